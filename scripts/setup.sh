@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build (and, with "test", the tests) need,
+# only those that are missing. Needs root (or sudo) when something is missing.
+set -euo pipefail
+what="${1:-build}"
+packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libicu-dev git)
+if [ "$what" = test ]; then
+  packages+=(libgtest-dev trash-cli util-linux)
+fi
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq >&2
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2

@@ -1,0 +1,46 @@
+// Runs an outside program (git, gh, a notifier) with an argument vector, never through a shell.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmere::platform {
+
+// How a child runs. Every child gets stdin from /dev/null, inherits no descriptor of ours
+// (all are close-on-exec) and runs without any GIT_* variable of our environment.
+struct ChildOptions {
+  // Folder the child starts in; unset = ours.
+  std::optional<std::string> cwd;
+  // Killed (SIGKILL) after this long; the run then counts as failed (timed_out = true).
+  std::chrono::milliseconds timeout{std::chrono::seconds(300)};
+  // Extra NAME=VALUE entries added to the child's environment (e.g. GIT_OPTIONAL_LOCKS=0).
+  std::vector<std::string> extra_env;
+  // Keep what the child writes to stderr (otherwise it is read and dropped).
+  bool capture_stderr = false;
+};
+
+// The result of one run.
+struct ChildResult {
+  bool started = false;    // false: the program could not be started (missing, not executable)
+  bool timed_out = false;  // killed at the time limit
+  int exit_code = -1;      // exit status; -1 when killed by a signal or not started
+  std::string out;         // everything written to stdout
+  std::string err;         // stderr when capture_stderr, else empty
+  std::string error;       // why it could not start, for people ("No such file or directory")
+
+  // Started, ended by itself, exit status 0.
+  bool ok() const { return started && !timed_out && exit_code == 0; }
+};
+
+// Runs argv[0] (looked up on PATH when it holds no "/") with `argv` and waits for it, reading
+// both output streams as they come so a chatty child never blocks. Never throws for a child's
+// failure; an empty argv gives a not-started result.
+ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& options = {});
+
+// Starts argv without waiting for it (stdin and stdout from/to /dev/null); the child is reaped
+// in the background. Returns false when it could not be started.
+bool start_detached(const std::vector<std::string>& argv);
+
+}  // namespace quillmere::platform

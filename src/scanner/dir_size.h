@@ -1,0 +1,15 @@
+// Measures a file or a folder tree in bytes: regular files only, links never entered below the root.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quillmere {
+
+// Bytes of a file, or the sum of st_size over the regular files below a folder. The root is
+// followed when it is a link; below it links are neither counted nor entered. Unreadable parts
+// count 0; a missing path is 0. Saturates at 2^64-1. Adds to the scan profile's dir_size
+// counters. Safe to call from many threads.
+std::uint64_t dir_size(const std::string& path);
+
+}  // namespace quillmere

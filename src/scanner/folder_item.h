@@ -1,0 +1,41 @@
+// Turns a folder a source proposes into a scan item, and marks pinned items.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/enums.h"
+#include "model/scan_records.h"
+#include "scanner/process_snapshot.h"
+
+namespace quillmere {
+
+// One proposed folder item; set by the source that builds it.
+struct FolderCandidate {
+  std::optional<double> minAgeHours;  // auto-selectable only from this age on; unset: safeByDefault
+  std::string name;
+  std::string path;
+  std::string idPrefix = "cache";
+  std::string impactCode;
+  std::string note;  // becomes sessionNote
+  bool safeByDefault = false;
+  bool runningLock = false;  // locked by its running application
+  RiskLevel riskLevel = RiskLevel::kSafeZeroLoss;
+  ItemCategory category = ItemCategory::kCache;
+  AppKind app = AppKind::kClaude;
+  SessionState sessionState = SessionState::kSafeCache;
+};
+
+// The item for `candidate`, or nothing when its path is missing or holds under 4096 bytes.
+// `now` is the scan's scannedAtEpoch.
+std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
+                                          const ProcessSnapshot& snapshot, std::int64_t now);
+
+// Marks `item` pinned when its path key is in `pinned_keys`, then appends it to `items`.
+void apply_pin(const std::set<std::string>& pinned_keys, std::vector<ScanItem>& items,
+               ScanItem item);
+
+}  // namespace quillmere
