@@ -1,0 +1,633 @@
+#include "json/reader.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+
+#include "json/record_writer.h"
+#include "text/text.h"
+
+namespace quillmere::json {
+namespace {
+
+constexpr std::size_t kNoByte = static_cast<std::size_t>(-1);
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string ReadError::text() const {
+  return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+std::string describe_value(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::string:
+      return "string \"" + value.get_ref<const std::string&>() + "\"";
+    case nlohmann::json::value_t::number_unsigned:
+      return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case nlohmann::json::value_t::number_integer:
+      return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case nlohmann::json::value_t::number_float: {
+      std::string f;
+      append_f64(f, value.get<double>());
+      return "floating point `" + f + "`";
+    }
+    case nlohmann::json::value_t::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case nlohmann::json::value_t::object:
+      return "map";
+    case nlohmann::json::value_t::array:
+      return "sequence";
+    default:
+      return "null";
+  }
+}
+
+ParsedValue parse_value(std::string_view text) {
+  Reader reader(text);
+  nlohmann::json value;
+  ParsedValue result;
+  if (reader.read_value(value) && reader.finish()) {
+    result.value = std::move(value);
+  } else {
+    result.error = reader.error();
+  }
+  return result;
+}
+
+ReadError Reader::error_at(std::size_t index, std::string message) const {
+  ReadError e;
+  e.message = std::move(message);
+  if (index == kNoByte || text_.empty()) {
+    e.line = 1;
+    e.column = 0;
+    return e;
+  }
+  if (index >= text_.size()) index = text_.size() - 1;
+  std::size_t line = 1, line_start = 0;
+  for (std::size_t i = 0; i < index; ++i) {
+    if (text_[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  e.line = line;
+  e.column = index - line_start + 1;
+  return e;
+}
+
+bool Reader::fail(std::string message) {
+  if (!failed_) {
+    failed_ = true;
+    error_ = error_at(pos_ == 0 ? kNoByte : pos_ - 1, std::move(message));
+  }
+  return false;
+}
+
+bool Reader::fail_syntax(std::string message) {
+  if (!failed_) {
+    failed_ = true;
+    error_ = error_at(pos_, std::move(message));
+  }
+  return false;
+}
+
+bool Reader::eof_error(std::string message) {
+  if (!failed_) {
+    failed_ = true;
+    error_ = error_at(text_.empty() ? kNoByte : text_.size() - 1, std::move(message));
+  }
+  return false;
+}
+
+bool Reader::finish() {
+  if (failed_) return false;
+  skip_white_space();
+  if (pos_ < text_.size()) return fail_syntax("trailing characters");
+  return true;
+}
+
+void Reader::skip_white_space() {
+  while (pos_ < text_.size()) {
+    const char c = text_[pos_];
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+    ++pos_;
+  }
+}
+
+std::optional<char> Reader::peek() {
+  if (pos_ >= text_.size()) return std::nullopt;
+  return text_[pos_];
+}
+
+bool Reader::peek_array() {
+  skip_white_space();
+  return peek() == '[';
+}
+
+bool Reader::peek_object() {
+  skip_white_space();
+  return peek() == '{';
+}
+
+bool Reader::take_null() {
+  skip_white_space();
+  if (text_.substr(pos_, 4) == "null") {
+    pos_ += 4;
+    return true;
+  }
+  return false;
+}
+
+bool Reader::parse_string(std::string& out) {
+  out.clear();
+  ++pos_;  // the opening quote
+  while (true) {
+    // Copy a run of plain bytes at once; multi-byte characters never hold '"', '\' or controls.
+    const std::size_t run_start = pos_;
+    while (pos_ < text_.size()) {
+      const auto c = static_cast<unsigned char>(text_[pos_]);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++pos_;
+    }
+    if (pos_ > run_start) {
+      const std::string_view run = text_.substr(run_start, pos_ - run_start);
+      if (!text::is_valid_utf8(run)) {
+        pos_ = run_start;
+        return fail_syntax("invalid unicode code point");
+      }
+      out.append(run);
+    }
+    if (pos_ >= text_.size()) return eof_error("EOF while parsing a string");
+    const char c = text_[pos_];
+    if (c == '"') {
+      ++pos_;
+      return true;
+    }
+    if (c != '\\') {
+      return fail_syntax("control character (\\u0000-\\u001F) found while parsing a string");
+    }
+    ++pos_;
+    if (pos_ >= text_.size()) return eof_error("EOF while parsing a string");
+    const char e = text_[pos_];
+    switch (e) {
+      case '"':
+        out.push_back('"');
+        break;
+      case '\\':
+        out.push_back('\\');
+        break;
+      case '/':
+        out.push_back('/');
+        break;
+      case 'b':
+        out.push_back('\b');
+        break;
+      case 'f':
+        out.push_back('\f');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'u': {
+        auto read_hex4 = [&](char32_t& unit) {
+          unit = 0;
+          for (int i = 0; i < 4; ++i) {
+            ++pos_;
+            if (pos_ >= text_.size()) return eof_error("EOF while parsing a string");
+            const int h = hex_value(text_[pos_]);
+            if (h < 0) return fail_syntax("invalid escape");
+            unit = (unit << 4) | static_cast<char32_t>(h);
+          }
+          return true;
+        };
+        char32_t unit = 0;
+        if (!read_hex4(unit)) return false;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+          return fail_syntax("lone trailing surrogate in hex escape");
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          if (text_.substr(pos_ + 1, 2) != "\\u") {
+            if (pos_ + 1 >= text_.size()) return eof_error("EOF while parsing a string");
+            ++pos_;
+            return fail_syntax("lone leading surrogate in hex escape");
+          }
+          pos_ += 2;
+          char32_t low = 0;
+          if (!read_hex4(low)) return false;
+          if (low < 0xDC00 || low > 0xDFFF) {
+            return fail_syntax("lone leading surrogate in hex escape");
+          }
+          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+        text::append_utf8(out, unit);
+        break;
+      }
+      default:
+        return fail_syntax("invalid escape");
+    }
+    ++pos_;
+  }
+}
+
+bool Reader::parse_number(nlohmann::json& out) {
+  const std::size_t start = pos_;
+  bool negative = false;
+  bool is_float = false;
+  if (text_[pos_] == '-') {
+    negative = true;
+    ++pos_;
+  }
+  auto need_digit = [&]() {
+    if (pos_ >= text_.size()) return eof_error("EOF while parsing a value");
+    if (!is_digit(text_[pos_])) return fail_syntax("invalid number");
+    return true;
+  };
+  if (!need_digit()) return false;
+  if (text_[pos_] == '0') {
+    ++pos_;
+    if (pos_ < text_.size() && is_digit(text_[pos_])) return fail_syntax("invalid number");
+  } else {
+    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+  }
+  if (pos_ < text_.size() && text_[pos_] == '.') {
+    is_float = true;
+    ++pos_;
+    if (!need_digit()) return false;
+    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+  }
+  if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+    is_float = true;
+    ++pos_;
+    if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+    if (!need_digit()) return false;
+    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+  }
+  const std::string_view token = text_.substr(start, pos_ - start);
+  if (!is_float) {
+    if (negative) {
+      if (token == "-0") {
+        out = -0.0;
+        return true;
+      }
+      std::int64_t v = 0;
+      auto r = std::from_chars(token.data(), token.data() + token.size(), v);
+      if (r.ec == std::errc()) {
+        out = v;
+        return true;
+      }
+    } else {
+      std::uint64_t v = 0;
+      auto r = std::from_chars(token.data(), token.data() + token.size(), v);
+      if (r.ec == std::errc()) {
+        out = v;
+        return true;
+      }
+    }
+    // Too large for 64 bits: read as a float below.
+  }
+  const std::string copy(token);
+  char* end = nullptr;
+  const double d = std::strtod(copy.c_str(), &end);
+  if (d == std::numeric_limits<double>::infinity() ||
+      d == -std::numeric_limits<double>::infinity()) {
+    return fail("number out of range");
+  }
+  out = d;
+  return true;
+}
+
+bool Reader::parse_literal(std::string_view word, nlohmann::json value, nlohmann::json& out) {
+  for (char expected : word) {
+    if (pos_ >= text_.size()) return eof_error("EOF while parsing a value");
+    if (text_[pos_] != expected) return fail_syntax("expected ident");
+    ++pos_;
+  }
+  out = std::move(value);
+  return true;
+}
+
+bool Reader::parse_any(nlohmann::json& out, std::size_t depth) {
+  if (failed_) return false;
+  skip_white_space();
+  if (pos_ >= text_.size()) return eof_error("EOF while parsing a value");
+  const char c = text_[pos_];
+  switch (c) {
+    case '{': {
+      if (depth + 1 >= kMaxDepth) return fail_syntax("recursion limit exceeded");
+      ++pos_;
+      out = nlohmann::json::object();
+      skip_white_space();
+      if (pos_ < text_.size() && text_[pos_] == '}') {
+        ++pos_;
+        return true;
+      }
+      std::string key;
+      while (true) {
+        skip_white_space();
+        if (pos_ >= text_.size()) return eof_error("EOF while parsing an object");
+        if (text_[pos_] != '"') return fail_syntax("key must be a string");
+        if (!parse_string(key)) return false;
+        skip_white_space();
+        if (pos_ >= text_.size()) return eof_error("EOF while parsing an object");
+        if (text_[pos_] != ':') return fail_syntax("expected `:`");
+        ++pos_;
+        nlohmann::json member;
+        if (!parse_any(member, depth + 1)) return false;
+        out[key] = std::move(member);
+        skip_white_space();
+        if (pos_ >= text_.size()) return eof_error("EOF while parsing an object");
+        if (text_[pos_] == ',') {
+          ++pos_;
+          skip_white_space();
+          if (pos_ < text_.size() && text_[pos_] == '}') return fail_syntax("trailing comma");
+          continue;
+        }
+        if (text_[pos_] == '}') {
+          ++pos_;
+          return true;
+        }
+        return fail_syntax("expected `,` or `}`");
+      }
+    }
+    case '[': {
+      if (depth + 1 >= kMaxDepth) return fail_syntax("recursion limit exceeded");
+      ++pos_;
+      out = nlohmann::json::array();
+      skip_white_space();
+      if (pos_ < text_.size() && text_[pos_] == ']') {
+        ++pos_;
+        return true;
+      }
+      while (true) {
+        nlohmann::json element;
+        if (!parse_any(element, depth + 1)) return false;
+        out.push_back(std::move(element));
+        skip_white_space();
+        if (pos_ >= text_.size()) return eof_error("EOF while parsing a list");
+        if (text_[pos_] == ',') {
+          ++pos_;
+          skip_white_space();
+          if (pos_ < text_.size() && text_[pos_] == ']') return fail_syntax("trailing comma");
+          continue;
+        }
+        if (text_[pos_] == ']') {
+          ++pos_;
+          return true;
+        }
+        return fail_syntax("expected `,` or `]`");
+      }
+    }
+    case '"': {
+      std::string s;
+      if (!parse_string(s)) return false;
+      out = std::move(s);
+      return true;
+    }
+    case 't':
+      return parse_literal("true", true, out);
+    case 'f':
+      return parse_literal("false", false, out);
+    case 'n':
+      return parse_literal("null", nullptr, out);
+    default:
+      if (c == '-' || is_digit(c)) return parse_number(out);
+      return fail_syntax("expected value");
+  }
+}
+
+bool Reader::type_error(const nlohmann::json& value, std::string_view expected) {
+  return fail("invalid type: " + describe_value(value) + ", expected " + std::string(expected));
+}
+
+bool Reader::read_value(nlohmann::json& out) {
+  return parse_any(out, depth_);
+}
+
+bool Reader::read_object(std::string_view expected,
+                         const std::function<bool(const std::string&)>& on_key) {
+  if (failed_) return false;
+  skip_white_space();
+  if (pos_ >= text_.size()) return eof_error("EOF while parsing a value");
+  if (text_[pos_] != '{') {
+    nlohmann::json other;
+    if (!parse_any(other, depth_)) return false;
+    return type_error(other, expected);
+  }
+  if (depth_ + 1 >= kMaxDepth) return fail_syntax("recursion limit exceeded");
+  ++pos_;
+  ++depth_;
+  skip_white_space();
+  if (pos_ < text_.size() && text_[pos_] == '}') {
+    ++pos_;
+    --depth_;
+    return true;
+  }
+  std::string key;
+  while (true) {
+    skip_white_space();
+    if (pos_ >= text_.size()) return eof_error("EOF while parsing an object");
+    if (text_[pos_] != '"') return fail_syntax("key must be a string");
+    if (!parse_string(key)) return false;
+    const std::size_t key_end = pos_;
+    skip_white_space();
+    if (pos_ >= text_.size()) return eof_error("EOF while parsing an object");
+    if (text_[pos_] != ':') return fail_syntax("expected `:`");
+    // A record reader that refuses the key itself ("duplicate field") reports at the key's
+    // closing quote through fail_at_key.
+    ++pos_;
+    key_end_ = key_end;
+    if (!on_key(key)) return false;
+    if (failed_) return false;
+    skip_white_space();
+    if (pos_ >= text_.size()) return eof_error("EOF while parsing an object");
+    if (text_[pos_] == ',') {
+      ++pos_;
+      skip_white_space();
+      if (pos_ < text_.size() && text_[pos_] == '}') return fail_syntax("trailing comma");
+      continue;
+    }
+    if (text_[pos_] == '}') {
+      ++pos_;
+      --depth_;
+      return true;
+    }
+    return fail_syntax("expected `,` or `}`");
+  }
+}
+
+bool Reader::fail_at_key(std::string message) {
+  if (!failed_) {
+    failed_ = true;
+    error_ = error_at(key_end_ == 0 ? kNoByte : key_end_ - 1, std::move(message));
+  }
+  return false;
+}
+
+bool Reader::read_array(std::string_view expected,
+                        const std::function<bool(std::size_t)>& on_element) {
+  if (failed_) return false;
+  skip_white_space();
+  if (pos_ >= text_.size()) return eof_error("EOF while parsing a value");
+  if (text_[pos_] != '[') {
+    nlohmann::json other;
+    if (!parse_any(other, depth_)) return false;
+    return type_error(other, expected);
+  }
+  if (depth_ + 1 >= kMaxDepth) return fail_syntax("recursion limit exceeded");
+  ++pos_;
+  ++depth_;
+  skip_white_space();
+  if (pos_ < text_.size() && text_[pos_] == ']') {
+    ++pos_;
+    --depth_;
+    return true;
+  }
+  for (std::size_t index = 0;; ++index) {
+    if (!on_element(index)) return false;
+    if (failed_) return false;
+    skip_white_space();
+    if (pos_ >= text_.size()) return eof_error("EOF while parsing a list");
+    if (text_[pos_] == ',') {
+      ++pos_;
+      skip_white_space();
+      if (pos_ < text_.size() && text_[pos_] == ']') return fail_syntax("trailing comma");
+      continue;
+    }
+    if (text_[pos_] == ']') {
+      ++pos_;
+      --depth_;
+      return true;
+    }
+    return fail_syntax("expected `,` or `]`");
+  }
+}
+
+bool Reader::read_string(std::string& out) {
+  nlohmann::json v;
+  if (!parse_any(v, depth_)) return false;
+  if (!v.is_string()) return type_error(v, "a string");
+  out = v.get<std::string>();
+  return true;
+}
+
+bool Reader::read_u64(std::uint64_t& out) {
+  nlohmann::json v;
+  if (!parse_any(v, depth_)) return false;
+  if (v.is_number_unsigned()) {
+    out = v.get<std::uint64_t>();
+    return true;
+  }
+  if (v.is_number_integer()) {
+    return fail("invalid value: " + describe_value(v) + ", expected u64");
+  }
+  return type_error(v, "u64");
+}
+
+bool Reader::read_u32(std::uint32_t& out) {
+  nlohmann::json v;
+  if (!parse_any(v, depth_)) return false;
+  if (v.is_number_unsigned() && v.get<std::uint64_t>() <= 0xFFFFFFFFu) {
+    out = static_cast<std::uint32_t>(v.get<std::uint64_t>());
+    return true;
+  }
+  if (v.is_number_integer()) {
+    return fail("invalid value: " + describe_value(v) + ", expected u32");
+  }
+  return type_error(v, "u32");
+}
+
+bool Reader::read_i64(std::int64_t& out) {
+  nlohmann::json v;
+  if (!parse_any(v, depth_)) return false;
+  if (v.is_number_unsigned()) {
+    if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+      return fail("invalid value: " + describe_value(v) + ", expected i64");
+    }
+    out = static_cast<std::int64_t>(v.get<std::uint64_t>());
+    return true;
+  }
+  if (v.is_number_integer()) {
+    out = v.get<std::int64_t>();
+    return true;
+  }
+  return type_error(v, "i64");
+}
+
+bool Reader::read_f64(double& out) {
+  nlohmann::json v;
+  if (!parse_any(v, depth_)) return false;
+  if (!v.is_number()) return type_error(v, "f64");
+  out = v.get<double>();
+  return true;
+}
+
+bool Reader::read_bool(bool& out) {
+  nlohmann::json v;
+  if (!parse_any(v, depth_)) return false;
+  if (!v.is_boolean()) return type_error(v, "a boolean");
+  out = v.get<bool>();
+  return true;
+}
+
+bool Reader::read_optional_string(std::optional<std::string>& out) {
+  if (take_null()) {
+    out.reset();
+    return true;
+  }
+  std::string s;
+  if (!read_string(s)) return false;
+  out = std::move(s);
+  return true;
+}
+
+bool Reader::read_optional_bool(std::optional<bool>& out) {
+  if (take_null()) {
+    out.reset();
+    return true;
+  }
+  bool b = false;
+  if (!read_bool(b)) return false;
+  out = b;
+  return true;
+}
+
+bool Reader::read_optional_u32(std::optional<std::uint32_t>& out) {
+  if (take_null()) {
+    out.reset();
+    return true;
+  }
+  std::uint32_t v = 0;
+  if (!read_u32(v)) return false;
+  out = v;
+  return true;
+}
+
+bool Reader::read_optional_u64(std::optional<std::uint64_t>& out) {
+  if (take_null()) {
+    out.reset();
+    return true;
+  }
+  std::uint64_t v = 0;
+  if (!read_u64(v)) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace quillmere::json
