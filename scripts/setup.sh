@@ -5,7 +5,7 @@ set -euo pipefail
 what="${1:-build}"
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libicu-dev git)
 if [ "$what" = test ]; then
-  packages+=(libgtest-dev trash-cli util-linux)
+  packages+=(libgtest-dev trash-cli util-linux libglib2.0-bin gdu)
 fi
 missing=()
 for p in "${packages[@]}"; do

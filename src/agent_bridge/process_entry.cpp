@@ -1,8 +1,11 @@
 #include "agent_bridge/process_entry.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <csignal>
 #include <iostream>
+
+#include "agent_bridge/cli.h"
+#include "agent_bridge/mcp_server.h"
 
 namespace quillmere {
 namespace {
@@ -11,6 +14,11 @@ bool has_arg(const std::vector<std::string>& args, std::initializer_list<const c
   return std::any_of(args.begin(), args.end(), [&](const std::string& a) {
     return std::any_of(tokens.begin(), tokens.end(), [&](const char* t) { return a == t; });
   });
+}
+
+// A write to a closed pipe then fails with EPIPE instead of ending the process.
+void ignore_broken_pipe() {
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace
@@ -34,14 +42,45 @@ const std::string& general_help_text() {
   return text;
 }
 
-int run_process_entry(const std::vector<std::string>& args) {
-  if (has_arg(args, {"-h", "--help"})) {
-    std::cout << general_help_text() << std::flush;
-    return 0;
+const std::string& version_line() {
+  static const std::string text = std::string("quillmere ") + kVersion + "\n";
+  return text;
+}
+
+ProcessMode choose_process_mode(const std::vector<std::string>& args,
+                                std::vector<std::string>* cli_args) {
+  auto cli = std::find(args.begin(), args.end(), "--cli");
+  if (cli != args.end()) {
+    if (cli_args) cli_args->assign(cli + 1, args.end());
+    return ProcessMode::kCli;
   }
-  if (has_arg(args, {"-V", "--version"})) {
-    std::cout << "quillmere " << kVersion << "\n" << std::flush;
-    return 0;
+  if (has_arg(args, {"-h", "--help"})) return ProcessMode::kHelp;
+  if (has_arg(args, {"-V", "--version"})) return ProcessMode::kVersion;
+  if (has_arg(args, {"--mcp"})) return ProcessMode::kMcp;
+  return ProcessMode::kDesktop;
+}
+
+int run_process_entry(const std::vector<std::string>& args) {
+  std::vector<std::string> cli_args;
+  switch (choose_process_mode(args, &cli_args)) {
+    case ProcessMode::kCli: {
+      ignore_broken_pipe();
+      CliContext context{std::cout, std::cerr, platform::known_folders()};
+      return run_cli(cli_args, context);
+    }
+    case ProcessMode::kHelp:
+      ignore_broken_pipe();
+      std::cout << general_help_text() << std::flush;
+      return 0;
+    case ProcessMode::kVersion:
+      ignore_broken_pipe();
+      std::cout << version_line() << std::flush;
+      return 0;
+    case ProcessMode::kMcp:
+      ignore_broken_pipe();
+      return run_mcp_server();
+    case ProcessMode::kDesktop:
+      break;
   }
   std::cerr << "quillmere: the dashboard is not built yet; use --cli, --mcp, --help or --version\n";
   return 1;

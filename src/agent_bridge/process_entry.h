@@ -11,9 +11,21 @@ inline constexpr const char* kVersion = "0.2.8";
 // The general help text printed for -h/--help, every line ended by a line feed.
 const std::string& general_help_text();
 
-// Runs the face chosen by `args` (all arguments, the program path first) and returns the
-// process exit code. "--cli" anywhere wins, then -h/--help, then -V/--version, then --mcp;
-// otherwise the desktop application starts.
+// "quillmere 0.2.8" and a line feed, the one version text of the program.
+const std::string& version_line();
+
+// The faces the process can take.
+enum class ProcessMode { kCli, kHelp, kVersion, kMcp, kDesktop };
+
+// The decision, made on `args` (all arguments, the program path first), each token matched as a
+// whole text, exactly: "--cli" anywhere wins, then "-h"/"--help", then "-V"/"--version", then
+// "--mcp"; otherwise the desktop. `cli_args` receives what follows the first "--cli". Pure.
+ProcessMode choose_process_mode(const std::vector<std::string>& args,
+                                std::vector<std::string>* cli_args = nullptr);
+
+// Runs the face chosen for `args` and returns the process exit code: the command line's code
+// after "--cli", 0 for help, version and the MCP server. The headless faces ignore SIGPIPE, so a
+// reader that closes standard output early cannot kill the process.
 int run_process_entry(const std::vector<std::string>& args);
 
 }  // namespace quillmere

@@ -7,10 +7,23 @@
 namespace quillmere {
 
 // The agent tool (or the workspace) an item, session or summary belongs to.
-enum class AppKind : std::uint8_t { kClaude, kCursor, kAntigravity, kCodexChatGpt, kHermes, kGitWorkspace };
+enum class AppKind : std::uint8_t {
+  kClaude,
+  kCursor,
+  kAntigravity,
+  kCodexChatGpt,
+  kHermes,
+  kGitWorkspace
+};
 
 // What a scan item is.
-enum class ItemCategory : std::uint8_t { kWorktree, kOrphanedGitMeta, kSessionData, kArchivedHistory, kCache };
+enum class ItemCategory : std::uint8_t {
+  kWorktree,
+  kOrphanedGitMeta,
+  kSessionData,
+  kArchivedHistory,
+  kCache
+};
 
 // Whether an item is in use and whether it may go.
 enum class SessionState : std::uint8_t {
@@ -23,14 +36,19 @@ enum class SessionState : std::uint8_t {
 };
 
 // What a removal could lose.
-enum class RiskLevel : std::uint8_t { kSafeZeroLoss, kHistoryOld, kCautionBackup, kProtectedActive };
+enum class RiskLevel : std::uint8_t {
+  kSafeZeroLoss,
+  kHistoryOld,
+  kCautionBackup,
+  kProtectedActive
+};
 
 // How a removal is carried out.
 enum class DeleteMode : std::uint8_t { kRecycleBin, kPermanent };
 
-inline constexpr AppKind kAllAppKinds[] = {AppKind::kClaude,       AppKind::kCursor,
-                                           AppKind::kAntigravity,  AppKind::kCodexChatGpt,
-                                           AppKind::kHermes,       AppKind::kGitWorkspace};
+inline constexpr AppKind kAllAppKinds[] = {AppKind::kClaude,      AppKind::kCursor,
+                                           AppKind::kAntigravity, AppKind::kCodexChatGpt,
+                                           AppKind::kHermes,      AppKind::kGitWorkspace};
 
 // Wire names: the only form in which a value leaves the process ("codex_chat_gpt", ...).
 std::string_view wire_name(AppKind v);

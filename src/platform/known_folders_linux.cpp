@@ -39,7 +39,8 @@ KnownFolders known_folders() {
   KnownFolders f;
   f.profile = absolute_env("HOME");
   if (f.profile.empty()) f.profile = password_home();
-  if (f.profile.empty()) f.profile = ".";
+  // assign(count, char) sidesteps a false -Wrestrict of g++ 12 on assigning a literal.
+  if (f.profile.empty()) f.profile.assign(1, '.');
   f.roaming_data = absolute_env("XDG_CONFIG_HOME");
   if (f.roaming_data.empty()) f.roaming_data = join_path(f.profile, ".config");
   f.local_data = absolute_env("XDG_DATA_HOME");

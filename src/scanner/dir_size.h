@@ -1,4 +1,4 @@
-// Measures a file or a folder tree in bytes: regular files only, links never entered below the root.
+// Measures a file or folder tree in bytes: regular files only, no link entered below the root.
 #pragma once
 
 #include <cstdint>

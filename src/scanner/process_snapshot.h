@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/enums.h"
+#include "platform/process_list.h"
 
 namespace quillmere {
 
@@ -23,12 +24,8 @@ struct ProcessSnapshot {
   bool is_alive(std::uint32_t pid) const { return pids.count(pid) != 0; }
 };
 
-// One process as the list reports it.
-struct ProcessInfo {
-  std::uint32_t pid = 0;
-  std::string name;                // image name, e.g. "claude"
-  std::vector<std::string> args;   // command line; empty when unreadable
-};
+// One process as the list reports it (pid, image name, command line).
+using ProcessInfo = platform::ProcessInfo;
 
 // Builds the snapshot from a process list (the five name/command-line tests). `self_pid`'s
 // name and command line are not tested (the program's own arguments may name an agent), but

@@ -1,0 +1,15 @@
+#include "agent_bridge/agent_integration.h"
+#include "agent_bridge/cli_commands.h"
+#include "agent_bridge/cli_context.h"
+#include "json/value_writer.h"
+
+namespace quillmere {
+
+// Unlike the dashboard's copy this names the executable's path even in a store install.
+int run_mcp_config_command(const std::vector<std::string>& /*args*/, CliContext& context) {
+  std::string command = current_exe_text().value_or(std::string(kExeNameFallback));
+  write_result(context, json::value_to_pretty_json(mcp_client_config(command)));
+  return kCliOk;
+}
+
+}  // namespace quillmere

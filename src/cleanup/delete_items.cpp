@@ -1,0 +1,176 @@
+#include "cleanup/delete_items.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "cleanup/git_worktree_prune.h"
+#include "cleanup/worktree_removal.h"
+#include "platform/mounts.h"
+#include "platform/trash.h"
+#include "platform/tree_deleter.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What one item's removal step came to: removed (with a 0-byte success when it vanished
+// meanwhile) or a failure text.
+struct StepResult {
+  bool success = false;
+  bool vanished = false;  // nothing was there any more: a success that frees nothing
+  std::string error;
+};
+
+StepResult removed() {
+  return {true, false, {}};
+}
+StepResult vanished() {
+  return {true, true, {}};
+}
+StepResult failed(const char* text, const std::string& reason) {
+  std::string error = text;
+  error.replace(error.find("{}"), 2, reason);
+  return {false, false, error};
+}
+
+// Metadata readable with links followed; anything else counts as gone.
+bool exists_followed(const std::string& path) {
+  std::error_code ec;
+  fs::file_status status = fs::status(path, ec);
+  return !ec && fs::exists(status);
+}
+
+bool is_file_followed(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::status(path, ec));
+}
+
+void prune_when_known(const ScanItem& item) {
+  if (item.parentRepo) git_worktree_prune(*item.parentRepo);
+}
+
+StepResult to_trash(const ScanItem& item, const RemovalContext& context, const char* text) {
+  platform::TrashResult trashed = platform::move_to_trash(item.path, context.home_trash);
+  if (!trashed.ok()) return failed(text, trashed.error);
+  return removed();
+}
+
+StepResult delete_tree(const ScanItem& item, const char* text) {
+  platform::RemoveResult removal = platform::remove_tree(item.path);
+  switch (removal.outcome) {
+    case platform::RemoveOutcome::kRemoved:
+      return removed();
+    case platform::RemoveOutcome::kGone:
+      return vanished();
+    case platform::RemoveOutcome::kFailed:
+      break;
+  }
+  return failed(text, removal.error);
+}
+
+StepResult remove_worktree(const ScanItem& item, DeleteMode mode, const RemovalContext& context) {
+  if (mode == DeleteMode::kRecycleBin) {
+    StepResult result = to_trash(item, context, "Failed to move worktree to Trash: {}");
+    if (result.success) prune_when_known(item);
+    return result;
+  }
+  WorktreeRemoval removal = remove_worktree_permanently(item.path, item.parentRepo.value_or(""));
+  if (!removal.ok()) return failed("Failed to delete worktree: {}", removal.error);
+  prune_when_known(item);
+  return removed();
+}
+
+StepResult remove_orphaned_metadata(const ScanItem& item, DeleteMode mode,
+                                    const RemovalContext& context) {
+  prune_when_known(item);
+  if (!exists_followed(item.path)) return removed();
+  const char* text = mode == DeleteMode::kRecycleBin ? "Failed to move to Trash: {}"
+                                                     : "Failed to delete metadata: {}";
+  // git keeps a locked registration on purpose; it stays until someone unlocks it.
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(fs::path(item.path) / "locked", ec))) {
+    return failed(text, "the worktree registration is locked");
+  }
+  if (mode == DeleteMode::kRecycleBin) return to_trash(item, context, text);
+  return delete_tree(item, text);
+}
+
+StepResult remove_other(const ScanItem& item, DeleteMode mode, const RemovalContext& context) {
+  if (mode == DeleteMode::kRecycleBin)
+    return to_trash(item, context, "Failed to move to Trash: {}");
+  return delete_tree(item, is_file_followed(item.path) ? "Failed to remove file: {}"
+                                                       : "Failed to remove directory: {}");
+}
+
+StepResult remove_item(const ScanItem& item, DeleteMode mode, const RemovalContext& context) {
+  if (item.isPinned) return {false, false, kPinnedItemText};
+  if (is_protected_path(item.path, context.protected_folders)) {
+    return {false, false, kProtectedPathText};
+  }
+  if (!exists_followed(item.path)) {
+    prune_when_known(item);
+    return vanished();
+  }
+  switch (item.category) {
+    case ItemCategory::kWorktree:
+      return remove_worktree(item, mode, context);
+    case ItemCategory::kOrphanedGitMeta:
+      return remove_orphaned_metadata(item, mode, context);
+    case ItemCategory::kSessionData:
+    case ItemCategory::kArchivedHistory:
+    case ItemCategory::kCache:
+      break;
+  }
+  return remove_other(item, mode, context);
+}
+
+}  // namespace
+
+RemovalContext removal_context(const platform::KnownFolders& folders) {
+  RemovalContext context;
+  context.protected_folders = protected_folders(folders.profile, platform::mount_points());
+  context.home_trash = platform::join_path(folders.local_data, "Trash");
+  return context;
+}
+
+std::string in_use_warning(const ScanItem& item) {
+  if (item.sessionState != SessionState::kActive && item.riskLevel != RiskLevel::kProtectedActive &&
+      !item.activeReason) {
+    return {};
+  }
+  const std::string reason = item.activeReason.value_or("active session or protected item");
+  return "In-use item removed (" + reason + "): '" + item.name + "' (" + item.path +
+         ") \u2014 active process environment may be affected.";
+}
+
+CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                           const RemovalContext& context) {
+  CleanupResult result;
+  result.totalRequested = items.size();
+  for (const ScanItem& item : items) {
+    StepResult step = remove_item(item, mode, context);
+    CleanupOutcome outcome;
+    outcome.id = item.id;
+    outcome.path = item.path;
+    outcome.success = step.success;
+    if (!step.success) {
+      outcome.error = step.error;
+      ++result.failed;
+    } else {
+      ++result.succeeded;
+      if (!step.vanished) {
+        outcome.freedBytes = item.sizeBytes;
+        result.totalFreedBytes = saturating_add(result.totalFreedBytes, item.sizeBytes);
+        if (std::string warning = in_use_warning(item); !warning.empty()) {
+          result.warnings.push_back(std::move(warning));
+        }
+      }
+    }
+    result.outcomes.push_back(std::move(outcome));
+  }
+  return result;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,51 @@
+// Removes scan items to the Trash or for good, refusing pinned and protected paths.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cleanup/protection.h"
+#include "model/cleanup_records.h"
+#include "model/scan_records.h"
+#include "platform/known_folders.h"
+#include "stores/freed_space.h"  // saturating_add
+
+namespace quillmere {
+
+// Refusal and failure texts of a removal ("{}" is the failing operation's own text).
+inline constexpr const char* kPinnedItemText = "Item protegido (fixado pelo usuário)";
+inline constexpr const char* kProtectedPathText = "Caminho protegido bloqueado por segurança";
+
+// What a removal needs to know about the machine, resolved once by the caller.
+struct RemovalContext {
+  // The folders no item may be or contain (home, agent folders, "/", mount points).
+  ProtectedFolders protected_folders;
+  // The home trash, $XDG_DATA_HOME/Trash; items on other file systems use their volume's trash.
+  std::string home_trash;
+};
+
+// The context for this machine now: the profile folder of `folders` and the current mount
+// table protect; the home trash lies in the local data folder.
+RemovalContext removal_context(const platform::KnownFolders& folders);
+
+// Removes `items` one after another in input order, all with `mode`, and reports one outcome
+// per item in that order. Never fails as a whole; per item the first rule that applies decides:
+// 1. pinned: failure kPinnedItemText;
+// 2. is_protected_path: failure kProtectedPathText;
+// 3. path gone (metadata unreadable, links followed): prune `parentRepo` when present, success
+//    with 0 bytes, no warning;
+// 4. removal by category and mode: a worktree goes to the Trash (then a prune) or, permanently,
+//    through `git worktree remove --force` with direct deletion only for an unlocked linked
+//    worktree (then a prune); orphaned worktree metadata is pruned first and a locked
+//    registration fails; other items go to the Trash or are removed (a file, or a link as the
+//    link itself, or a folder tree). Nothing follows a link inside a tree or crosses a mount.
+// 5. success: `freedBytes` is the scanned `sizeBytes` (totals saturate at 2^64-1) and an item
+//    that was active, protected_active or had an `activeReason` adds an in-use warning.
+// Blocking: file system and git children, one at a time.
+CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                           const RemovalContext& context);
+
+// The in-use warning for a removed `item`, or "" when it was not in use.
+std::string in_use_warning(const ScanItem& item);
+
+}  // namespace quillmere

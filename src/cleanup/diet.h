@@ -1,0 +1,45 @@
+// Frees a worktree's heavy build-artefact folders (node_modules, target, ...) and keeps the
+// checkout.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "cleanup/delete_items.h"
+#include "model/cleanup_records.h"
+#include "model/scan_records.h"
+
+namespace quillmere {
+
+// How many levels below a worktree folder heavy folders are looked for.
+inline constexpr std::size_t kHeavyArtifactMaxDepth = 4;
+
+// Appends to `found` the heavy folders below `folder` (names in HEAVY_ARTIFACT_NAMES, compared
+// byte for byte, so "Node_Modules" is not one), in depth-first listing order; call it with
+// depth 0 on a worktree folder to search one to four levels down. A heavy folder is collected
+// whole and not entered. Never collected nor entered: links (to folders or not), folders named
+// ".git", and mount points (another file system mounted inside the worktree). Folders that
+// cannot be listed and entries that cannot be read are skipped. The paths appended are built
+// on `folder` resolved through links (so they are absolute when `folder` is).
+void collect_heavy_artifacts(const std::string& folder, std::size_t depth,
+                             std::vector<std::string>& found);
+
+// Diets the worktree items one after another in input order, all with `mode`.
+// An item is skipped (no outcome, counted nowhere) when it is pinned, is not a worktree, its
+// path is not an existing folder (links followed), is_protected_path holds for it, or it holds
+// no heavy folder. For every heavy folder found: measure its regular files on disk (links not
+// followed), then remove it (kPermanent: the tree is deleted, never crossing a mount or following
+// a link; kRecycleBin: it goes to the Trash of its file system). A failure does not stop the
+// other folders.
+// - No failure: a success outcome whose freedBytes is the measured size of the removed folders,
+//   added to totalFreedBytes (saturating), plus the in-use warning for an item in use.
+// - Any failure: a failed outcome carrying the last failure text ("Failed to delete artifact: {}"
+//   or "Failed to move artifact to Trash: {}") and the bytes of the folders that were removed;
+//   those bytes stay out of totalFreedBytes, and no warning is given.
+// totalRequested is the number of outcomes. Never runs git, never removes the worktree folder
+// and ignores its dirty state. Blocking.
+CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                         const RemovalContext& context);
+
+}  // namespace quillmere

@@ -1,0 +1,87 @@
+#include "cleanup/inspect.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "cleanup/tree_count.h"
+#include "text/text.h"
+
+namespace quillmere {
+namespace fs = std::filesystem;
+namespace {
+
+// st_size of a regular file; other kinds (FIFO, socket, device) report no length here and are
+// never opened to find one.
+std::uint64_t length_of(const fs::path& p, const fs::file_status& status) {
+  if (!fs::is_regular_file(status)) return 0;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(p, ec);
+  return ec ? 0 : static_cast<std::uint64_t>(size);
+}
+
+}  // namespace
+
+ValueOrError<InspectResult> inspect_path(const std::string& path) {
+  std::error_code ec;
+  const fs::path root(path);
+  const fs::file_status root_status = fs::status(root, ec);
+  if (ec || !fs::exists(root_status)) {
+    return ValueOrError<InspectResult>::failure("Path no longer exists on disk");
+  }
+
+  InspectResult result;
+  result.path = path;
+
+  if (fs::is_regular_file(root_status)) {
+    result.totalFiles = 1;
+    InspectEntry entry;
+    entry.name = text::to_text_lossy(root.filename().native());
+    entry.path = path;
+    entry.sizeBytes = length_of(root, root_status);
+    entry.isDir = false;
+    result.topEntries.push_back(std::move(entry));
+    return result;
+  }
+
+  std::vector<InspectEntry> entries;
+  fs::directory_iterator it(root, ec);
+  if (!ec) {
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) break;
+      const fs::path child = it->path();
+      const std::string raw_name = child.filename().native();
+      std::error_code child_ec;
+      // A direct child that is a link counts as what it points to.
+      const fs::file_status status = fs::status(child, child_ec);
+      InspectEntry entry;
+      entry.name = text::to_text_lossy(raw_name);
+      entry.path = text::to_text_lossy(path.empty() || path.back() == '/' ? path + raw_name
+                                                                          : path + "/" + raw_name);
+      if (!child_ec && fs::is_directory(status)) {
+        const TreeCount below = count_tree(child.native());
+        result.totalDirs =
+            add_bytes_saturating(result.totalDirs, add_bytes_saturating(1, below.dirs));
+        result.totalFiles = add_bytes_saturating(result.totalFiles, below.files);
+        entry.sizeBytes = below.bytes;
+        entry.isDir = true;
+      } else {
+        result.totalFiles = add_bytes_saturating(result.totalFiles, 1);
+        entry.sizeBytes = child_ec ? 0 : length_of(child, status);
+        entry.isDir = false;
+      }
+      entries.push_back(std::move(entry));
+    }
+  }
+
+  std::stable_sort(
+      entries.begin(), entries.end(),
+      [](const InspectEntry& a, const InspectEntry& b) { return a.sizeBytes > b.sizeBytes; });
+  if (entries.size() > kInspectTopEntries) entries.resize(kInspectTopEntries);
+  result.topEntries = std::move(entries);
+  return result;
+}
+
+}  // namespace quillmere

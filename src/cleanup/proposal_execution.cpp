@@ -1,0 +1,69 @@
+#include "cleanup/proposal_execution.h"
+
+#include <set>
+
+#include "cleanup/diet.h"
+#include "cleanup/proposal_selection.h"
+#include "cleanup/proposals.h"
+#include "platform/atomic_file.h"
+#include "scanner/worktree_inspect.h"
+#include "stores/freed_space.h"
+
+namespace quillmere {
+
+ExecutionContext execution_context(const platform::KnownFolders& folders) {
+  ExecutionContext context;
+  context.removal = removal_context(folders);
+  context.record_freed = [folders](std::uint64_t bytes, DeleteMode mode) {
+    add_freed_bytes(folders, bytes, mode);
+  };
+  return context;
+}
+
+ValueOrError<ProposalExecution> execute_proposal(const std::string& dir, std::string_view id,
+                                                 DeleteMode mode,
+                                                 const std::vector<ScanItem>& fresh_items,
+                                                 const ExecutionContext& context) {
+  using Result = ValueOrError<ProposalExecution>;
+  ValueOrError<CleanupProposal> loaded = load_proposal(dir, id);
+  if (!loaded.ok()) return Result::failure(loaded.error());
+  ProposalExecution execution;
+  execution.proposal = std::move(loaded).value();
+  const CleanupProposal& proposal = execution.proposal;
+  // load_proposal refuses every other action, so this is "delete" or "diet".
+  const ProposalAction action = *parse_proposal_action(proposal.action);
+  const std::set<std::string> proposed(proposal.itemIds.begin(), proposal.itemIds.end());
+
+  std::vector<ScanItem> eligible;
+  for (const ScanItem& fresh : fresh_items) {
+    if (proposed.count(fresh.id) == 0) continue;
+    ScanItem item = fresh;
+    if (item.category == ItemCategory::kWorktree) {
+      if (const std::optional<bool> dirty = git_is_dirty(item.path)) {
+        item.isDirty = *dirty;
+        if (*dirty) {
+          item.riskLevel = RiskLevel::kCautionBackup;
+          item.impactCode = "dirty_worktree";
+          item.safeToAutoSelect = false;
+        }
+      }
+    }
+    if (is_blocked(item) || !meets_action_rule(item, action)) continue;
+    eligible.push_back(std::move(item));
+  }
+  if (eligible.empty()) return Result::failure(kNothingEligibleText);
+
+  execution.result = action == ProposalAction::kDiet
+                         ? diet_items(eligible, mode, context.removal)
+                         : delete_items(eligible, mode, context.removal);
+
+  if (execution.result.succeeded > 0) {
+    platform::remove_file(proposal_file_path(dir, id).value());
+  }
+  if (execution.result.totalFreedBytes > 0 && context.record_freed) {
+    context.record_freed(execution.result.totalFreedBytes, mode);
+  }
+  return execution;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,88 @@
+// Cleanup proposals: creating one from a fresh scan, its file and id, loading it, pruning old ones.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/cleanup_records.h"
+#include "model/scan_records.h"
+#include "model/value_or_error.h"
+#include "platform/known_folders.h"
+
+namespace quillmere {
+
+// Proposals older than this (by their createdAtEpoch) are removed when a new one is created.
+inline constexpr std::int64_t kProposalMaxAgeSeconds = 86400;
+
+// Error texts of loading and executing, byte for byte.
+inline constexpr const char* kInvalidProposalIdText = "Invalid proposal_id format";
+inline constexpr const char* kProposalNotFoundText =
+    "Proposal not found or already executed/expired";
+inline constexpr const char* kNoEligibleItemsText =
+    "No eligible items matched the proposal criteria";
+
+// What stamps a new proposal: the clock (UTC Unix seconds, asked once for the id and again for
+// the pruning cut-off) and the creating process's id. Tests freeze both.
+struct ProposalStamp {
+  std::function<std::int64_t()> now;
+  std::uint32_t pid = 0;
+};
+
+// The real clock and this process's id.
+ProposalStamp system_proposal_stamp();
+
+// The proposal folder: `config_folder` joined with "proposals". Does not create it.
+std::string proposals_dir(const std::string& config_folder);
+// The proposal folder of this user: proposals_dir(config_dir(folders)).
+std::string proposals_dir(const platform::KnownFolders& folders);
+
+// At least one character, and only ASCII letters, digits, "-" and "_".
+bool is_valid_proposal_id(std::string_view id);
+
+// `dir` joined with `id` + ".json", or kInvalidProposalIdText for an invalid id (nothing on disk
+// is touched then).
+ValueOrError<std::string> proposal_file_path(const std::string& dir, std::string_view id);
+
+// Reads the proposal `id` from `dir`. Errors, checked in this order: kInvalidProposalIdText;
+// kProposalNotFoundText when the path is not an existing regular file (links followed);
+// "Failed to read proposal: {}" (system text, or content that is not valid UTF-8);
+// "Invalid proposal file: {}" (the JSON reader's text); "Invalid proposal file: unknown action
+// '{}'" when the action is neither "delete" nor "diet" (such a file is never executed). Changes
+// nothing on disk.
+ValueOrError<CleanupProposal> load_proposal(const std::string& dir, std::string_view id);
+
+// The proposal record for `selected` (already chosen, in scan order) with the given id and time:
+// previews copied from the items, totalBytes the saturating sum of heavyArtifactsBytes ("diet")
+// or sizeBytes (otherwise), hasCautionOrDirty when an item is caution_backup or dirty. Pure.
+CleanupProposal build_proposal(const std::vector<ScanItem>& selected, std::string_view action,
+                               std::string proposal_id, std::int64_t created_at);
+
+// Creates and saves a proposal over `items` (a fresh scan, report order). Checks in order:
+// 1. `action` must be exactly "delete" or "diet": "Unknown action '{}'. Use 'delete' or 'diet'.";
+// 2. with `item_ids` (even empty) the items are picked by id and `preset` is ignored; otherwise
+//    by `preset` (absent = "express"), which must be exactly "express", "recommended" or "deep":
+//    "Unknown preset '{}'. Use 'express', 'recommended', or 'deep'.";
+// 3. nothing picked: kNoEligibleItemsText;
+// 4. the folder `dir` and its parents are created: "Failed to create proposals dir: {}";
+// 5. the file is written whole through a temporary sibling and published without ever
+//    replacing an existing file: the id is "prop_{now}_{pid}", and when that name is taken
+//    (a second proposal of this process in the same second) "_2", "_3", ... is appended.
+//    Failure: "Failed to save proposal: {}".
+// Only after a successful write, proposals older than kProposalMaxAgeSeconds are pruned.
+// Returns the saved proposal.
+ValueOrError<CleanupProposal> create_proposal(
+    const std::string& dir, const std::vector<ScanItem>& items,
+    const std::optional<std::string>& preset,
+    const std::optional<std::vector<std::string>>& item_ids, std::string_view action,
+    const ProposalStamp& stamp);
+
+// Removes from `dir` every "*.json" file (extension exactly "json", lower case) that parses as a
+// proposal whose createdAtEpoch is less than `now` - kProposalMaxAgeSeconds. Everything else
+// (other files, files that do not parse, sub-folders) stays; every failure is ignored.
+void prune_proposals(const std::string& dir, std::int64_t now);
+
+}  // namespace quillmere

@@ -1,0 +1,118 @@
+#include "cleanup/worktree_removal.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "cleanup/git_worktree_prune.h"
+#include "platform/tree_deleter.h"
+#include "text/text.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder a path names once links and "." / ".." are resolved, for comparing two spellings.
+std::string comparable(const std::string& path) {
+  std::error_code ec;
+  fs::path resolved = fs::weakly_canonical(path, ec);
+  return ec ? fs::path(path).lexically_normal().string() : resolved.string();
+}
+
+// What git said on stderr, on one line; or why it did not run.
+std::string git_reason(const platform::ChildResult& run) {
+  if (!run.started) return run.error.empty() ? "git could not be started" : run.error;
+  if (run.timed_out) return "git did not finish";
+  std::string reason;
+  std::string_view rest = run.err;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    std::string line(text::trim_white_space(text::to_text_lossy(rest.substr(0, end))));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.empty()) continue;
+    if (!reason.empty()) reason += " ";
+    reason += line;
+  }
+  if (reason.empty()) reason = "git exited with code " + std::to_string(run.exit_code);
+  return reason;
+}
+
+// The registration folder named by the worktree's `.git` file ("gitdir: <folder>"), if any.
+std::optional<fs::path> registration_of(const std::string& path) {
+  std::ifstream in(fs::path(path) / ".git", std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string line;
+  std::getline(in, line);
+  constexpr std::string_view kPrefix = "gitdir:";
+  if (line.compare(0, kPrefix.size(), kPrefix) != 0) return std::nullopt;
+  std::string target(text::trim_white_space(std::string_view(line).substr(kPrefix.size())));
+  if (target.empty()) return std::nullopt;
+  fs::path dir(target);
+  return dir.is_absolute() ? dir : fs::path(path) / dir;
+}
+
+}  // namespace
+
+bool is_main_checkout(const std::string& path) {
+  std::error_code ec;
+  return fs::symlink_status(fs::path(path) / ".git", ec).type() == fs::file_type::directory;
+}
+
+std::vector<std::string> parse_locked_worktrees(std::string_view porcelain) {
+  std::vector<std::string> locked;
+  std::string current;
+  while (!porcelain.empty()) {
+    std::size_t end = porcelain.find('\n');
+    std::string_view line = porcelain.substr(0, end);
+    porcelain = end == std::string_view::npos ? std::string_view() : porcelain.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) {
+      current.clear();
+    } else if (line.substr(0, 9) == "worktree ") {
+      current = std::string(line.substr(9));
+    } else if ((line == "locked" || line.substr(0, 7) == "locked ") && !current.empty()) {
+      locked.push_back(current);
+    }
+  }
+  return locked;
+}
+
+bool is_locked_worktree(const std::string& path, const std::string& repo) {
+  std::error_code ec;
+  if (std::optional<fs::path> registration = registration_of(path)) {
+    if (fs::exists(fs::symlink_status(*registration / "locked", ec))) return true;
+  }
+  if (repo.empty()) return false;
+  platform::ChildResult run =
+      run_removal_git({"git", "-C", repo, "worktree", "list", "--porcelain"});
+  if (!run.ok()) return false;
+  const std::string wanted = comparable(path);
+  for (const std::string& locked : parse_locked_worktrees(run.out)) {
+    if (comparable(locked) == wanted) return true;
+  }
+  return false;
+}
+
+WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo) {
+  std::string reason;
+  if (!repo.empty()) {
+    platform::ChildResult run =
+        run_removal_git({"git", "-C", repo, "worktree", "remove", "--force", path});
+    if (run.ok()) return {};
+    reason = git_reason(run);
+  }
+  // Deleting directly what git refused must not take a history or a worktree someone locked.
+  if (is_main_checkout(path)) {
+    return {reason.empty() ? path + " is a main checkout with its history" : reason};
+  }
+  if (is_locked_worktree(path, repo)) {
+    return {reason.empty() ? path + " is a locked worktree" : reason};
+  }
+  platform::RemoveResult removal = platform::remove_tree(path);
+  if (!removal.ok()) return {removal.error};
+  return {};
+}
+
+}  // namespace quillmere

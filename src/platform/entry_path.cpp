@@ -1,0 +1,17 @@
+#include "platform/entry_path.h"
+
+namespace quillmere::platform {
+
+std::optional<EntryPath> split_entry_path(std::string_view path) {
+  if (path.empty() || path[0] != '/') return std::nullopt;
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  std::size_t slash = path.rfind('/');
+  std::string_view name = path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  std::string_view parent = path.substr(0, slash);
+  while (parent.size() > 1 && parent.back() == '/') parent.remove_suffix(1);
+  if (parent.empty()) parent = "/";
+  return EntryPath{std::string(parent), std::string(name)};
+}
+
+}  // namespace quillmere::platform

@@ -1,0 +1,20 @@
+// Splits an absolute path into the folder that holds the entry and the entry's own name.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmere::platform {
+
+struct EntryPath {
+  std::string parent;  // absolute; "/" for an entry directly below the root
+  std::string name;    // one component, never empty, "." or ".."
+};
+
+// "/a/b/c" and "/a/b/c/" give {"/a/b", "c"}; "/c" gives {"/", "c"}. Nothing for a relative or
+// empty path, for "/" (or only slashes) and for a last component "." or "..". Repeated slashes
+// inside the parent are kept (the system reads them as one). Pure.
+std::optional<EntryPath> split_entry_path(std::string_view path);
+
+}  // namespace quillmere::platform

@@ -1,0 +1,35 @@
+// Permanently removes one entry and, for a folder, everything below it, without following links.
+#pragma once
+
+#include <string>
+
+namespace quillmere::platform {
+
+// How a removal ended.
+enum class RemoveOutcome {
+  kRemoved,  // the entry existed and is gone now
+  kGone,     // there was nothing at the path (or its parent folder) to remove
+  kFailed,   // something could not be removed, or the walk refused to go on; see `error`
+};
+
+struct RemoveResult {
+  RemoveOutcome outcome = RemoveOutcome::kFailed;
+  std::string error;  // for kFailed: the path concerned and the reason; empty otherwise
+
+  bool ok() const { return outcome != RemoveOutcome::kFailed; }
+};
+
+// Removes `path` permanently. Only the parent folder is resolved (links in it followed); the
+// entry itself is never followed: a link (to a file or a folder) is removed as the link, a file
+// or other non-folder is unlinked, a folder is emptied and removed.
+// The walk is descriptor-relative (openat/unlinkat with O_NOFOLLOW|O_DIRECTORY), so a link
+// swapped in for a folder during the walk is removed as a link, never entered.
+// It never crosses into another file system: when a mount point lies inside the folder (listed
+// in /proc/self/mountinfo, or met as a change of device during the walk), or the entry is itself
+// a mount point, the removal fails; a listed mount is refused before anything is removed.
+// On a failure the walk stops; what was removed before stays removed.
+// `path` must be absolute and name an entry (not "/", "." or ".."), else kFailed.
+// Blocking; no shared state besides the file system.
+RemoveResult remove_tree(const std::string& path);
+
+}  // namespace quillmere::platform

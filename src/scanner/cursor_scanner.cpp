@@ -1,0 +1,162 @@
+#include "scanner/cursor_scanner.h"
+
+#include <chrono>
+#include <filesystem>
+#include <utility>
+
+#include "model/enums.h"
+#include "platform/known_folders.h"
+#include "scanner/dir_size.h"
+#include "scanner/gitdir_link.h"
+#include "scanner/path_key.h"
+#include "scanner/scan_profile.h"
+#include "scanner/source_candidates.h"
+#include "scanner/source_fs.h"
+#include "scanner/worker_pool.h"
+#include "text/text.h"
+
+namespace quillmere {
+namespace {
+
+using platform::join_path;
+
+constexpr double kRecentHours = 2.0;
+constexpr std::uint64_t kMinStoreBytes = 4096;
+
+bool holds_git(const std::string& folder) {
+  return path_exists(join_path(folder, ".git"));
+}
+
+std::string folder_name_text(const std::string& path) {
+  return text::to_text_lossy(std::filesystem::path(path).filename().string());
+}
+
+}  // namespace
+
+std::vector<std::string> find_cursor_checkouts(const std::string& worktrees) {
+  std::vector<std::string> checkouts;
+  for (const ListedEntry& entry : list_folder(worktrees)) {
+    if (!is_folder(entry.path)) continue;
+    if (holds_git(entry.path)) {
+      checkouts.push_back(entry.path);
+      continue;
+    }
+    std::optional<std::vector<ListedEntry>> children = try_list_folder(entry.path);
+    if (!children) continue;  // cannot be listed: no checkout
+    bool found = false;
+    for (const ListedEntry& child : *children) {
+      if (is_folder(child.path) && holds_git(child.path)) {
+        checkouts.push_back(child.path);
+        found = true;
+      }
+    }
+    if (!found) checkouts.push_back(entry.path);
+  }
+  return checkouts;
+}
+
+std::optional<ScanItem> scan_cursor_agent_stores(const CursorAgentStore& store,
+                                                 const CursorStoreContext& context) {
+  std::uint64_t size = dir_size(store.path);
+  if (size < kMinStoreBytes) return std::nullopt;
+  std::int64_t modified = modified_epoch(store.path);
+  double age = age_hours(context.now, modified);
+  bool active = context.running && age < kRecentHours;
+
+  ScanItem item;
+  item.id = "cursor-store::" + path_key(store.path);
+  item.app = AppKind::kCursor;
+  item.appLabel = std::string(app_label(AppKind::kCursor));
+  item.category = ItemCategory::kSessionData;
+  item.name = "Cursor AgentStore " + std::string(text::truncate_scalars(store.name, 12));
+  item.path = path_text(store.path);
+  item.sizeBytes = size;
+  item.lastModifiedEpoch = modified;
+  item.ageHours = age;
+  item.sessionId = store.name;
+  item.sessionNote = "Store de agente local do Cursor";
+  if (active) {
+    item.impactCode = "active_session";
+    item.riskLevel = RiskLevel::kProtectedActive;
+    item.sessionState = SessionState::kActive;
+    item.safeToAutoSelect = false;
+    item.activeReason = "Cursor em execução";
+  } else {
+    item.impactCode = "inactive_session";
+    item.riskLevel = RiskLevel::kHistoryOld;
+    item.sessionState = SessionState::kInactiveSession;
+    item.safeToAutoSelect = age >= context.stale_hours;
+  }
+  return item;
+}
+
+SourceScanResult scan_cursor(const std::string& home, const std::vector<std::string>& app_roots,
+                             const std::vector<std::string>& store_roots,
+                             const ProcessSnapshot& snapshot, double stale_hours,
+                             std::int64_t now) {
+  auto start = std::chrono::steady_clock::now();
+  SourceScanResult result = new_scan_accumulator();
+  const bool running = snapshot.cursor;
+  const std::string base = join_path(home, ".cursor");
+
+  if (is_folder(base)) {
+    result.detectedPaths.emplace_back(AppKind::kCursor, path_text(base));
+
+    for (const ListedEntry& entry : list_folder(join_path(base, "projects"))) {
+      if (!entry.name.starts_with(".agent-data-cleanup") || !is_folder(entry.path)) continue;
+      FolderCandidate leftover = cache_candidate(
+          AppKind::kCursor, "Cursor Cleanup Remnant (" + entry.text + ")", entry.path,
+          "Sobras antigas de limpeza de dados de agente do Cursor", false);
+      leftover.sessionState = SessionState::kOrphaned;
+      result.folderCandidates.push_back(std::move(leftover));
+    }
+
+    for (const std::string& checkout : find_cursor_checkouts(join_path(base, "worktrees"))) {
+      bool active = running && age_hours(now, modified_epoch(checkout)) < kRecentHours;
+      WorktreeCandidate candidate;
+      candidate.id = "cursor-wt::" + path_key(checkout);
+      candidate.name = folder_name_text(checkout);
+      candidate.path = checkout;
+      candidate.note = "Cursor worktree checkout";
+      candidate.parentRepo = read_gitdir_link(checkout);
+      if (active) candidate.activeReason = "Cursor running with recent worktree";
+      candidate.active = active;
+      candidate.orphan = false;
+      candidate.app = AppKind::kCursor;
+      if (candidate.parentRepo) result.parentRepos.insert(*candidate.parentRepo);
+      result.worktreeCandidates.push_back(std::move(candidate));
+    }
+  }
+
+  std::vector<CursorAgentStore> stores;
+  for (const std::string& root : store_roots) {
+    if (!is_folder(root)) continue;
+    result.detectedPaths.emplace_back(AppKind::kCursor, path_text(root));
+    for (const ListedEntry& entry : list_folder(root)) {
+      if (entry.name.starts_with(".") || !is_folder(entry.path)) continue;
+      stores.push_back({entry.path, entry.text});
+    }
+  }
+  CursorStoreContext context{now, running, stale_hours};
+  for (std::optional<ScanItem>& item : run_scan_workers(stores, [&](const CursorAgentStore& s) {
+         return scan_cursor_agent_stores(s, context);
+       })) {
+    if (item) result.items.push_back(std::move(*item));
+  }
+
+  for (const std::string& root : app_roots) {
+    if (!is_folder(root)) continue;
+    result.detectedPaths.emplace_back(AppKind::kCursor, path_text(root));
+    for (const char* folder : {"Cache", "Code Cache", "GPUCache", "DawnGraphiteCache",
+                               "DawnWebGPUCache", "CachedExtensionVSIXs", "Crashpad", "logs"}) {
+      result.folderCandidates.push_back(
+          cache_candidate(AppKind::kCursor, std::string("Cursor ") + folder,
+                          join_path(root, folder), "Cache/logs regeneráveis do Cursor", running));
+    }
+  }
+
+  result.elapsedMs = elapsed_ms(std::chrono::steady_clock::now() - start);
+  return result;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,45 @@
+// The Cursor source scanner: agent worktree checkouts, clean-up leftovers, agent stores, caches.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/scan_records.h"
+#include "scanner/process_snapshot.h"
+#include "scanner/source_scan.h"
+
+namespace quillmere {
+
+// Scans ~/.cursor under `home`, each of `store_roots` (the pipeline passes
+// L/Cursor/AgentStores/cursor_agent_stores) and each of `app_roots` (R/Cursor). Fills
+// detectedPaths, worktreeCandidates ("cursor-wt"), parentRepos, items of the agent stores
+// ("cursor-store"), folderCandidates and elapsedMs.
+SourceScanResult scan_cursor(const std::string& home, const std::vector<std::string>& app_roots,
+                             const std::vector<std::string>& store_roots,
+                             const ProcessSnapshot& snapshot, double stale_hours, std::int64_t now);
+
+// One agent store folder.
+struct CursorAgentStore {
+  std::string path;
+  std::string name;  // as text
+};
+
+// What a store job reads besides its store.
+struct CursorStoreContext {
+  std::int64_t now = 0;
+  bool running = false;  // the snapshot's cursor flag
+  double stale_hours = 0.0;
+};
+
+// One store job: an item for a store of at least 4096 bytes, else nothing.
+std::optional<ScanItem> scan_cursor_agent_stores(const CursorAgentStore& store,
+                                                 const CursorStoreContext& context);
+
+// The checkouts below the agent worktrees folder, at most two levels deep: an entry holding
+// ".git" is one; else each of its child folders holding ".git" is one; an entry with no such
+// child (and that can be listed) is one itself.
+std::vector<std::string> find_cursor_checkouts(const std::string& worktrees);
+
+}  // namespace quillmere

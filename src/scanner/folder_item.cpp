@@ -1,0 +1,72 @@
+#include "scanner/folder_item.h"
+
+#include <algorithm>
+
+#include "scanner/dir_size.h"
+#include "scanner/fs_probe.h"
+#include "scanner/path_key.h"
+#include "text/text.h"
+
+namespace quillmere {
+namespace {
+
+constexpr std::uint64_t kMinimumItemBytes = 4096;
+
+}  // namespace
+
+std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
+                                          const ProcessSnapshot& snapshot, std::int64_t now) {
+  if (!probe::exists(candidate.path)) return std::nullopt;
+  const std::uint64_t size = dir_size(candidate.path);
+  if (size < kMinimumItemBytes) return std::nullopt;
+
+  const std::int64_t mtime = probe::mtime_epoch(candidate.path);
+  const double age_hours = static_cast<double>(std::max<std::int64_t>(0, now - mtime)) / 3600.0;
+  bool safe = candidate.minAgeHours ? age_hours >= *candidate.minAgeHours : candidate.safeByDefault;
+
+  ScanItem item;
+  item.impactCode = candidate.impactCode;
+  item.riskLevel = candidate.riskLevel;
+  item.sessionState = candidate.sessionState;
+  if (candidate.runningLock) {
+    item.impactCode = "app_running_lock";
+    item.riskLevel = RiskLevel::kProtectedActive;
+    item.sessionState = SessionState::kActive;
+    item.activeReason = std::string(app_label(candidate.app)) + " em execução (em uso)";
+    safe = false;
+  } else if (candidate.category == ItemCategory::kCache &&
+             candidate.app != AppKind::kGitWorkspace && snapshot.is_running(candidate.app)) {
+    item.impactCode = "app_live_runtime";
+    item.riskLevel = RiskLevel::kCautionBackup;
+    item.sessionState = SessionState::kNeedsReview;
+    safe = false;
+  }
+
+  item.id = candidate.idPrefix + "::" + path_key(candidate.path);
+  item.app = candidate.app;
+  item.appLabel = std::string(app_label(candidate.app));
+  item.category = candidate.category;
+  item.name = candidate.name;
+  item.path = text::to_text_lossy(candidate.path);
+  item.sizeBytes = size;
+  item.lastModifiedEpoch = mtime;
+  item.ageHours = age_hours;
+  item.sessionNote = candidate.note;
+  item.safeToAutoSelect = safe;
+  return item;
+}
+
+void apply_pin(const std::set<std::string>& pinned_keys, std::vector<ScanItem>& items,
+               ScanItem item) {
+  if (!pinned_keys.empty() && pinned_keys.count(path_key(item.path)) != 0) {
+    item.isPinned = true;
+    item.sessionState = SessionState::kProtected;
+    item.riskLevel = RiskLevel::kProtectedActive;
+    item.impactCode = "pinned";
+    item.safeToAutoSelect = false;
+    item.activeReason = "Protegido manualmente pelo usuário";
+  }
+  items.push_back(std::move(item));
+}
+
+}  // namespace quillmere

@@ -1,0 +1,98 @@
+#include "scanner/gitdir_link.h"
+
+#include <string_view>
+
+#include "scanner/fs_probe.h"
+#include "text/text.h"
+
+namespace quillmere {
+namespace {
+
+constexpr std::string_view kGitdirPrefix = "gitdir:";
+
+std::string_view trim_leading_white_space(std::string_view s) {
+  std::string_view trimmed = text::trim_white_space(s);
+  // trim_white_space cuts both ends; keep the tail as it was.
+  if (trimmed.empty()) return trimmed;
+  return s.substr(static_cast<std::size_t>(trimmed.data() - s.data()));
+}
+
+bool equals_dot_git_ignoring_ascii_case(std::string_view name) {
+  if (name.size() != 4 || name[0] != '.') return false;
+  static constexpr std::string_view kGit = "git";
+  for (std::size_t i = 0; i < 3; ++i) {
+    char c = name[i + 1];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kGit[i]) return false;
+  }
+  return true;
+}
+
+// `path` without its separators at the end; a lone root stays "/".
+std::string_view strip_trailing_separators(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return path;
+}
+
+// The last component of `path` ("" for "/" and for "").
+std::string_view last_component(std::string_view path) {
+  path = strip_trailing_separators(path);
+  if (path == "/") return {};
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The parent of `path`, or nothing for "/" and "" (which have none). "name" has parent "".
+std::optional<std::string_view> parent_of(std::string_view path) {
+  path = strip_trailing_separators(path);
+  if (path.empty() || path == "/") return std::nullopt;
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return std::string_view{};
+  std::string_view parent = path.substr(0, slash);
+  if (parent.empty()) return std::string_view{"/"};
+  return strip_trailing_separators(parent);
+}
+
+// The value of the first "gitdir:" line, trimmed, or nothing.
+std::optional<std::string_view> gitdir_value(std::string_view content) {
+  while (true) {
+    std::size_t end = content.find('\n');
+    std::string_view line = content.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = trim_leading_white_space(line);
+    if (line.starts_with(kGitdirPrefix)) {
+      while (line.starts_with(kGitdirPrefix)) line.remove_prefix(kGitdirPrefix.size());
+      return text::trim_white_space(line);
+    }
+    if (end == std::string_view::npos) return std::nullopt;
+    content.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> read_gitdir_link(const std::string& checkout) {
+  std::optional<std::string> content = probe::read_utf8_file(probe::join(checkout, ".git"));
+  if (!content) return std::nullopt;
+  std::optional<std::string_view> value = gitdir_value(*content);
+  if (!value) return std::nullopt;
+
+  std::string target;
+  if (value->starts_with('/')) {
+    target = *value;
+  } else {
+    target = probe::join(checkout, *value);
+  }
+
+  std::string_view x = target;
+  while (true) {
+    std::optional<std::string_view> parent = parent_of(x);
+    if (!parent) return std::nullopt;
+    if (equals_dot_git_ignoring_ascii_case(last_component(x))) {
+      return text::to_text_lossy(*parent);
+    }
+    x = *parent;
+  }
+}
+
+}  // namespace quillmere

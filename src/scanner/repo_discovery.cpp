@@ -1,0 +1,102 @@
+#include "scanner/repo_discovery.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "scanner/fs_probe.h"
+#include "scanner/scan_profile.h"
+#include "scanner/worker_pool.h"
+
+namespace quillmere {
+namespace {
+
+// Yields the components of a path one by one, in the order PathComponentsLess compares them.
+class ComponentCursor {
+ public:
+  explicit ComponentCursor(std::string_view path) : rest_(path) {
+    if (!rest_.empty() && rest_.front() == '/') {
+      pending_root_ = true;
+    }
+  }
+
+  // The next component ("/" for the root), or false at the end.
+  bool next(std::string_view& out) {
+    if (pending_root_) {
+      pending_root_ = false;
+      out = "/";
+      first_ = false;
+      return true;
+    }
+    while (true) {
+      while (!rest_.empty() && rest_.front() == '/') rest_.remove_prefix(1);
+      if (rest_.empty()) return false;
+      std::size_t end = rest_.find('/');
+      std::string_view piece = rest_.substr(0, end);
+      rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end);
+      bool first = first_;
+      first_ = false;
+      if (piece == "." && !first) continue;
+      out = piece;
+      return true;
+    }
+  }
+
+ private:
+  std::string_view rest_;
+  bool pending_root_ = false;
+  bool first_ = true;
+};
+
+bool holds_git(const std::string& folder) {
+  return probe::exists(probe::join(folder, ".git"));
+}
+
+bool is_skip_name(std::string_view name) {
+  return std::find(DISCOVERY_SKIP_NAMES.begin(), DISCOVERY_SKIP_NAMES.end(), name) !=
+         DISCOVERY_SKIP_NAMES.end();
+}
+
+}  // namespace
+
+bool PathComponentsLess::operator()(const std::string& a, const std::string& b) const {
+  ComponentCursor ca(a);
+  ComponentCursor cb(b);
+  while (true) {
+    std::string_view pa;
+    std::string_view pb;
+    bool has_a = ca.next(pa);
+    bool has_b = cb.next(pb);
+    if (!has_a || !has_b) return !has_a && has_b;
+    if (pa != pb) return pa < pb;
+  }
+}
+
+RepoSet discover_workspace_repos(const std::string& root) {
+  RepoSet repos;
+  if (!probe::is_directory(root)) return repos;
+  if (holds_git(root)) repos.insert(root);
+
+  probe::for_each_child_folder(root, [&](const std::string& child, const std::string& name) {
+    // The skip names are ASCII, so comparing the raw bytes equals comparing the decoded text.
+    if (is_skip_name(name)) return;
+    if (holds_git(child)) {
+      repos.insert(child);
+      return;
+    }
+    probe::for_each_child_folder(child, [&](const std::string& grandchild, const std::string&) {
+      if (holds_git(grandchild)) repos.insert(grandchild);
+    });
+  });
+  return repos;
+}
+
+RepoDiscovery discover_repos_in_roots(const std::vector<std::string>& roots) {
+  auto start = std::chrono::steady_clock::now();
+  RepoDiscovery result;
+  std::vector<RepoSet> per_root = run_scan_workers(roots, discover_workspace_repos);
+  for (const RepoSet& found : per_root) result.repos.insert(found.begin(), found.end());
+  result.elapsedMs = elapsed_ms(std::chrono::steady_clock::now() - start);
+  return result;
+}
+
+}  // namespace quillmere

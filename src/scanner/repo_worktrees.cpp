@@ -1,0 +1,147 @@
+#include "scanner/repo_worktrees.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "model/enums.h"
+#include "scanner/dir_size.h"
+#include "scanner/fs_probe.h"
+#include "scanner/path_key.h"
+#include "text/text.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The worktree folder a registration's "gitdir" value names.
+std::string worktree_folder_of(const std::string& registration, std::string_view value) {
+  std::string target(value);
+  if (!value.empty() && value.front() != '/') {
+    // git (with relative worktree paths) writes the target relative to the registration
+    // folder. Resolving it against our working folder would call a live worktree orphaned.
+    // The existing part is resolved physically so a repository reached through a link lands
+    // where git means, not where ".." would lexically go.
+    std::string joined = probe::join(registration, value);
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(joined, ec);
+    target = ec ? joined : resolved.string();
+  }
+
+  std::string_view trimmed = target;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+  std::size_t slash = trimmed.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+  if (last != ".git" || trimmed == "/") return target;
+  if (slash == std::string_view::npos) return {};
+  if (slash == 0) return "/";
+  std::string_view parent = trimmed.substr(0, slash);
+  while (parent.size() > 1 && parent.back() == '/') parent.remove_suffix(1);
+  return std::string(parent);
+}
+
+std::string display_name(const std::string& repo_name, const std::string& name) {
+  return repo_name + " / " + name;
+}
+
+WorktreeCandidate claude_worktree(const std::string& repo, const std::string& folder,
+                                  const std::string& entry_name,
+                                  const std::set<std::string>& live_claude_keys) {
+  std::string key = path_key(folder);
+  WorktreeCandidate candidate;
+  candidate.id = "repo-claude-wt::" + key;
+  candidate.name = display_name(probe::file_name_text(repo), text::to_text_lossy(entry_name));
+  candidate.path = folder;
+  candidate.note = "Worktree Claude dentro do repositório";
+  candidate.parentRepo = text::to_text_lossy(repo);
+  candidate.active = live_claude_keys.contains(key);
+  if (candidate.active) candidate.activeReason = "PID Claude ativo nesta worktree";
+  candidate.orphan = false;
+  candidate.app = AppKind::kClaude;
+  return candidate;
+}
+
+WorktreeCandidate linked_worktree(const std::string& repo, const std::string& worktree,
+                                  const std::set<std::string>& live_claude_keys) {
+  std::string key = path_key(worktree);
+  std::string repo_text = text::to_text_lossy(repo);
+  WorktreeCandidate candidate;
+  candidate.id = "git-wt::" + key;
+  candidate.name = display_name(probe::file_name_text(repo), probe::file_name_text(worktree));
+  candidate.path = worktree;
+  candidate.note = "Worktree Git vinculada a " + repo_text;
+  candidate.parentRepo = repo_text;
+  candidate.active = live_claude_keys.contains(key);
+  if (candidate.active) candidate.activeReason = "Sessão ativa neste diretório";
+  candidate.orphan = false;
+  candidate.app = AppKind::kGitWorkspace;
+  return candidate;
+}
+
+ScanItem orphaned_registration(const std::string& repo, const std::string& registration,
+                               const std::string& entry_name, const std::string& worktree,
+                               std::int64_t scanned_at_epoch) {
+  std::int64_t mtime = probe::mtime_epoch(registration);
+  // git worktree prune keeps a locked registration (its worktree lives on storage that may be
+  // unplugged), so nothing may pick it without the user looking at it.
+  bool locked = probe::exists(probe::join(registration, "locked"));
+
+  ScanItem item;
+  item.id = "git-meta-orphan::" + path_key(registration);
+  item.app = AppKind::kGitWorkspace;
+  item.appLabel = std::string(app_label(AppKind::kGitWorkspace));
+  item.category = ItemCategory::kOrphanedGitMeta;
+  item.sessionState = SessionState::kOrphaned;
+  item.riskLevel = locked ? RiskLevel::kCautionBackup : RiskLevel::kSafeZeroLoss;
+  item.impactCode = "git_meta_orphan";
+  item.name = "Metadado Git órfão: " + text::to_text_lossy(entry_name);
+  item.path = text::to_text_lossy(registration);
+  item.sizeBytes = dir_size(registration);
+  item.lastModifiedEpoch = mtime;
+  item.ageHours = static_cast<double>(std::max<std::int64_t>(scanned_at_epoch - mtime, 0)) / 3600.0;
+  item.sessionNote = "Aponta para pasta removida (" + text::to_text_lossy(worktree) +
+                     ") \u2014 limpar com git worktree prune";
+  item.parentRepo = text::to_text_lossy(repo);
+  item.heavyArtifactsBytes = 0;
+  item.isPinned = false;
+  item.isPermanentBranch = false;
+  item.safeToAutoSelect = !locked;
+  return item;
+}
+
+}  // namespace
+
+RepoScanResult scan_repo_worktrees(const std::string& repo,
+                                   const std::set<std::string>& live_claude_keys,
+                                   std::int64_t scanned_at_epoch) {
+  RepoScanResult result;
+
+  std::string claude_folder = probe::join(probe::join(repo, ".claude"), "worktrees");
+  if (probe::is_directory(claude_folder)) {
+    probe::for_each_child_folder(
+        claude_folder, [&](const std::string& folder, const std::string& name) {
+          result.claudeWorktrees.push_back(claude_worktree(repo, folder, name, live_claude_keys));
+        });
+  }
+
+  std::string registrations = probe::join(probe::join(repo, ".git"), "worktrees");
+  if (probe::is_directory(registrations)) {
+    probe::for_each_child_folder(
+        registrations, [&](const std::string& registration, const std::string& name) {
+          std::optional<std::string> gitdir =
+              probe::read_utf8_file(probe::join(registration, "gitdir"));
+          if (!gitdir) return;
+          std::string worktree = worktree_folder_of(registration, text::trim_white_space(*gitdir));
+          if (probe::exists(worktree)) {
+            result.linkedWorktrees.push_back(linked_worktree(repo, worktree, live_claude_keys));
+          } else {
+            result.items.push_back(
+                orphaned_registration(repo, registration, name, worktree, scanned_at_epoch));
+          }
+        });
+  }
+  return result;
+}
+
+}  // namespace quillmere

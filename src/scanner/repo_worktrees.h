@@ -1,0 +1,38 @@
+// Finds one repository's Claude worktrees, linked worktrees and orphaned worktree registrations.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/scan_records.h"
+#include "scanner/source_scan.h"
+
+namespace quillmere {
+
+// What the repository pass found for one repository; each list in folder-listing order.
+struct RepoScanResult {
+  // One per folder in "<repo>/.claude/worktrees" (id prefix "repo-claude-wt").
+  std::vector<WorktreeCandidate> claudeWorktrees;
+  // One per registration in "<repo>/.git/worktrees" whose worktree folder exists ("git-wt").
+  std::vector<WorktreeCandidate> linkedWorktrees;
+  // One orphaned_git_meta item per registration whose worktree folder is gone
+  // ("git-meta-orphan"); the item stands for the registration folder itself.
+  std::vector<ScanItem> items;
+};
+
+// Scans `repo` for its worktrees. `live_claude_keys` are the path keys of the working folders
+// of running Claude sessions (they make a candidate active); `scanned_at_epoch` is the scan's
+// time base. A registration's "gitdir" target that is relative is resolved against the
+// registration folder, as git does. A missing registration target gives an orphan item that is
+// safe to auto-select, except when the registration holds a "locked" file: git keeps those
+// (removable or network storage), so the item is caution_backup and never auto-selected.
+// Registrations without a readable UTF-8 "gitdir" are skipped. Runs no program and writes
+// nothing; never fails (what cannot be read adds nothing). The repository's own checkout is
+// never reported.
+RepoScanResult scan_repo_worktrees(const std::string& repo,
+                                   const std::set<std::string>& live_claude_keys,
+                                   std::int64_t scanned_at_epoch);
+
+}  // namespace quillmere

@@ -1,0 +1,235 @@
+#include "scanner/scan_pipeline.h"
+
+#include <array>
+#include <chrono>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "github/gh_cli.h"
+#include "github/gh_context.h"
+#include "github/pull_request_lookup.h"
+#include "scanner/antigravity_scanner.h"
+#include "scanner/claude_scanner.h"
+#include "scanner/codex_scanner.h"
+#include "scanner/cursor_scanner.h"
+#include "scanner/folder_item.h"
+#include "scanner/hermes_scanner.h"
+#include "scanner/path_key.h"
+#include "scanner/process_snapshot.h"
+#include "scanner/repo_discovery.h"
+#include "scanner/repo_worktrees.h"
+#include "scanner/report_summary.h"
+#include "scanner/scan_roots.h"
+#include "scanner/source_scan.h"
+#include "scanner/worker_pool.h"
+#include "scanner/worktree_classify.h"
+#include "scanner/worktree_inspect.h"
+#include "stores/app_settings.h"
+
+namespace quillmere {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The working state of one scan; touched only by the scan's own thread.
+struct ScanState {
+  std::set<std::string> pinnedKeys;
+  std::set<std::string> seenKeys;
+  RepoSet repos;
+  std::set<std::string> liveClaudeKeys;
+  std::vector<std::pair<AppKind, std::vector<std::string>>> detectedPaths;
+  std::vector<ActiveSession> sessions;
+  std::vector<FolderCandidate> folderCandidates;
+  std::vector<WorktreeCandidate> worktreeCandidates;
+  std::vector<WorktreeCandidate> deferredLinked;
+  std::vector<ScanItem> items;
+
+  ScanState() {
+    for (AppKind app : kSummaryOrder) detectedPaths.emplace_back(app, std::vector<std::string>{});
+  }
+
+  void add_detected_path(AppKind app, std::string text) {
+    for (auto& [kind, paths] : detectedPaths) {
+      if (kind == app) {
+        paths.push_back(std::move(text));
+        return;
+      }
+    }
+  }
+
+  // The first thing registered with a key wins; later ones are dropped.
+  void accept_item(ScanItem item) {
+    if (!seenKeys.insert(path_key(item.path)).second) return;
+    apply_pin(pinnedKeys, items, std::move(item));
+  }
+
+  void accept_candidate(WorktreeCandidate candidate) {
+    if (!seenKeys.insert(path_key(candidate.path)).second) return;
+    worktreeCandidates.push_back(std::move(candidate));
+  }
+};
+
+std::int64_t unix_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::array<SourceScanResult, 5> run_sources(const SourceContext& c) {
+  const ScanRoots& r = c.roots;
+  return scan_sources_concurrently(
+      [&] {
+        return scan_claude(r.home, r.localData, r.claudeDesktopRoaming, r.claudeDesktopLogs,
+                           c.snapshot, c.staleHours, c.scannedAt);
+      },
+      [&] {
+        return scan_antigravity(r.home, r.antigravityApps, c.snapshot, c.staleHours, c.scannedAt);
+      },
+      [&] {
+        return scan_cursor(r.home, r.cursorApps, r.cursorAgentStores, c.snapshot, c.staleHours,
+                           c.scannedAt);
+      },
+      [&] { return scan_codex(r.home, r.localData, r.chatGptApps, c.snapshot, c.scannedAt); },
+      [&] { return scan_hermes(r.home, r.localData, r.hermesRoots, c.snapshot); });
+}
+
+ScanOutcome run_scan(const AppSettings& settings, const platform::KnownFolders& folders) {
+  // The counters go to 0 before the clock starts and before any scan thread exists.
+  reset_scan_counters();
+  const Clock::time_point started = Clock::now();
+  const std::int64_t now = unix_now();
+
+  ScanState state;
+  ScanProfile profile;
+  const double stale_hours = static_cast<double>(settings.staleHoursThreshold);
+  for (const std::string& pinned : settings.pinnedPaths) state.pinnedKeys.insert(path_key(pinned));
+
+  SourceContext context;
+  context.roots = build_scan_roots(folders);
+  context.staleHours = stale_hours;
+  context.scannedAt = now;
+
+  auto prepared =
+      run_scan_preparation([&] { return detect_gh_cli(settings.githubIntegrationEnabled); },
+                           [] { return capture_processes(); },
+                           [&] { return discover_repos_in_roots(settings.workspaceRoots); });
+  GhContext gh = std::move(prepared.gh);
+  context.snapshot = std::move(prepared.processes);
+  state.repos = std::move(prepared.repos.repos);
+  profile.ghDetectMs = prepared.ghDetectMs;
+  profile.processCaptureMs = prepared.processCaptureMs;
+  profile.workspaceDiscoveryMs = prepared.repos.elapsedMs;
+
+  std::array<SourceScanResult, 5> sources = run_sources(context);
+  profile.claudeMs = sources[0].elapsedMs;
+  profile.antigravityMs = sources[1].elapsedMs;
+  profile.cursorMs = sources[2].elapsedMs;
+  profile.codexMs = sources[3].elapsedMs;
+  profile.hermesMs = sources[4].elapsedMs;
+
+  for (SourceScanResult& source : sources) {
+    for (FolderCandidate& candidate : source.folderCandidates) {
+      state.folderCandidates.push_back(std::move(candidate));
+    }
+    state.repos.insert(source.parentRepos.begin(), source.parentRepos.end());
+    state.liveClaudeKeys.insert(source.liveClaudeCwdKeys.begin(), source.liveClaudeCwdKeys.end());
+    for (ActiveSession& session : source.activeSessions)
+      state.sessions.push_back(std::move(session));
+    for (auto& [app, text] : source.detectedPaths) state.add_detected_path(app, std::move(text));
+  }
+
+  // Folder candidates are measured before de-duplication: a duplicate is measured, then dropped.
+  std::vector<std::optional<ScanItem>> folder_items =
+      run_scan_workers(state.folderCandidates, [&](const FolderCandidate& candidate) {
+        return build_folder_item(candidate, context.snapshot, now);
+      });
+  for (SourceScanResult& source : sources) {
+    for (ScanItem& item : source.items) state.accept_item(std::move(item));
+  }
+  for (std::optional<ScanItem>& item : folder_items) {
+    if (item) state.accept_item(std::move(*item));
+  }
+
+  const Clock::time_point worktrees_started = Clock::now();
+  const std::vector<std::string> repo_list(state.repos.begin(), state.repos.end());
+  std::vector<RepoScanResult> repo_results =
+      run_scan_workers(repo_list, [&](const std::string& repo) {
+        return scan_repo_worktrees(repo, state.liveClaudeKeys, now);
+      });
+
+  for (SourceScanResult& source : sources) {
+    for (WorktreeCandidate& candidate : source.worktreeCandidates) {
+      state.accept_candidate(std::move(candidate));
+    }
+  }
+  for (RepoScanResult& result : repo_results) {
+    for (ScanItem& item : result.items) state.accept_item(std::move(item));
+    for (WorktreeCandidate& candidate : result.claudeWorktrees) {
+      state.accept_candidate(std::move(candidate));
+    }
+    for (WorktreeCandidate& candidate : result.linkedWorktrees) {
+      state.deferredLinked.push_back(std::move(candidate));
+    }
+  }
+  for (WorktreeCandidate& candidate : state.deferredLinked) {
+    state.accept_candidate(std::move(candidate));
+  }
+
+  std::vector<WorktreeFacts> facts = run_scan_workers(
+      state.worktreeCandidates,
+      [](const WorktreeCandidate& candidate) { return analyze_worktree(candidate); });
+
+  prefetch_pull_requests_profiled(gh, pr_query_keys(facts));
+
+  for (const WorktreeFacts& fact : facts) {
+    std::optional<GhPr> pr;
+    if (gh.available && fact.githubRepo) {
+      pr = lookup_pull_request(gh, fact.githubRepo, fact.branch, fact.headSha);
+    }
+    // The key was registered when the candidate was accepted; it is not checked again.
+    apply_pin(state.pinnedKeys, state.items, classify_worktree(fact, pr, stale_hours, now));
+  }
+  profile.workspaceWorktreesMs = elapsed_ms(Clock::now() - worktrees_started);
+
+  sort_scan_items(state.items);
+  ScanReport report;
+  report.apps = build_summaries(state.items, state.sessions, state.detectedPaths, context.snapshot,
+                                state.repos.size());
+  const ReportTotals totals = compute_totals(state.items);
+  profile.totalMs = elapsed_ms(Clock::now() - started);
+
+  read_scan_counters(profile);
+  profile.totalItems = state.items.size();
+  profile.discoveredRepos = state.repos.size();
+
+  report.scannedAtEpoch = now;
+  report.durationMs = profile.totalMs;
+  report.activeSessions = std::move(state.sessions);
+  report.items = std::move(state.items);
+  report.totalReclaimableBytes = totals.totalReclaimableBytes;
+  report.safeReclaimableBytes = totals.safeReclaimableBytes;
+  report.dietReclaimableBytes = totals.dietReclaimableBytes;
+  report.workspaceRoots = settings.workspaceRoots;
+  report.ghAvailable = gh.available;
+  report.ghUser = gh.login;
+
+  ScanOutcome outcome;
+  outcome.report = std::move(report);
+  outcome.profile = profile;
+  return outcome;
+}
+
+}  // namespace
+
+ScanOutcome scan_environment(const AppSettings& settings, const platform::KnownFolders& folders) {
+  try {
+    return run_scan(settings, folders);
+  } catch (const ScanTaskFailure& failure) {
+    ScanOutcome outcome;
+    outcome.error = failure.what();
+    return outcome;
+  }
+}
+
+}  // namespace quillmere

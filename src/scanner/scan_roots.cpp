@@ -1,0 +1,28 @@
+#include "scanner/scan_roots.h"
+
+namespace quillmere {
+
+using platform::join_path;
+
+ScanRoots build_scan_roots(const platform::KnownFolders& folders) {
+  ScanRoots r;
+  r.home = folders.profile.empty() ? std::string(1, '.') : folders.profile;
+  r.localData = folders.local_data.empty() ? join_path(join_path(r.home, ".local"), "share")
+                                           : folders.local_data;
+  r.roamingData =
+      folders.roaming_data.empty() ? join_path(r.home, ".config") : folders.roaming_data;
+
+  // The lists look the local folder up again; with one resolution per scan that is L itself.
+  const std::string& local = r.localData;
+  r.claudeDesktopRoaming = {join_path(r.roamingData, "Claude")};
+  r.claudeDesktopLogs = {join_path(join_path(local, "Claude"), "logs")};
+  r.antigravityApps = {join_path(r.roamingData, "Antigravity")};
+  r.cursorApps = {join_path(r.roamingData, "Cursor")};
+  r.cursorAgentStores = {
+      join_path(join_path(join_path(local, "Cursor"), "AgentStores"), "cursor_agent_stores")};
+  r.chatGptApps = {join_path(r.roamingData, "ChatGPT"), join_path(local, "ChatGPT")};
+  r.hermesRoots = {join_path(local, "hermes")};
+  return r;
+}
+
+}  // namespace quillmere

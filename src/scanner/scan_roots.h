@@ -1,0 +1,41 @@
+// The folders a scan hands to its five source scanners, resolved once from the known folders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/known_folders.h"
+#include "scanner/process_snapshot.h"
+
+namespace quillmere {
+
+// The scan's three base folders and the seven agent root lists. The lists are built whether
+// or not their folders exist; the scanners decide what a missing folder means.
+struct ScanRoots {
+  std::string home;         // the profile folder; "." when it cannot be resolved
+  std::string localData;    // L: local application data; else home/.local/share
+  std::string roamingData;  // R: roaming application data; else home/.config
+
+  std::vector<std::string> claudeDesktopRoaming;  // R/Claude
+  std::vector<std::string> claudeDesktopLogs;     // L/Claude/logs
+  std::vector<std::string> antigravityApps;       // R/Antigravity
+  std::vector<std::string> cursorApps;            // R/Cursor
+  std::vector<std::string> cursorAgentStores;     // L/Cursor/AgentStores/cursor_agent_stores
+  std::vector<std::string> chatGptApps;           // R/ChatGPT, then L/ChatGPT
+  std::vector<std::string> hermesRoots;           // L/hermes
+};
+
+// Resolves the roots from `folders`: an empty entry counts as unresolved and is replaced as
+// the field comments say. Pure.
+ScanRoots build_scan_roots(const platform::KnownFolders& folders);
+
+// What every source scanner of one scan reads, shared read-only by the source threads.
+struct SourceContext {
+  ScanRoots roots;
+  ProcessSnapshot snapshot;
+  double staleHours = 0.0;     // the settings' threshold as a float
+  std::int64_t scannedAt = 0;  // the scan's scannedAtEpoch
+};
+
+}  // namespace quillmere

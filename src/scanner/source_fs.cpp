@@ -1,0 +1,64 @@
+#include "scanner/source_fs.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/known_folders.h"
+#include "text/text.h"
+
+namespace quillmere {
+
+namespace fs = std::filesystem;
+
+std::vector<ListedEntry> list_folder(const std::string& folder) {
+  return try_list_folder(folder).value_or(std::vector<ListedEntry>{});
+}
+
+std::optional<std::vector<ListedEntry>> try_list_folder(const std::string& folder) {
+  std::vector<ListedEntry> entries;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return std::nullopt;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    ListedEntry entry;
+    entry.text = text::to_text_lossy(name);
+    entry.path = platform::join_path(folder, name);
+    entry.name = std::move(name);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+bool is_folder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(fs::status(path, ec));
+}
+
+bool is_regular_file(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::status(path, ec));
+}
+
+bool path_exists(const std::string& path) {
+  std::error_code ec;
+  fs::file_status status = fs::status(path, ec);
+  return !ec && fs::exists(status);
+}
+
+std::int64_t modified_epoch(const std::string& path) {
+  std::error_code ec;
+  fs::file_time_type written = fs::last_write_time(path, ec);
+  if (ec) return 0;
+  auto since_epoch = std::chrono::file_clock::to_sys(written).time_since_epoch();
+  auto seconds = std::chrono::floor<std::chrono::seconds>(since_epoch).count();
+  return seconds < 0 ? 0 : static_cast<std::int64_t>(seconds);
+}
+
+double age_hours(std::int64_t now, std::int64_t modified) {
+  std::int64_t diff = now - modified;
+  return diff > 0 ? static_cast<double>(diff) / 3600.0 : 0.0;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,43 @@
+// Read-only file-system probes shared by the agent source scanners (listings, types, times).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+
+// One entry of a folder listing.
+struct ListedEntry {
+  std::string name;  // the raw name bytes, as the file system gave them
+  std::string text;  // `name` as text: invalid UTF-8 replaced by U+FFFD
+  std::string path;  // the folder joined with `name` (raw bytes, usable for access)
+};
+
+// The entries of `folder` in the order the file system returns them (never sorted; "." and
+// ".." left out). A folder that cannot be listed gives an empty list; a listing that fails
+// half-way keeps what it read so far.
+std::vector<ListedEntry> list_folder(const std::string& folder);
+
+// Like list_folder, but nothing when `folder` cannot be opened for listing, so "cannot be
+// listed" stays apart from "empty".
+std::optional<std::vector<ListedEntry>> try_list_folder(const std::string& folder);
+
+// True when `path` is a folder, following links. False when missing or unreadable.
+bool is_folder(const std::string& path);
+
+// True when `path` is a regular file, following links.
+bool is_regular_file(const std::string& path);
+
+// True when the metadata of `path` can be read, following links (a dangling link is missing).
+bool path_exists(const std::string& path);
+
+// The last-write time of `path` (links followed) in whole Unix seconds; 0 when the metadata
+// cannot be read or the time lies before 1970.
+std::int64_t modified_epoch(const std::string& path);
+
+// max(0, now - modified) / 3600 in hours; a time in the future gives 0.
+double age_hours(std::int64_t now, std::int64_t modified);
+
+}  // namespace quillmere

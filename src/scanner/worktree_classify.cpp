@@ -1,0 +1,111 @@
+#include "scanner/worktree_classify.h"
+
+#include <cstdint>
+#include <string>
+
+#include "scanner/source_fs.h"
+#include "text/text.h"
+
+namespace quillmere {
+
+namespace {
+
+// The em dash joining a note's prefix to the finder's own note.
+constexpr const char* kDash = " \u2014 ";
+
+struct Verdict {
+  const char* impact;
+  RiskLevel risk;
+  bool safe;
+};
+
+}  // namespace
+
+ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>& pr,
+                           double stale_hours, std::int64_t now) {
+  const WorktreeCandidate& candidate = facts.candidate;
+  const bool pr_open = pr && equals_ignoring_ascii_case(pr->state, "open");
+  const bool pr_merged = pr && equals_ignoring_ascii_case(pr->state, "merged");
+  const std::optional<bool> merged = pr_merged ? std::optional<bool>(true) : facts.mergedLocal;
+  const bool merged_true = merged.value_or(false);
+  const bool dirty = facts.dirty.value_or(false);
+  const bool unpushed = facts.unpushed.value_or(0) > 0;
+  const double age = age_hours(now, facts.mtime);
+  const bool stale = age >= stale_hours;
+
+  SessionState state;
+  if (candidate.active) {
+    state = SessionState::kActive;
+  } else if (pr_open || facts.permanent) {
+    state = facts.permanent ? SessionState::kProtected : SessionState::kNeedsReview;
+  } else if (merged_true || candidate.orphan) {
+    state = SessionState::kOrphaned;
+  } else {
+    state = SessionState::kInactiveSession;
+  }
+
+  Verdict verdict;
+  if (candidate.active) {
+    verdict = {"active_session", RiskLevel::kProtectedActive, false};
+  } else if (facts.permanent) {
+    verdict = {"permanent_branch", RiskLevel::kProtectedActive, false};
+  } else if (pr_open && dirty) {
+    verdict = {"dirty_worktree", RiskLevel::kCautionBackup, false};
+  } else if (pr_open) {
+    verdict = {"pr_open", RiskLevel::kCautionBackup, false};
+  } else if (dirty) {
+    verdict = {"dirty_worktree", RiskLevel::kCautionBackup, false};
+  } else if (unpushed) {
+    verdict = {"unpushed_commits", RiskLevel::kCautionBackup, pr_merged};
+  } else if (pr_merged) {
+    verdict = {"pr_merged_clean", RiskLevel::kSafeZeroLoss, true};
+  } else if (merged_true) {
+    verdict = {"branch_merged_local", RiskLevel::kSafeZeroLoss, stale || candidate.orphan};
+  } else {
+    verdict = {"inactive_worktree", RiskLevel::kHistoryOld, stale || candidate.orphan};
+  }
+
+  std::string note;
+  if (facts.permanent) {
+    note = std::string("Protected permanent checkout/branch") + kDash + candidate.note;
+  } else if (pr_open) {
+    note = "GitHub PR #" + std::to_string(pr->number) + " still open" + kDash + candidate.note;
+  } else if (pr_merged) {
+    note = "GitHub PR #" + std::to_string(pr->number) + " merged" + kDash + candidate.note;
+  } else if (merged_true) {
+    note = std::string("Merged locally into default branch") + kDash + candidate.note;
+  } else {
+    note = candidate.note;
+  }
+
+  ScanItem item;
+  item.id = candidate.id;
+  item.name = candidate.name;
+  item.app = candidate.app;
+  item.appLabel = std::string(app_label(candidate.app));
+  item.category = ItemCategory::kWorktree;
+  item.sessionState = state;
+  item.riskLevel = verdict.risk;
+  item.impactCode = verdict.impact;
+  item.safeToAutoSelect = verdict.safe;
+  item.path = text::to_text_lossy(candidate.path);
+  item.sizeBytes = facts.sizeBytes;
+  item.heavyArtifactsBytes = facts.heavyBytes;
+  item.lastModifiedEpoch = facts.mtime;
+  item.ageHours = age;
+  item.sessionId = candidate.sessionId;
+  item.parentRepo = candidate.parentRepo;
+  item.activeReason = candidate.activeReason;
+  item.sessionNote = std::move(note);
+  item.branch = facts.branch;
+  item.githubRepo = facts.githubRepo;
+  item.isDirty = facts.dirty;
+  item.isMerged = merged;
+  item.unpushedCommits = facts.unpushed;
+  item.isPermanentBranch = facts.permanent;
+  apply_pull_request(item, pr);
+  item.isPinned = false;
+  return item;
+}
+
+}  // namespace quillmere

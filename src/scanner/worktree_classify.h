@@ -1,0 +1,24 @@
+// Turns one analysed worktree and its pull request into a worktree scan item.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "github/gh_pr.h"
+#include "model/scan_records.h"
+#include "scanner/worktree_inspect.h"
+
+namespace quillmere {
+
+// The worktree item for `facts` (its candidate gives id, name, app, path, note, parentRepo,
+// sessionId, activeReason, active and orphan) and the pull request found for it, if any.
+// `stale_hours` is the settings' threshold; `now` the scan's scannedAtEpoch (the age is
+// max(0, now - mtime) / 3600, so a future mtime is 0 hours old and an mtime of 0 is very old).
+// Unknown git facts count as not dirty, no unpushed commits, not merged, and stay null in the
+// item. A pull request is open or merged only when its state is "open" or "merged" ignoring
+// ASCII case; any other state (CLOSED) counts as no pull request for the rules and the note,
+// but still fills the item's pr fields. The item is never pinned here. Pure; never fails.
+ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>& pr,
+                           double stale_hours, std::int64_t now);
+
+}  // namespace quillmere

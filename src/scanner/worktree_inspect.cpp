@@ -1,0 +1,176 @@
+#include "scanner/worktree_inspect.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "github/github_repo.h"
+#include "scanner/fs_probe.h"
+#include "scanner/git_command.h"
+#include "scanner/scan_profile.h"
+#include "text/text.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <std::size_t N>
+bool is_one_of(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t sum = a + b;
+  return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
+}
+
+// The output of a successful run, when not empty.
+std::optional<std::string> non_empty_output(const GitRun& run) {
+  if (!run.ok || run.text.empty()) return std::nullopt;
+  return run.text;
+}
+
+std::optional<std::uint32_t> unpushed_commits(const std::string& checkout) {
+  GitRun remotes = run_git(checkout, {"for-each-ref", "--count=1", "refs/remotes"});
+  if (remotes.ok && !remotes.text.empty()) {
+    GitRun count = run_git(checkout, {"rev-list", "--count", "HEAD", "--not", "--remotes"});
+    if (!count.ok) return std::nullopt;
+    return parse_git_count(count.text);
+  }
+  for (std::string_view base : LOCAL_BASES) {
+    GitRun has_base =
+        run_git(checkout, {"show-ref", "--verify", "--quiet", "refs/heads/" + std::string(base)});
+    if (!has_base.ok) continue;
+    GitRun count = run_git(checkout, {"rev-list", "--count", std::string(base) + "..HEAD"});
+    if (!count.started) return std::nullopt;
+    if (!count.ok) continue;
+    return parse_git_count(count.text);
+  }
+  return std::nullopt;
+}
+
+bool merged_into_a_target(const std::string& checkout, const std::string& head) {
+  for (std::string_view target : MERGE_TARGETS) {
+    if (run_git(checkout, {"merge-base", "--is-ancestor", head, std::string(target)}).ok) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The last component of `path` ("" when it has none: "/", "", a trailing "..").
+std::string_view last_component(std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return name == ".." ? std::string_view{} : name;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parse_git_count(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+std::optional<bool> git_is_dirty(const std::string& folder) {
+  if (!probe::exists(folder)) return std::nullopt;
+  GitRun run = run_git(folder, {"status", "--porcelain"});
+  if (!run.ok) return std::nullopt;
+  return !run.text.empty();
+}
+
+bool is_permanent_checkout(const std::string& path, const std::optional<std::string>& branch) {
+  std::string slashed = text::to_text_lossy(path);
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  std::string lowered = text::to_lower(slashed);
+  for (std::string_view marker : AGENT_WORKTREE_MARKERS) {
+    if (lowered.find(marker) != std::string::npos) return false;
+  }
+  if (branch && is_one_of(PERMANENT_BRANCHES, text::to_lower(*branch))) return true;
+
+  std::string_view name = last_component(path);
+  if (name.empty() || !text::is_valid_utf8(name)) return false;
+  std::string lowered_name = text::to_lower(name);
+  return std::any_of(
+      PERMANENT_FOLDER_SUFFIXES.begin(), PERMANENT_FOLDER_SUFFIXES.end(),
+      [&](std::string_view suffix) { return std::string_view(lowered_name).ends_with(suffix); });
+}
+
+CheckoutSize measure_checkout(const std::string& root) {
+  CheckoutSize size;
+  if (!probe::is_directory(root)) return size;
+
+  // Folders still to list, each with whether it already lies below a heavy name.
+  std::vector<std::pair<fs::path, bool>> pending;
+  pending.emplace_back(root, false);
+  while (!pending.empty()) {
+    auto [folder, heavy_folder] = std::move(pending.back());
+    pending.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) continue;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code entry_ec;
+      // The listing's own type: a link is a link here, never what it points to.
+      fs::file_status status = it->symlink_status(entry_ec);
+      if (entry_ec) continue;
+      bool heavy = heavy_folder || is_one_of(HEAVY_ARTIFACT_NAMES, it->path().filename().native());
+      if (fs::is_directory(status)) {
+        pending.emplace_back(it->path(), heavy);
+      } else if (fs::is_regular_file(status)) {
+        std::uintmax_t length = it->file_size(entry_ec);
+        if (entry_ec) continue;
+        size.sizeBytes = saturating_add(size.sizeBytes, length);
+        if (heavy) size.heavyBytes = saturating_add(size.heavyBytes, length);
+      }
+    }
+  }
+  return size;
+}
+
+WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate) {
+  WorktreeFacts facts;
+  facts.candidate = candidate;
+  const std::string& path = candidate.path;
+  bool exists = probe::exists(path);
+
+  if (exists) {
+    facts.branch = non_empty_output(run_git(path, {"rev-parse", "--abbrev-ref", "HEAD"}));
+    facts.headSha = non_empty_output(run_git(path, {"rev-parse", "HEAD"}));
+  }
+  facts.dirty = git_is_dirty(path);
+  if (exists) facts.unpushed = unpushed_commits(path);
+  if (facts.headSha) facts.mergedLocal = merged_into_a_target(path, *facts.headSha);
+  facts.permanent = is_permanent_checkout(path, facts.branch);
+
+  facts.githubRepo = github_repo_of(path);
+  if (!facts.githubRepo && candidate.parentRepo) {
+    facts.githubRepo = github_repo_of(*candidate.parentRepo);
+  }
+
+  ScanCounters& counters = scan_counters();
+  counters.wtSizeCalls.fetch_add(1);
+  auto start = std::chrono::steady_clock::now();
+  CheckoutSize size = measure_checkout(path);
+  counters.wtSizeNanos.fetch_add(elapsed_ns(std::chrono::steady_clock::now() - start));
+  facts.sizeBytes = size.sizeBytes;
+  facts.heavyBytes = size.heavyBytes;
+
+  facts.mtime = probe::mtime_epoch(path);
+  return facts;
+}
+
+}  // namespace quillmere

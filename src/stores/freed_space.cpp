@@ -1,0 +1,36 @@
+#include "stores/freed_space.h"
+
+#include <limits>
+
+#include "stores/settings_file.h"
+
+namespace quillmere {
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t sum = a + b;
+  return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
+}
+
+std::optional<AppSettings> add_freed_bytes(const platform::KnownFolders& folders,
+                                           std::uint64_t bytes, DeleteMode mode) {
+  if (bytes == 0) return std::nullopt;
+  SettingsUpdate update = update_settings(folders, [&](AppSettings& s) {
+    s.totalSavedBytes = saturating_add(s.totalSavedBytes, bytes);
+    if (mode == DeleteMode::kPermanent) {
+      s.totalFreedDiskBytes = saturating_add(s.totalFreedDiskBytes, bytes);
+    } else {
+      s.totalTrashedBytes = saturating_add(s.totalTrashedBytes, bytes);
+    }
+  });
+  return std::move(update.settings);
+}
+
+void record_freed_bytes(const platform::KnownFolders& folders, SettingsCopy& settings_copy,
+                        std::uint64_t bytes, DeleteMode mode) {
+  std::optional<AppSettings> changed = add_freed_bytes(folders, bytes, mode);
+  if (!changed) return;
+  // A poisoned copy answers false and stays as it is; nothing else is to be done about it.
+  settings_copy.set(std::move(*changed));
+}
+
+}  // namespace quillmere

@@ -1,0 +1,38 @@
+// The freed-space statistics: saturating counters in settings.json, and the desktop's copy.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "model/enums.h"
+#include "model/poisoning_lock.h"
+#include "platform/known_folders.h"
+#include "stores/app_settings.h"
+
+namespace quillmere {
+
+// `a` + `b`, or the largest value when the sum does not fit.
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
+
+// Adds freed bytes to the counters of the settings file, as one load-change-save sequence under
+// the settings lock (no concurrent update, in this process or another, is lost):
+// totalSavedBytes always, and totalFreedDiskBytes (permanent) or totalTrashedBytes
+// (recycle_bin), each saturating at the largest value. The load may settle the counter
+// migration; the save also brings the autostart entry in line with the loaded launchOnStartup.
+// A failed save is ignored. `bytes` 0: nothing at all is touched and nothing is returned.
+// Otherwise returns the changed record (whether or not the save succeeded).
+// Used directly by proposal execution, which has no desktop state.
+std::optional<AppSettings> add_freed_bytes(const platform::KnownFolders& folders,
+                                           std::uint64_t bytes, DeleteMode mode);
+
+// The desktop's settings copy: the `settings` field of its AppState.
+using SettingsCopy = PoisoningLock<AppSettings>;
+
+// add_freed_bytes, then the desktop's in-memory copy is replaced whole by the changed record
+// (even when the save failed), holding its lock only for the replacement. A poisoned lock
+// leaves the copy as it was; the file is still updated. `bytes` 0 touches neither the files nor
+// the copy. Never fails.
+void record_freed_bytes(const platform::KnownFolders& folders, SettingsCopy& settings_copy,
+                        std::uint64_t bytes, DeleteMode mode);
+
+}  // namespace quillmere

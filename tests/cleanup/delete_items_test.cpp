@@ -1,0 +1,392 @@
+#include "cleanup/delete_items.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+
+#include "cleanup/temp_tree.h"
+#include "platform/child_process.h"
+#include "support/git_fixture.h"
+#include "support/private_mount.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::GitSandbox;
+using testing::read_text;
+using testing::write_text;
+
+bool present(const std::string& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+class DeleteItemsTest : public ::testing::Test {
+ protected:
+  DeleteItemsTest() {
+    home_ = sandbox_.path("home");
+    fs::create_directories(home_);
+    platform::KnownFolders folders;
+    folders.profile = home_;
+    folders.roaming_data = home_ + "/.config";
+    folders.local_data = home_ + "/.local/share";
+    context_ = removal_context(folders);
+  }
+
+  static ScanItem item(const std::string& id, const std::string& path, ItemCategory category,
+                       std::uint64_t size = 100) {
+    ScanItem item;
+    item.id = id;
+    item.name = fs::path(path).filename().string();
+    item.path = path;
+    item.category = category;
+    item.sessionState = SessionState::kOrphaned;
+    item.sizeBytes = size;
+    return item;
+  }
+
+  std::string trash_files() const { return home_ + "/.local/share/Trash/files"; }
+
+  // The worktree paths `git worktree list` shows for `repo`.
+  std::string worktree_list(const std::string& repo) const {
+    return sandbox_.git(repo, {"worktree", "list", "--porcelain"});
+  }
+
+  GitSandbox sandbox_;
+  std::string home_;
+  RemovalContext context_;
+};
+
+TEST_F(DeleteItemsTest, EmptyInputGivesEmptyResult) {
+  CleanupResult result = delete_items({}, DeleteMode::kPermanent, context_);
+  EXPECT_EQ(result.totalRequested, 0u);
+  EXPECT_EQ(result.succeeded, 0u);
+  EXPECT_EQ(result.failed, 0u);
+  EXPECT_EQ(result.totalFreedBytes, 0u);
+  EXPECT_TRUE(result.outcomes.empty());
+  EXPECT_TRUE(result.warnings.empty());
+}
+
+TEST_F(DeleteItemsTest, RefusesPinnedBeforeProtectedAndLeavesBothAlone) {
+  ScanItem pinned_home = item("pin", home_, ItemCategory::kCache);
+  pinned_home.isPinned = true;
+  ScanItem home = item("home", home_ + "/", ItemCategory::kCache);
+  ScanItem claude = item("claude", home_ + "/.claude", ItemCategory::kSessionData);
+  fs::create_directories(home_ + "/.claude");
+
+  CleanupResult result =
+      delete_items({pinned_home, home, claude}, DeleteMode::kPermanent, context_);
+  ASSERT_EQ(result.outcomes.size(), 3u);
+  EXPECT_EQ(result.outcomes[0].error, "Item protegido (fixado pelo usuário)");
+  EXPECT_EQ(result.outcomes[1].error, "Caminho protegido bloqueado por segurança");
+  EXPECT_EQ(result.outcomes[2].error, "Caminho protegido bloqueado por segurança");
+  for (const CleanupOutcome& outcome : result.outcomes) {
+    EXPECT_FALSE(outcome.success) << outcome.id;
+    EXPECT_EQ(outcome.freedBytes, 0u) << outcome.id;
+  }
+  EXPECT_EQ(result.failed, 3u);
+  EXPECT_TRUE(present(home_ + "/.claude"));
+}
+
+TEST_F(DeleteItemsTest, GonePathSucceedsWithNothingFreedAndPrunes) {
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string worktree =
+      sandbox_.add_worktree(repo, sandbox_.path("wt-gone"), {"-b", "gone"});
+  const std::string registration = sandbox_.registration_of(repo, worktree);
+  GitSandbox::remove_tree(worktree);
+  ScanItem gone = item("gone", worktree, ItemCategory::kWorktree, 5000);
+  gone.parentRepo = repo;
+  gone.sessionState = SessionState::kActive;
+  gone.activeReason = "agent running";
+
+  CleanupResult result = delete_items({gone}, DeleteMode::kPermanent, context_);
+  ASSERT_EQ(result.outcomes.size(), 1u);
+  EXPECT_TRUE(result.outcomes[0].success);
+  EXPECT_EQ(result.outcomes[0].freedBytes, 0u);
+  EXPECT_EQ(result.outcomes[0].error, std::nullopt);
+  EXPECT_EQ(result.totalFreedBytes, 0u);
+  EXPECT_TRUE(result.warnings.empty());
+  EXPECT_FALSE(present(registration)) << "the prune ran";
+}
+
+TEST_F(DeleteItemsTest, RemovesACleanWorktreeAndItsRegistration) {
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string worktree = sandbox_.add_worktree(repo, sandbox_.path("wt"), {"-b", "feature"});
+  write_text(worktree + "/build/out.bin", "artefact");
+  ScanItem wt = item("wt", worktree, ItemCategory::kWorktree, 1234);
+  wt.parentRepo = repo;
+
+  CleanupResult result = delete_items({wt}, DeleteMode::kPermanent, context_);
+  ASSERT_TRUE(result.outcomes[0].success) << result.outcomes[0].error.value_or("");
+  EXPECT_EQ(result.totalFreedBytes, 1234u);
+  EXPECT_FALSE(present(worktree));
+  EXPECT_EQ(worktree_list(repo).find(worktree), std::string::npos);
+  EXPECT_TRUE(present(repo + "/.git"));
+}
+
+TEST_F(DeleteItemsTest, DeletesDirectlyWhenGitCannotRemoveAnUnregisteredFolder) {
+  const std::string not_a_repo = sandbox_.path("plain");
+  fs::create_directories(not_a_repo);
+  const std::string folder = sandbox_.path("leftover");
+  write_text(folder + "/file.txt", "x");
+  ScanItem wt = item("wt", folder, ItemCategory::kWorktree, 77);
+  wt.parentRepo = not_a_repo;
+
+  CleanupResult result = delete_items({wt}, DeleteMode::kPermanent, context_);
+  EXPECT_TRUE(result.outcomes[0].success) << result.outcomes[0].error.value_or("");
+  EXPECT_EQ(result.outcomes[0].freedBytes, 77u);
+  EXPECT_FALSE(present(folder));
+}
+
+TEST_F(DeleteItemsTest, RefusesALockedWorktree) {
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string worktree =
+      sandbox_.add_worktree(repo, sandbox_.path("wt-locked"), {"-b", "locked"});
+  sandbox_.git(repo, {"worktree", "lock", "--reason", "on a USB disk", worktree});
+  ScanItem wt = item("wt", worktree, ItemCategory::kWorktree);
+  wt.parentRepo = repo;
+  ScanItem no_repo = wt;
+  no_repo.id = "no-repo";
+  no_repo.parentRepo.reset();
+
+  CleanupResult result = delete_items({wt, no_repo}, DeleteMode::kPermanent, context_);
+  for (const CleanupOutcome& outcome : result.outcomes) {
+    EXPECT_FALSE(outcome.success) << outcome.id;
+    ASSERT_TRUE(outcome.error.has_value()) << outcome.id;
+    EXPECT_EQ(outcome.error->rfind("Failed to delete worktree: ", 0), 0u) << *outcome.error;
+    EXPECT_NE(outcome.error->find("locked"), std::string::npos) << *outcome.error;
+  }
+  EXPECT_TRUE(present(worktree + "/README.md"));
+  EXPECT_NE(worktree_list(repo).find(worktree), std::string::npos);
+}
+
+TEST_F(DeleteItemsTest, RefusesAMainCheckoutWithItsHistory) {
+  const std::string repo = sandbox_.init_repo("main-repo");
+  const std::string other = sandbox_.init_repo("other-repo");
+  struct Case {
+    const char* name;
+    std::optional<std::string> parent_repo;
+  };
+  const Case cases[] = {
+      {"its own repository", repo}, {"another repository", other}, {"no repository", std::nullopt}};
+  for (const Case& c : cases) {
+    ScanItem main = item(c.name, repo, ItemCategory::kWorktree);
+    main.parentRepo = c.parent_repo;
+    CleanupResult result = delete_items({main}, DeleteMode::kPermanent, context_);
+    EXPECT_FALSE(result.outcomes[0].success) << c.name;
+    EXPECT_EQ(result.outcomes[0].error.value_or("").rfind("Failed to delete worktree: ", 0), 0u)
+        << c.name << ": " << result.outcomes[0].error.value_or("");
+    EXPECT_TRUE(present(repo + "/.git/HEAD")) << c.name;
+    EXPECT_TRUE(present(repo + "/README.md")) << c.name;
+  }
+}
+
+TEST_F(DeleteItemsTest, TrashesAWorktreeThenPrunes) {
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string worktree = sandbox_.add_worktree(repo, sandbox_.path("wt-trash"), {"-b", "t"});
+  const std::string registration = sandbox_.registration_of(repo, worktree);
+  ScanItem wt = item("wt", worktree, ItemCategory::kWorktree, 10);
+  wt.parentRepo = repo;
+
+  CleanupResult result = delete_items({wt}, DeleteMode::kRecycleBin, context_);
+  ASSERT_TRUE(result.outcomes[0].success) << result.outcomes[0].error.value_or("");
+  EXPECT_FALSE(present(worktree));
+  EXPECT_TRUE(present(trash_files() + "/wt-trash/README.md"));
+  EXPECT_FALSE(present(registration)) << "the prune ran";
+}
+
+TEST_F(DeleteItemsTest, PrunesOrphanedMetadataAndCountsItsScannedSize) {
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string worktree = sandbox_.add_worktree(repo, sandbox_.path("wt-orphan"), {"-b", "o"});
+  const std::string registration = sandbox_.registration_of(repo, worktree);
+  GitSandbox::remove_tree(worktree);
+  ScanItem meta = item("meta", registration, ItemCategory::kOrphanedGitMeta, 4096);
+  meta.parentRepo = repo;
+
+  CleanupResult result = delete_items({meta}, DeleteMode::kPermanent, context_);
+  ASSERT_TRUE(result.outcomes[0].success) << result.outcomes[0].error.value_or("");
+  EXPECT_EQ(result.outcomes[0].freedBytes, 4096u);
+  EXPECT_FALSE(present(registration));
+}
+
+TEST_F(DeleteItemsTest, RefusesLockedOrphanedMetadataInBothModes) {
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string worktree =
+      sandbox_.add_worktree(repo, sandbox_.path("wt-away"), {"-b", "away"});
+  sandbox_.git(repo, {"worktree", "lock", worktree});
+  const std::string registration = sandbox_.registration_of(repo, worktree);
+  GitSandbox::remove_tree(worktree);
+  ScanItem meta = item("meta", registration, ItemCategory::kOrphanedGitMeta);
+  meta.parentRepo = repo;
+
+  CleanupResult permanent = delete_items({meta}, DeleteMode::kPermanent, context_);
+  CleanupResult trash = delete_items({meta}, DeleteMode::kRecycleBin, context_);
+  EXPECT_FALSE(permanent.outcomes[0].success);
+  EXPECT_EQ(permanent.outcomes[0].error.value_or("").rfind("Failed to delete metadata: ", 0), 0u)
+      << permanent.outcomes[0].error.value_or("");
+  EXPECT_FALSE(trash.outcomes[0].success);
+  EXPECT_EQ(trash.outcomes[0].error.value_or("").rfind("Failed to move to Trash: ", 0), 0u)
+      << trash.outcomes[0].error.value_or("");
+  EXPECT_TRUE(present(registration + "/locked"));
+}
+
+TEST_F(DeleteItemsTest, RemovesCacheFilesAndFoldersPermanently) {
+  const std::string file = sandbox_.path("cache/one.bin");
+  const std::string folder = sandbox_.path("cache/dir");
+  write_text(file, "abc");
+  write_text(folder + "/a/b.txt", "b");
+
+  CleanupResult result = delete_items(
+      {item("file", file, ItemCategory::kCache, 3), item("dir", folder, ItemCategory::kCache, 1)},
+      DeleteMode::kPermanent, context_);
+  EXPECT_EQ(result.succeeded, 2u);
+  EXPECT_EQ(result.totalFreedBytes, 4u);
+  EXPECT_FALSE(present(file));
+  EXPECT_FALSE(present(folder));
+}
+
+TEST_F(DeleteItemsTest, RemovesOrTrashesALinkItemAsTheLink) {
+  const std::string target = home_ + "/projects/real";
+  write_text(target + "/keep.txt", "precious");
+  for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+    const std::string link =
+        sandbox_.path(std::string("cache/link-") + (mode == DeleteMode::kPermanent ? "p" : "t"));
+    fs::create_directories(fs::path(link).parent_path());
+    fs::create_directory_symlink(target, link);
+    CleanupResult result = delete_items({item("link", link, ItemCategory::kCache)}, mode, context_);
+    EXPECT_TRUE(result.outcomes[0].success) << result.outcomes[0].error.value_or("");
+    EXPECT_FALSE(present(link));
+    EXPECT_EQ(read_text(target + "/keep.txt"), "precious");
+  }
+  EXPECT_TRUE(fs::is_symlink(trash_files() + "/link-t"));
+}
+
+TEST_F(DeleteItemsTest, TrashesACacheFolderIntoTheHomeTrash) {
+  const std::string folder = sandbox_.path("cache/sessions");
+  write_text(folder + "/s.json", "{}");
+  CleanupResult result = delete_items({item("s", folder, ItemCategory::kSessionData, 2)},
+                                      DeleteMode::kRecycleBin, context_);
+  ASSERT_TRUE(result.outcomes[0].success) << result.outcomes[0].error.value_or("");
+  EXPECT_EQ(read_text(trash_files() + "/sessions/s.json"), "{}");
+  EXPECT_TRUE(present(home_ + "/.local/share/Trash/info/sessions.trashinfo"));
+}
+
+TEST_F(DeleteItemsTest, CountsTheSameItemOnceAndTheSecondAsGone) {
+  const std::string folder = sandbox_.path("cache/twice");
+  write_text(folder + "/x", "x");
+  ScanItem twice = item("twice", folder, ItemCategory::kCache, 50);
+  CleanupResult result = delete_items({twice, twice}, DeleteMode::kPermanent, context_);
+  EXPECT_EQ(result.succeeded, 2u);
+  EXPECT_EQ(result.outcomes[0].freedBytes, 50u);
+  EXPECT_EQ(result.outcomes[1].freedBytes, 0u);
+  EXPECT_EQ(result.totalFreedBytes, 50u);
+}
+
+TEST_F(DeleteItemsTest, SaturatesTheFreedTotal) {
+  const std::uint64_t half = std::uint64_t{1} << 63;
+  write_text(sandbox_.path("cache/a"), "a");
+  write_text(sandbox_.path("cache/b"), "b");
+  CleanupResult result =
+      delete_items({item("a", sandbox_.path("cache/a"), ItemCategory::kCache, half),
+                    item("b", sandbox_.path("cache/b"), ItemCategory::kCache, half)},
+                   DeleteMode::kPermanent, context_);
+  EXPECT_EQ(result.totalFreedBytes, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(saturating_add(std::numeric_limits<std::uint64_t>::max(), 1),
+            std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(saturating_add(2, 3), 5u);
+}
+
+TEST_F(DeleteItemsTest, WarnsAboutInUseItemsOnly) {
+  struct Case {
+    const char* name;
+    SessionState state;
+    RiskLevel risk;
+    std::optional<std::string> reason;
+    std::string expected;
+  };
+  const std::string path = sandbox_.path("cache/w");
+  const Case cases[] = {
+      {"inactive with reason", SessionState::kInactiveSession, RiskLevel::kSafeZeroLoss,
+       "cwd of pid 42",
+       "In-use item removed (cwd of pid 42): 'w' (" + path +
+           ") \xE2\x80\x94 active process environment may be affected."},
+      {"active without reason", SessionState::kActive, RiskLevel::kSafeZeroLoss, std::nullopt,
+       "In-use item removed (active session or protected item): 'w' (" + path +
+           ") \xE2\x80\x94 active process environment may be affected."},
+      {"protected_active risk", SessionState::kNeedsReview, RiskLevel::kProtectedActive,
+       std::nullopt,
+       "In-use item removed (active session or protected item): 'w' (" + path +
+           ") \xE2\x80\x94 active process environment may be affected."},
+      {"orphaned and safe", SessionState::kOrphaned, RiskLevel::kSafeZeroLoss, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    write_text(path + "/f", "x");
+    ScanItem w = item("w", path, ItemCategory::kCache);
+    w.sessionState = c.state;
+    w.riskLevel = c.risk;
+    w.activeReason = c.reason;
+    CleanupResult result = delete_items({w}, DeleteMode::kPermanent, context_);
+    ASSERT_TRUE(result.outcomes[0].success) << c.name;
+    if (c.expected.empty()) {
+      EXPECT_TRUE(result.warnings.empty()) << c.name;
+    } else {
+      EXPECT_EQ(result.warnings, std::vector<std::string>{c.expected}) << c.name;
+    }
+  }
+}
+
+TEST_F(DeleteItemsTest, ReportsAFailedRemovalWithTheSystemsText) {
+  // A file that even root cannot unlink.
+  ScanItem odd = item("odd", "/proc/self/status", ItemCategory::kCache);
+  CleanupResult result = delete_items({odd}, DeleteMode::kPermanent, context_);
+  EXPECT_FALSE(result.outcomes[0].success);
+  const std::string error = result.outcomes[0].error.value_or("");
+  EXPECT_EQ(error.rfind("Failed to remove file: ", 0), 0u) << error;
+  EXPECT_GT(error.size(), std::string("Failed to remove file: ").size()) << error;
+  EXPECT_EQ(result.outcomes[0].freedBytes, 0u);
+  EXPECT_EQ(result.failed, 1u);
+}
+
+TEST_F(DeleteItemsTest, NeverCrossesIntoAMountedFileSystem) {
+  QUILLMERE_RUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  const std::string folder = sandbox_.path("cache/holder");
+  write_text(folder + "/plain.txt", "x");
+  test_support::TmpfsMount mount(folder + "/mnt");
+  if (!mount.ok()) GTEST_SKIP() << "no tmpfs can be mounted here: " << mount.error();
+  write_text(mount.folder() + "/mounted.txt", "mounted data");
+  platform::KnownFolders folders;
+  folders.profile = home_;
+  folders.local_data = home_ + "/.local/share";
+  RemovalContext context = removal_context(folders);  // knows the new mount
+
+  for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+    CleanupResult result =
+        delete_items({item("holder", folder, ItemCategory::kCache)}, mode, context);
+    EXPECT_FALSE(result.outcomes[0].success);
+    EXPECT_EQ(read_text(mount.folder() + "/mounted.txt"), "mounted data");
+    EXPECT_TRUE(present(folder + "/plain.txt"));
+  }
+}
+
+TEST_F(DeleteItemsTest, TrashesAnItemOnAnotherFileSystemIntoThatVolumesTrash) {
+  QUILLMERE_RUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  test_support::TmpfsMount mount(sandbox_.path("volume"));
+  if (!mount.ok()) GTEST_SKIP() << "no tmpfs can be mounted here: " << mount.error();
+  write_text(mount.folder() + "/cache/blob", "on tmpfs");
+  platform::KnownFolders folders;
+  folders.profile = home_;
+  folders.local_data = home_ + "/.local/share";
+  RemovalContext context = removal_context(folders);
+
+  CleanupResult result =
+      delete_items({item("blob", mount.folder() + "/cache/blob", ItemCategory::kCache)},
+                   DeleteMode::kRecycleBin, context);
+  ASSERT_TRUE(result.outcomes[0].success) << result.outcomes[0].error.value_or("");
+  EXPECT_EQ(read_text(mount.folder() + "/.Trash-0/files/blob"), "on tmpfs");
+  EXPECT_FALSE(present(trash_files() + "/blob"));
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,39 @@
+#include "platform/entry_path.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmere::platform {
+namespace {
+
+TEST(EntryPathTest, SplitsOnlyAbsolutePathsThatNameAnEntry) {
+  struct Case {
+    const char* name;
+    const char* path;
+    std::optional<EntryPath> expected;
+  };
+  const Case cases[] = {
+      {"plain", "/a/b/c", EntryPath{"/a/b", "c"}},
+      {"trailing slash", "/a/b/c/", EntryPath{"/a/b", "c"}},
+      {"below root", "/c", EntryPath{"/", "c"}},
+      {"doubled slashes", "/a//c", EntryPath{"/a", "c"}},
+      {"root", "/", std::nullopt},
+      {"slashes only", "///", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"relative", "a/b", std::nullopt},
+      {"dot", "/a/.", std::nullopt},
+      {"dot dot", "/a/b/..", std::nullopt},
+      {"dot dot with slash", "/a/b/../", std::nullopt},
+      {"dotted name", "/a/..b", EntryPath{"/a", "..b"}},
+  };
+  for (const Case& c : cases) {
+    std::optional<EntryPath> got = split_entry_path(c.path);
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
+    if (got) {
+      EXPECT_EQ(got->parent, c.expected->parent) << c.name;
+      EXPECT_EQ(got->name, c.expected->name) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillmere::platform

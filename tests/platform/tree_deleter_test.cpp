@@ -1,0 +1,128 @@
+#include "platform/tree_deleter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/child_process.h"
+#include "platform/scratch_folder.h"
+#include "support/private_mount.h"
+
+namespace quillmere::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::present;
+using testing::read_text;
+using testing::ScratchHome;
+using testing::write_text;
+
+class TreeDeleterTest : public ::testing::Test {
+ protected:
+  ScratchHome scratch_;
+};
+
+TEST_F(TreeDeleterTest, RemovesAWholeTreeWithAwkwardEntries) {
+  const std::string tree = scratch_.path("tree");
+  write_text(tree + "/a/b/c/deep.txt", "deep");
+  write_text(tree + "/.hidden", "");
+  write_text(tree + "/bad\xff\xfe name", "invalid utf-8");
+  fs::create_directories(tree + "/empty/inner");
+  ASSERT_TRUE(run_child({"mkfifo", tree + "/pipe"}).ok());
+  fs::create_symlink(tree + "/missing", tree + "/dangling");
+  fs::create_symlink("loop", tree + "/loop");
+
+  RemoveResult result = remove_tree(tree);
+  EXPECT_EQ(result.outcome, RemoveOutcome::kRemoved) << result.error;
+  EXPECT_FALSE(present(tree));
+}
+
+TEST_F(TreeDeleterTest, NeverFollowsLinksInsideTheTree) {
+  const std::string outside = scratch_.path("outside");
+  write_text(outside + "/keep.txt", "precious");
+  const std::string tree = scratch_.path("tree");
+  write_text(tree + "/file.txt", "x");
+  fs::create_directory_symlink(outside, tree + "/to-folder");
+  fs::create_directories(tree + "/sub");
+  fs::create_symlink(outside + "/keep.txt", tree + "/sub/to-file");
+
+  RemoveResult result = remove_tree(tree);
+  EXPECT_EQ(result.outcome, RemoveOutcome::kRemoved) << result.error;
+  EXPECT_FALSE(present(tree));
+  EXPECT_EQ(read_text(outside + "/keep.txt"), "precious");
+}
+
+TEST_F(TreeDeleterTest, RemovesALinkItemAsTheLink) {
+  const std::string target = scratch_.path("target");
+  write_text(target + "/keep.txt", "precious");
+  const std::string link = scratch_.path("link");
+  fs::create_directory_symlink(target, link);
+
+  RemoveResult result = remove_tree(link);
+  EXPECT_EQ(result.outcome, RemoveOutcome::kRemoved) << result.error;
+  EXPECT_FALSE(present(link));
+  EXPECT_EQ(read_text(target + "/keep.txt"), "precious");
+}
+
+TEST_F(TreeDeleterTest, ResolvesOnlyTheParentFolder) {
+  const std::string real_parent = scratch_.path("real");
+  write_text(real_parent + "/item/file.txt", "x");
+  fs::create_directory_symlink(real_parent, scratch_.path("alias"));
+
+  RemoveResult result = remove_tree(scratch_.path("alias/item"));
+  EXPECT_EQ(result.outcome, RemoveOutcome::kRemoved) << result.error;
+  EXPECT_FALSE(present(real_parent + "/item"));
+  EXPECT_TRUE(present(scratch_.path("alias")));
+}
+
+TEST_F(TreeDeleterTest, RemovesASingleFile) {
+  const std::string file = scratch_.path("file.bin");
+  write_text(file, "abc");
+  EXPECT_EQ(remove_tree(file).outcome, RemoveOutcome::kRemoved);
+  EXPECT_FALSE(present(file));
+}
+
+TEST_F(TreeDeleterTest, ReportsAMissingEntryAsGone) {
+  EXPECT_EQ(remove_tree(scratch_.path("nothing")).outcome, RemoveOutcome::kGone);
+  EXPECT_EQ(remove_tree(scratch_.path("no-parent/nothing")).outcome, RemoveOutcome::kGone);
+}
+
+TEST_F(TreeDeleterTest, RefusesPathsThatNameNoEntry) {
+  write_text(scratch_.path("a/keep.txt"), "x");
+  for (const std::string& path : {std::string("/"), std::string(""), std::string("relative/x"),
+                                  scratch_.path("a/."), scratch_.path("a/b/..")}) {
+    RemoveResult result = remove_tree(path);
+    EXPECT_EQ(result.outcome, RemoveOutcome::kFailed) << path;
+    EXPECT_FALSE(result.error.empty()) << path;
+  }
+  EXPECT_TRUE(present(scratch_.path("a/keep.txt")));
+}
+
+TEST_F(TreeDeleterTest, RefusesToCrossIntoAMountedFileSystem) {
+  QUILLMERE_RUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  const std::string tree = scratch_.path("tree");
+  write_text(tree + "/keep-before.txt", "x");
+  test_support::TmpfsMount mount(tree + "/sub/mnt");
+  if (!mount.ok()) GTEST_SKIP() << "no tmpfs can be mounted here: " << mount.error();
+  write_text(tree + "/sub/mnt/on-tmpfs.txt", "mounted data");
+
+  RemoveResult result = remove_tree(tree);
+  EXPECT_EQ(result.outcome, RemoveOutcome::kFailed);
+  EXPECT_NE(result.error.find("mounted"), std::string::npos) << result.error;
+  EXPECT_EQ(read_text(tree + "/sub/mnt/on-tmpfs.txt"), "mounted data");
+  EXPECT_TRUE(present(tree + "/keep-before.txt")) << "refused before removing anything";
+}
+
+TEST_F(TreeDeleterTest, RefusesAMountPointItem) {
+  QUILLMERE_RUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  test_support::TmpfsMount mount(scratch_.path("mnt"));
+  if (!mount.ok()) GTEST_SKIP() << "no tmpfs can be mounted here: " << mount.error();
+  write_text(scratch_.path("mnt/data.txt"), "mounted data");
+
+  RemoveResult result = remove_tree(scratch_.path("mnt"));
+  EXPECT_EQ(result.outcome, RemoveOutcome::kFailed);
+  EXPECT_EQ(read_text(scratch_.path("mnt/data.txt")), "mounted data");
+}
+
+}  // namespace
+}  // namespace quillmere::platform

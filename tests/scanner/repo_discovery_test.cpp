@@ -1,0 +1,128 @@
+#include "scanner/repo_discovery.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/git_fixture.h"
+
+namespace quillmere {
+namespace {
+
+using test_support::GitSandbox;
+
+class RepoDiscoveryTest : public ::testing::Test {
+ protected:
+  // Marks `relative` as a repository: discovery only looks for a ".git" entry.
+  std::string repo_at(const std::string& relative) {
+    GitSandbox::make_folder(sandbox_.path(relative + "/.git"));
+    return sandbox_.path(relative);
+  }
+
+  static std::vector<std::string> sorted(const RepoSet& set) {
+    std::vector<std::string> list(set.begin(), set.end());
+    std::sort(list.begin(), list.end());
+    return list;
+  }
+
+  GitSandbox sandbox_;
+};
+
+TEST_F(RepoDiscoveryTest, FindsRootChildAndGrandchildRepositories) {
+  std::string root = repo_at("w");
+  std::string api = repo_at("w/api");
+  std::string core = repo_at("w/libs/core");
+  EXPECT_EQ(sorted(discover_workspace_repos(root)), (std::vector<std::string>{root, api, core}));
+}
+
+TEST_F(RepoDiscoveryTest, DoesNotLookInsideAChildRepository) {
+  std::string app = repo_at("w/app");
+  repo_at("w/app/inner");
+  repo_at("w/app/a/deep");
+  EXPECT_EQ(sorted(discover_workspace_repos(sandbox_.path("w"))), (std::vector<std::string>{app}));
+}
+
+TEST_F(RepoDiscoveryTest, StopsTwoLevelsBelowTheRoot) {
+  repo_at("w/a/b/c");
+  EXPECT_TRUE(discover_workspace_repos(sandbox_.path("w")).empty());
+}
+
+TEST_F(RepoDiscoveryTest, SkipsTheSkipNamesOnlyAtTheFirstLevelAndOnlyInTheirExactCase) {
+  for (std::string_view name : DISCOVERY_SKIP_NAMES) repo_at("w/" + std::string(name));
+  repo_at("w/target/nested");
+  std::string other_case = repo_at("w/Node_Modules");
+  std::string grandchild = repo_at("w/pkg/node_modules");
+  EXPECT_EQ(sorted(discover_workspace_repos(sandbox_.path("w"))),
+            (std::vector<std::string>{other_case, grandchild}));
+}
+
+TEST_F(RepoDiscoveryTest, AGitFileCountsAsARepository) {
+  GitSandbox::write_file(sandbox_.path("w/wt/.git"), "gitdir: /elsewhere/.git/worktrees/wt\n");
+  EXPECT_EQ(sorted(discover_workspace_repos(sandbox_.path("w"))),
+            (std::vector<std::string>{sandbox_.path("w/wt")}));
+}
+
+TEST_F(RepoDiscoveryTest, ALinkToAFolderCountsAsAFolder) {
+  std::string real = repo_at("elsewhere/real");
+  GitSandbox::make_folder(sandbox_.path("w"));
+  std::filesystem::create_directory_symlink(real, sandbox_.path("w/linked"));
+  EXPECT_EQ(sorted(discover_workspace_repos(sandbox_.path("w"))),
+            (std::vector<std::string>{sandbox_.path("w/linked")}));
+}
+
+TEST_F(RepoDiscoveryTest, AMissingRootOrAFileRootGivesNothing) {
+  GitSandbox::write_file(sandbox_.path("file"), "x");
+  EXPECT_TRUE(discover_workspace_repos(sandbox_.path("missing")).empty());
+  EXPECT_TRUE(discover_workspace_repos(sandbox_.path("file")).empty());
+  EXPECT_TRUE(discover_workspace_repos("").empty());
+}
+
+TEST_F(RepoDiscoveryTest, NoRootsGiveAnEmptySet) {
+  RepoDiscovery found = discover_repos_in_roots({});
+  EXPECT_TRUE(found.repos.empty());
+}
+
+TEST_F(RepoDiscoveryTest, ARootWrittenTwiceYieldsEachRepositoryOnce) {
+  std::string app = repo_at("w/app");
+  std::string lib = repo_at("w/group/lib");
+  std::string root = sandbox_.path("w");
+  RepoDiscovery found = discover_repos_in_roots({root, root + "/", root});
+  EXPECT_EQ(found.repos.size(), 2u);
+  EXPECT_TRUE(found.repos.contains(app));
+  EXPECT_TRUE(found.repos.contains(lib));
+  // The spelling of the first root wins.
+  EXPECT_EQ(*found.repos.find(app), app);
+}
+
+TEST_F(RepoDiscoveryTest, RootsInAnotherLetterCaseAreOtherPaths) {
+  std::string app = repo_at("w/app");
+  std::string upper = sandbox_.path("W");
+  std::filesystem::create_directory_symlink(sandbox_.path("w"), upper);
+  RepoDiscovery found = discover_repos_in_roots({sandbox_.path("w"), upper});
+  EXPECT_EQ(sorted(found.repos), (std::vector<std::string>{upper + "/app", app}));
+}
+
+TEST(PathComponentsLessTest, ComparesComponentsWithCaseAndRoot) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"/w/app", "/w/app", true},  {"/w/app", "/w/app/", true},
+      {"/w//app", "/w/app", true}, {"/w/./app", "/w/app", true},
+      {"/w/app", "/W/app", false}, {"w/app", "/w/app", false},
+      {"/w/app", "/w/ap", false},  {"/w/app", "/w/app/x", false},
+      {"/w/a-b", "/w/a/b", false}, {"/", "//", true},
+  };
+  PathComponentsLess less;
+  for (const Case& c : cases) {
+    bool same = !less(c.a, c.b) && !less(c.b, c.a);
+    EXPECT_EQ(same, c.same) << c.a << " vs " << c.b;
+  }
+}
+
+}  // namespace
+}  // namespace quillmere

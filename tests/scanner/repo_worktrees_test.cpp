@@ -1,0 +1,252 @@
+#include "scanner/repo_worktrees.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "scanner/dir_size.h"
+#include "scanner/path_key.h"
+#include "support/git_fixture.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::GitSandbox;
+
+constexpr std::int64_t kNow = 1'900'000'000;
+
+class RepoWorktreesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { repo_ = sandbox_.init_repo("app"); }
+
+  RepoScanResult scan(const std::set<std::string>& live = {}) {
+    return scan_repo_worktrees(repo_, live, kNow);
+  }
+
+  GitSandbox sandbox_;
+  std::string repo_;
+};
+
+TEST_F(RepoWorktreesTest, APlainRepositoryGivesNothing) {
+  RepoScanResult result = scan();
+  EXPECT_TRUE(result.claudeWorktrees.empty());
+  EXPECT_TRUE(result.linkedWorktrees.empty());
+  EXPECT_TRUE(result.items.empty());
+}
+
+TEST_F(RepoWorktreesTest, AMissingRepositoryGivesNothing) {
+  RepoScanResult result = scan_repo_worktrees(sandbox_.path("missing"), {}, kNow);
+  EXPECT_TRUE(result.claudeWorktrees.empty());
+  EXPECT_TRUE(result.linkedWorktrees.empty());
+  EXPECT_TRUE(result.items.empty());
+}
+
+TEST_F(RepoWorktreesTest, EveryFolderInTheClaudeWorktreesFolderIsACandidate) {
+  std::string folder = repo_ + "/.claude/worktrees/";
+  GitSandbox::make_folder(folder + "empty");
+  GitSandbox::write_file(folder + "notes.txt", "a file is ignored");
+  RepoScanResult result = scan();
+  ASSERT_EQ(result.claudeWorktrees.size(), 1u);
+  const WorktreeCandidate& c = result.claudeWorktrees[0];
+  EXPECT_EQ(c.id, "repo-claude-wt::" + path_key(folder + "empty"));
+  EXPECT_EQ(c.name, "app / empty");
+  EXPECT_EQ(c.path, folder + "empty");
+  EXPECT_EQ(c.note, "Worktree Claude dentro do repositório");
+  EXPECT_EQ(c.parentRepo, repo_);
+  EXPECT_EQ(c.sessionId, std::nullopt);
+  EXPECT_FALSE(c.active);
+  EXPECT_EQ(c.activeReason, std::nullopt);
+  EXPECT_FALSE(c.orphan);
+  EXPECT_EQ(c.app, AppKind::kClaude);
+}
+
+TEST_F(RepoWorktreesTest, ALiveClaudeKeyMakesClaudeAndLinkedCandidatesActive) {
+  std::string claude = repo_ + "/.claude/worktrees/busy";
+  GitSandbox::make_folder(claude);
+  std::string linked = sandbox_.add_worktree(repo_, sandbox_.path("app-wt"), {"-b", "feature"});
+  RepoScanResult result = scan({path_key(claude), path_key(linked)});
+  ASSERT_EQ(result.claudeWorktrees.size(), 1u);
+  EXPECT_TRUE(result.claudeWorktrees[0].active);
+  EXPECT_EQ(result.claudeWorktrees[0].activeReason, "PID Claude ativo nesta worktree");
+  ASSERT_EQ(result.linkedWorktrees.size(), 1u);
+  EXPECT_TRUE(result.linkedWorktrees[0].active);
+  EXPECT_EQ(result.linkedWorktrees[0].activeReason, "Sessão ativa neste diretório");
+}
+
+TEST_F(RepoWorktreesTest, ALinkedWorktreeBecomesAGitCandidate) {
+  std::string wt = sandbox_.add_worktree(repo_, sandbox_.path("app-wt"), {"-b", "feature"});
+  std::string detached = sandbox_.add_worktree(repo_, sandbox_.path("app-detached"), {"--detach"});
+  RepoScanResult result = scan();
+  EXPECT_TRUE(result.items.empty());
+  ASSERT_EQ(result.linkedWorktrees.size(), 2u);
+  std::set<std::string> paths;
+  for (const WorktreeCandidate& c : result.linkedWorktrees) {
+    paths.insert(c.path);
+    EXPECT_EQ(c.id, "git-wt::" + path_key(c.path)) << c.path;
+    EXPECT_EQ(c.name, "app / " + fs::path(c.path).filename().string()) << c.path;
+    EXPECT_EQ(c.note, "Worktree Git vinculada a " + repo_) << c.path;
+    EXPECT_EQ(c.parentRepo, repo_) << c.path;
+    EXPECT_FALSE(c.active) << c.path;
+    EXPECT_FALSE(c.orphan) << c.path;
+    EXPECT_EQ(c.app, AppKind::kGitWorkspace) << c.path;
+  }
+  EXPECT_EQ(paths, (std::set<std::string>{wt, detached}));
+}
+
+TEST_F(RepoWorktreesTest, ADeletedWorktreeLeavesASafeOrphanItem) {
+  std::string wt = sandbox_.add_worktree(repo_, sandbox_.path("app-wt"), {"-b", "feature"});
+  std::string registration = sandbox_.registration_of(repo_, wt);
+  GitSandbox::remove_tree(wt);
+  RepoScanResult result = scan();
+  EXPECT_TRUE(result.linkedWorktrees.empty());
+  ASSERT_EQ(result.items.size(), 1u);
+  const ScanItem& item = result.items[0];
+  EXPECT_EQ(item.id, "git-meta-orphan::" + path_key(registration));
+  EXPECT_EQ(item.app, AppKind::kGitWorkspace);
+  EXPECT_EQ(item.appLabel, "Git / Workspace");
+  EXPECT_EQ(item.category, ItemCategory::kOrphanedGitMeta);
+  EXPECT_EQ(item.sessionState, SessionState::kOrphaned);
+  EXPECT_EQ(item.riskLevel, RiskLevel::kSafeZeroLoss);
+  EXPECT_EQ(item.impactCode, "git_meta_orphan");
+  EXPECT_EQ(item.name, "Metadado Git órfão: app-wt");
+  EXPECT_EQ(item.path, registration);
+  EXPECT_GT(item.sizeBytes, 0u);
+  EXPECT_EQ(item.sizeBytes, dir_size(registration));
+  EXPECT_GT(item.lastModifiedEpoch, 0);
+  EXPECT_DOUBLE_EQ(item.ageHours, static_cast<double>(kNow - item.lastModifiedEpoch) / 3600.0);
+  EXPECT_EQ(item.sessionNote,
+            "Aponta para pasta removida (" + wt + ") \u2014 limpar com git worktree prune");
+  EXPECT_EQ(item.parentRepo, repo_);
+  EXPECT_EQ(item.branch, std::nullopt);
+  EXPECT_EQ(item.isDirty, std::nullopt);
+  EXPECT_EQ(item.activeReason, std::nullopt);
+  EXPECT_EQ(item.heavyArtifactsBytes, 0u);
+  EXPECT_FALSE(item.isPinned);
+  EXPECT_FALSE(item.isPermanentBranch);
+  EXPECT_TRUE(item.safeToAutoSelect);
+}
+
+TEST_F(RepoWorktreesTest, ALockedRegistrationIsNeverAutoSelected) {
+  std::string wt = sandbox_.add_worktree(repo_, sandbox_.path("usb-wt"), {"-b", "usb"});
+  sandbox_.lock_worktree(repo_, wt);
+  EXPECT_TRUE(fs::exists(sandbox_.registration_of(repo_, wt) + "/locked"));
+  GitSandbox::remove_tree(wt);
+  RepoScanResult result = scan();
+  ASSERT_EQ(result.items.size(), 1u);
+  EXPECT_EQ(result.items[0].category, ItemCategory::kOrphanedGitMeta);
+  EXPECT_EQ(result.items[0].sessionState, SessionState::kOrphaned);
+  EXPECT_EQ(result.items[0].riskLevel, RiskLevel::kCautionBackup);
+  EXPECT_FALSE(result.items[0].safeToAutoSelect);
+}
+
+TEST_F(RepoWorktreesTest, ARelativeGitdirIsResolvedAgainstTheRegistrationFolder) {
+  std::string wt = sandbox_.add_worktree(repo_, sandbox_.path("rel-wt"), {"-b", "rel"});
+  std::string registration = sandbox_.registration_of(repo_, wt);
+  // As git writes it with relative worktree paths: from app/.git/worktrees/rel-wt up to the
+  // sandbox, then down into the worktree.
+  GitSandbox::write_file(registration + "/gitdir", "../../../../rel-wt/.git\n");
+
+  RepoScanResult live = scan();
+  EXPECT_TRUE(live.items.empty()) << "a live worktree must not look orphaned";
+  ASSERT_EQ(live.linkedWorktrees.size(), 1u);
+  EXPECT_EQ(live.linkedWorktrees[0].path, wt);
+  EXPECT_EQ(live.linkedWorktrees[0].id, "git-wt::" + path_key(wt));
+  EXPECT_EQ(live.linkedWorktrees[0].name, "app / rel-wt");
+
+  GitSandbox::remove_tree(wt);
+  RepoScanResult gone = scan();
+  EXPECT_TRUE(gone.linkedWorktrees.empty());
+  ASSERT_EQ(gone.items.size(), 1u);
+  EXPECT_EQ(gone.items[0].sessionNote,
+            "Aponta para pasta removida (" + wt + ") \u2014 limpar com git worktree prune");
+}
+
+TEST_F(RepoWorktreesTest, ARelativeGitdirIsNotResolvedAgainstTheWorkingFolder) {
+  std::string wt = sandbox_.add_worktree(repo_, sandbox_.path("cwd-wt"), {"-b", "cwd"});
+  std::string registration = sandbox_.registration_of(repo_, wt);
+  GitSandbox::write_file(registration + "/gitdir", "cwd-wt/.git\n");
+  // From the sandbox as working folder, "cwd-wt/.git" exists; from the registration it does not.
+  fs::path old_cwd = fs::current_path();
+  fs::current_path(sandbox_.root());
+  RepoScanResult result = scan();
+  fs::current_path(old_cwd);
+  EXPECT_TRUE(result.linkedWorktrees.empty());
+  EXPECT_EQ(result.items.size(), 1u);
+}
+
+TEST_F(RepoWorktreesTest, ARegistrationWithoutGitdirIsSkipped) {
+  GitSandbox::make_folder(repo_ + "/.git/worktrees/bare");
+  GitSandbox::write_file(repo_ + "/.git/worktrees/bad-utf8/gitdir", "/x/\xff/.git\n");
+  RepoScanResult result = scan();
+  EXPECT_TRUE(result.linkedWorktrees.empty());
+  EXPECT_TRUE(result.items.empty());
+}
+
+TEST_F(RepoWorktreesTest, AWorktreePathThatIsAFileIsACandidate) {
+  GitSandbox::write_file(sandbox_.path("as-file"), "not a folder");
+  GitSandbox::write_file(repo_ + "/.git/worktrees/as-file/gitdir", sandbox_.path("as-file\n"));
+  RepoScanResult result = scan();
+  EXPECT_TRUE(result.items.empty());
+  ASSERT_EQ(result.linkedWorktrees.size(), 1u);
+  EXPECT_EQ(result.linkedWorktrees[0].path, sandbox_.path("as-file"));
+}
+
+TEST_F(RepoWorktreesTest, ACapitalGitComponentIsKeptAndTestedAsWritten) {
+  std::string wt = sandbox_.add_worktree(repo_, sandbox_.path("caps"), {"-b", "caps"});
+  std::string registration = sandbox_.registration_of(repo_, wt);
+  GitSandbox::write_file(registration + "/gitdir", wt + "/.GIT\n");
+  RepoScanResult result = scan();
+  EXPECT_TRUE(result.linkedWorktrees.empty());
+  ASSERT_EQ(result.items.size(), 1u);
+  EXPECT_NE(result.items[0].sessionNote.find(wt + "/.GIT)"), std::string::npos);
+}
+
+TEST_F(RepoWorktreesTest, ALinkedWorktreeInsideTheClaudeFolderHasTheClaudeCandidatesKey) {
+  std::string inside =
+      sandbox_.add_worktree(repo_, repo_ + "/.claude/worktrees/agent-1", {"-b", "agent-1"});
+  RepoScanResult result = scan();
+  ASSERT_EQ(result.claudeWorktrees.size(), 1u);
+  ASSERT_EQ(result.linkedWorktrees.size(), 1u);
+  // Same path key: the scan keeps the Claude candidate, which it is offered first.
+  EXPECT_EQ(path_key(result.claudeWorktrees[0].path), path_key(result.linkedWorktrees[0].path));
+  EXPECT_EQ(result.claudeWorktrees[0].id, "repo-claude-wt::" + path_key(inside));
+  EXPECT_EQ(result.linkedWorktrees[0].id, "git-wt::" + path_key(inside));
+}
+
+TEST_F(RepoWorktreesTest, InvalidUtf8NamesBecomeReplacementCharacters) {
+  std::string raw_name = "wt-\xff";
+  std::string folder = repo_ + "/.claude/worktrees/" + raw_name;
+  GitSandbox::make_folder(folder);
+  std::string registration = repo_ + "/.git/worktrees/" + raw_name;
+  GitSandbox::write_file(registration + "/gitdir", sandbox_.path("gone/.git\n"));
+  RepoScanResult result = scan();
+  ASSERT_EQ(result.claudeWorktrees.size(), 1u);
+  EXPECT_EQ(result.claudeWorktrees[0].path, folder) << "the raw path stays usable";
+  EXPECT_EQ(result.claudeWorktrees[0].name, "app / wt-\uFFFD");
+  EXPECT_EQ(result.claudeWorktrees[0].id,
+            "repo-claude-wt::" + path_key(repo_) + "\\.claude\\worktrees\\wt-\uFFFD");
+  ASSERT_EQ(result.items.size(), 1u);
+  EXPECT_EQ(result.items[0].name, "Metadado Git órfão: wt-\uFFFD");
+  EXPECT_NE(result.items[0].id.find("wt-\uFFFD"), std::string::npos);
+}
+
+TEST_F(RepoWorktreesTest, ListsEverythingWithoutGitOnThePath) {
+  std::string wt = sandbox_.add_worktree(repo_, sandbox_.path("kept"), {"-b", "kept"});
+  std::string gone = sandbox_.add_worktree(repo_, sandbox_.path("gone"), {"-b", "gone"});
+  GitSandbox::remove_tree(gone);
+  std::string old_path = std::getenv("PATH");
+  GitSandbox::make_folder(sandbox_.path("empty-bin"));
+  setenv("PATH", sandbox_.path("empty-bin").c_str(), 1);
+  RepoScanResult result = scan();
+  setenv("PATH", old_path.c_str(), 1);
+  ASSERT_EQ(result.linkedWorktrees.size(), 1u);
+  EXPECT_EQ(result.linkedWorktrees[0].path, wt);
+  EXPECT_EQ(result.items.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,232 @@
+// The whole scan in one call: acceptance order, de-duplication, pins, counters and report shape.
+#include "scanner/scan_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "scanner/path_key.h"
+#include "scanner/report_summary.h"
+#include "scanner/scan_roots.h"
+#include "stores/app_settings.h"
+#include "support/fake_home.h"
+#include "support/git_fixture.h"
+
+namespace quillmere {
+namespace {
+
+using test_support::FakeHome;
+using test_support::GitSandbox;
+
+class ScanPipelineTest : public ::testing::Test {
+ protected:
+  ScanPipelineTest() {
+    settings_.githubIntegrationEnabled = false;
+    folders_ = {home_.home(), home_.roaming(), home_.local()};
+  }
+
+  ScanReport scan() {
+    ScanOutcome outcome = scan_environment(settings_, folders_);
+    EXPECT_TRUE(outcome.ok()) << outcome.error;
+    profile_ = outcome.profile;
+    return outcome.ok() ? *outcome.report : ScanReport{};
+  }
+
+  static std::vector<const ScanItem*> with_path(const ScanReport& report, const std::string& path) {
+    std::vector<const ScanItem*> found;
+    for (const ScanItem& item : report.items) {
+      if (path_key(item.path) == path_key(path)) found.push_back(&item);
+    }
+    return found;
+  }
+
+  // A repository under the workspace root with a GitHub origin whose main is pushed, and a
+  // .gitignore that keeps "dist" out of git status. Worktrees go below "trees", outside the root,
+  // else discovery would count their ".git" files as repositories too.
+  std::string make_repo(const std::string& name) {
+    std::string repo = git_.init_repo("work/" + name);
+    git_.add_github_origin(repo, "acme/" + name);
+    git_.set_remote_ref(repo, "main", git_.commit(repo, ".gitignore", "dist/\n"));
+    return repo;
+  }
+
+  GitSandbox git_;  // first: it points HOME at itself before anything runs git
+  FakeHome home_;
+  AppSettings settings_;
+  platform::KnownFolders folders_;
+  ScanProfile profile_;
+  std::int64_t now_ = test_support::now_epoch();
+};
+
+TEST_F(ScanPipelineTest, EmptyMachineGivesSixEmptySummariesAndZeroTotals) {
+  settings_.workspaceRoots = {home_.path("nowhere"), home_.path("Projects")};
+  ScanReport report = scan();
+  ASSERT_EQ(report.apps.size(), 6u);
+  const AppKind order[] = {AppKind::kClaude,       AppKind::kAntigravity, AppKind::kCursor,
+                           AppKind::kCodexChatGpt, AppKind::kHermes,      AppKind::kGitWorkspace};
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(report.apps[i].app, order[i]) << i;
+    EXPECT_TRUE(report.apps[i].detectedPaths.empty()) << i;
+    EXPECT_EQ(report.apps[i].totalItems, 0u) << i;
+    EXPECT_EQ(report.apps[i].reclaimableBytes, 0u) << i;
+  }
+  EXPECT_TRUE(report.items.empty());
+  EXPECT_TRUE(report.activeSessions.empty());
+  EXPECT_EQ(report.totalReclaimableBytes, 0u);
+  EXPECT_EQ(report.safeReclaimableBytes, 0u);
+  EXPECT_EQ(report.dietReclaimableBytes, 0u);
+  EXPECT_EQ(report.workspaceRoots, settings_.workspaceRoots);
+  EXPECT_FALSE(report.ghAvailable);
+  EXPECT_FALSE(report.ghUser.has_value());
+  EXPECT_EQ(profile_.totalMs, report.durationMs);
+  EXPECT_EQ(profile_.calcWtSizeCalls, 0u);
+  EXPECT_EQ(profile_.calcWtSizeMs, 0u);
+  EXPECT_EQ(profile_.ghPrCalls, 0u);
+  EXPECT_EQ(profile_.ghPrMs, 0u);
+  EXPECT_EQ(profile_.totalItems, 0u);
+  EXPECT_EQ(profile_.discoveredRepos, 0u);
+  EXPECT_LE(report.scannedAtEpoch - now_, 5);
+  EXPECT_GE(report.scannedAtEpoch, now_);
+}
+
+// One repository with a linked worktree, a worktree the Codex agent made, a Claude worktree
+// that git also lists, an orphaned registration, and a pinned worktree; gh switched off.
+TEST_F(ScanPipelineTest, AcceptsEachCheckoutOnceInFinderOrderAndPinsEveryKind) {
+  const std::string repo = make_repo("app");
+  settings_.workspaceRoots = {git_.path("work")};
+  const std::string linked =
+      git_.add_worktree(repo, git_.path("trees/app-feature"), {"-b", "feature"});
+  git_.commit(linked, "feature.txt");
+  const std::string codex =
+      git_.add_worktree(repo, home_.path(".codex/worktrees/ab12/app"), {"-b", "codex"});
+  const std::string claude =
+      git_.add_worktree(repo, repo + "/.claude/worktrees/tidy", {"-b", "tidy"});
+  const std::string gone = git_.add_worktree(repo, git_.path("trees/app-gone"), {"-b", "gone"});
+  const std::string gone_registration = git_.registration_of(repo, gone);
+  GitSandbox::remove_tree(gone);
+  const std::string pinned = git_.add_worktree(repo, git_.path("trees/app-pinned"), {"-b", "pin"});
+  // Another spelling of the same place: case and a trailing separator do not matter to pins.
+  std::string pin_text = pinned + "/";
+  std::transform(pin_text.begin(), pin_text.end(), pin_text.begin(), ::toupper);
+  settings_.pinnedPaths = {pin_text, gone_registration};
+
+  ScanReport report = scan();
+
+  auto one = [&](const std::string& path) -> const ScanItem* {
+    std::vector<const ScanItem*> found = with_path(report, path);
+    EXPECT_EQ(found.size(), 1u) << path;
+    return found.empty() ? nullptr : found.front();
+  };
+  const ScanItem* codex_item = one(codex);
+  ASSERT_NE(codex_item, nullptr);
+  EXPECT_EQ(codex_item->id, "codex-wt::" + path_key(codex));
+  EXPECT_EQ(codex_item->app, AppKind::kCodexChatGpt);
+
+  const ScanItem* claude_item = one(claude);
+  ASSERT_NE(claude_item, nullptr);
+  EXPECT_EQ(claude_item->id, "repo-claude-wt::" + path_key(claude));
+
+  const ScanItem* linked_item = one(linked);
+  ASSERT_NE(linked_item, nullptr);
+  EXPECT_EQ(linked_item->id, "git-wt::" + path_key(linked));
+  EXPECT_EQ(linked_item->category, ItemCategory::kWorktree);
+  EXPECT_EQ(linked_item->branch, "feature");
+  EXPECT_EQ(linked_item->githubRepo, "acme/app");
+  EXPECT_EQ(linked_item->isDirty, false);
+  EXPECT_EQ(linked_item->unpushedCommits, 1u);
+  EXPECT_EQ(linked_item->impactCode, "unpushed_commits");
+  EXPECT_FALSE(linked_item->prNumber.has_value());
+
+  const ScanItem* orphan_item = one(gone_registration);
+  ASSERT_NE(orphan_item, nullptr);
+  EXPECT_EQ(orphan_item->category, ItemCategory::kOrphanedGitMeta);
+  EXPECT_TRUE(orphan_item->isPinned);
+  EXPECT_EQ(orphan_item->sessionState, SessionState::kProtected);
+
+  const ScanItem* pinned_item = one(pinned);
+  ASSERT_NE(pinned_item, nullptr);
+  EXPECT_TRUE(pinned_item->isPinned);
+  EXPECT_EQ(pinned_item->sessionState, SessionState::kProtected);
+  EXPECT_FALSE(linked_item->isPinned);
+
+  // The repository's own checkout is never an item.
+  EXPECT_TRUE(with_path(report, repo).empty());
+  // Four checkouts inspected, once each; gh off still counts the keys of GitHub worktrees.
+  EXPECT_EQ(profile_.calcWtSizeCalls, 4u);
+  EXPECT_EQ(profile_.ghPrCalls, 4u);
+  EXPECT_EQ(profile_.discoveredRepos, 1u);
+  EXPECT_EQ(profile_.totalItems, report.items.size());
+  EXPECT_EQ(report.apps[5].detectedPaths.back(), "1 Git repositories scanned");
+  for (const ScanItem& item : report.items) EXPECT_FALSE(item.prNumber.has_value()) << item.id;
+}
+
+TEST_F(ScanPipelineTest, ReportIsInReportOrderAndTotalsMatchTheItems) {
+  const std::string repo = make_repo("svc");
+  settings_.workspaceRoots = {git_.path("work")};
+  const std::string dirty = git_.add_worktree(repo, git_.path("trees/svc-dirty"), {"-b", "dirty"});
+  GitSandbox::write_file(dirty + "/node_modules/pkg/index.js", std::string(20000, 'x'));
+  const std::string merged = git_.add_worktree(repo, git_.path("trees/svc-merged"), {"--detach"});
+  GitSandbox::write_file(merged + "/dist/out.js", std::string(9000, 'y'));
+  home_.write_sized_file(".claude/statsig/big.bin", 50000);
+  home_.write_sized_file(".cache/claude-cli-nodejs/x/log.txt", 70000);
+  home_.set_tree_time(".claude", test_support::hours_before(now_, 100));
+
+  ScanReport report = scan();
+  ASSERT_GE(report.items.size(), 2u);
+  std::vector<ScanItem> resorted = report.items;
+  sort_scan_items(resorted);
+  for (std::size_t i = 0; i < resorted.size(); ++i) {
+    EXPECT_EQ(resorted[i].id, report.items[i].id) << i;
+  }
+  const ReportTotals totals = compute_totals(report.items);
+  EXPECT_EQ(report.totalReclaimableBytes, totals.totalReclaimableBytes);
+  EXPECT_EQ(report.safeReclaimableBytes, totals.safeReclaimableBytes);
+  EXPECT_EQ(report.dietReclaimableBytes, totals.dietReclaimableBytes);
+
+  const std::vector<const ScanItem*> dirty_items = with_path(report, dirty);
+  ASSERT_EQ(dirty_items.size(), 1u);
+  EXPECT_EQ(dirty_items[0]->impactCode, "dirty_worktree");
+  EXPECT_EQ(dirty_items[0]->riskLevel, RiskLevel::kCautionBackup);
+  EXPECT_GE(dirty_items[0]->heavyArtifactsBytes, 20000u);
+  const std::vector<const ScanItem*> merged_items = with_path(report, merged);
+  ASSERT_EQ(merged_items.size(), 1u);
+  EXPECT_EQ(merged_items[0]->impactCode, "branch_merged_local");
+  EXPECT_EQ(merged_items[0]->isMerged, true);
+  EXPECT_GE(report.dietReclaimableBytes, 29000u);
+}
+
+TEST_F(ScanPipelineTest, SecondScanStartsTheCountersAgain) {
+  const std::string repo = make_repo("lib");
+  settings_.workspaceRoots = {git_.path("work")};
+  git_.add_worktree(repo, git_.path("trees/lib-a"), {"-b", "a"});
+  git_.add_worktree(repo, git_.path("trees/lib-b"), {"-b", "b"});
+  scan();
+  const ScanProfile first = profile_;
+  scan();
+  EXPECT_EQ(first.calcWtSizeCalls, 2u);
+  EXPECT_EQ(profile_.calcWtSizeCalls, 2u);
+  EXPECT_EQ(profile_.ghPrCalls, first.ghPrCalls);
+  EXPECT_EQ(profile_.calcDirSizeCalls, first.calcDirSizeCalls);
+}
+
+TEST(ScanRootsTest, BuildsTheSevenListsAndFillsUnresolvedFolders) {
+  ScanRoots roots = build_scan_roots({"/h", "/h/cfg", "/h/data"});
+  EXPECT_EQ(roots.claudeDesktopRoaming, std::vector<std::string>{"/h/cfg/Claude"});
+  EXPECT_EQ(roots.claudeDesktopLogs, std::vector<std::string>{"/h/data/Claude/logs"});
+  EXPECT_EQ(roots.antigravityApps, std::vector<std::string>{"/h/cfg/Antigravity"});
+  EXPECT_EQ(roots.cursorApps, std::vector<std::string>{"/h/cfg/Cursor"});
+  EXPECT_EQ(roots.cursorAgentStores,
+            std::vector<std::string>{"/h/data/Cursor/AgentStores/cursor_agent_stores"});
+  EXPECT_EQ(roots.chatGptApps, (std::vector<std::string>{"/h/cfg/ChatGPT", "/h/data/ChatGPT"}));
+  EXPECT_EQ(roots.hermesRoots, std::vector<std::string>{"/h/data/hermes"});
+
+  ScanRoots fallback = build_scan_roots({"", "", ""});
+  EXPECT_EQ(fallback.home, ".");
+  EXPECT_EQ(fallback.localData, "./.local/share");
+  EXPECT_EQ(fallback.roamingData, "./.config");
+}
+
+}  // namespace
+}  // namespace quillmere

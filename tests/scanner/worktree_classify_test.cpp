@@ -1,0 +1,262 @@
+// Worktree classification: every rule, every note, the item fields and the age edge cases.
+#include "scanner/worktree_classify.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+namespace {
+
+constexpr std::int64_t kNow = 1'800'000'000;
+constexpr double kStale = 24.0;
+
+GhPr pr_with(std::uint64_t number, std::string state) {
+  GhPr pr;
+  pr.number = number;
+  pr.state = std::move(state);
+  pr.title = "Add feature";
+  pr.url = "https://github.com/o/r/pull/" + std::to_string(number);
+  pr.headRefName = "feature";
+  pr.headRefOid = "abc1234";
+  return pr;
+}
+
+// A fresh (one hour old), clean, unmerged, inactive worktree with all git facts known.
+WorktreeFacts base_facts() {
+  WorktreeFacts f;
+  f.candidate.id = "git-wt::\\w\\app-wt";
+  f.candidate.name = "app-wt";
+  f.candidate.path = "/w/app-wt";
+  f.candidate.note = "Linked worktree";
+  f.candidate.parentRepo = "/w/app";
+  f.candidate.app = AppKind::kGitWorkspace;
+  f.branch = "feature";
+  f.headSha = "abc1234";
+  f.githubRepo = "o/r";
+  f.unpushed = 0;
+  f.sizeBytes = 5000;
+  f.heavyBytes = 3000;
+  f.mtime = kNow - 3600;
+  f.dirty = false;
+  f.mergedLocal = false;
+  return f;
+}
+
+struct Row {
+  const char* name;
+  void (*setup)(WorktreeFacts&, std::optional<GhPr>&);
+  const char* impact;
+  RiskLevel risk;
+  SessionState state;
+  bool safe;
+  const char* note;
+};
+
+TEST(WorktreeClassifyTest, RuleAndNoteTable) {
+  const std::vector<Row> rows = {
+      {"active", [](WorktreeFacts& f, std::optional<GhPr>&) { f.candidate.active = true; },
+       "active_session", RiskLevel::kProtectedActive, SessionState::kActive, false,
+       "Linked worktree"},
+      {"active with open pr",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.candidate.active = true;
+         pr = pr_with(7, "OPEN");
+       },
+       "active_session", RiskLevel::kProtectedActive, SessionState::kActive, false,
+       "GitHub PR #7 still open — Linked worktree"},
+      {"active and permanent",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.candidate.active = true;
+         f.permanent = true;
+       },
+       "active_session", RiskLevel::kProtectedActive, SessionState::kActive, false,
+       "Protected permanent checkout/branch — Linked worktree"},
+      {"permanent with open pr and dirty",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.permanent = true;
+         f.dirty = true;
+         pr = pr_with(8, "OPEN");
+       },
+       "permanent_branch", RiskLevel::kProtectedActive, SessionState::kProtected, false,
+       "Protected permanent checkout/branch — Linked worktree"},
+      {"open pr and dirty",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.dirty = true;
+         pr = pr_with(9, "open");
+       },
+       "dirty_worktree", RiskLevel::kCautionBackup, SessionState::kNeedsReview, false,
+       "GitHub PR #9 still open — Linked worktree"},
+      {"open pr, dirty unknown",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.dirty.reset();
+         pr = pr_with(10, "Open");
+       },
+       "pr_open", RiskLevel::kCautionBackup, SessionState::kNeedsReview, false,
+       "GitHub PR #10 still open — Linked worktree"},
+      {"dirty, no pr", [](WorktreeFacts& f, std::optional<GhPr>&) { f.dirty = true; },
+       "dirty_worktree", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
+       "Linked worktree"},
+      {"dirty with merged pr",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.dirty = true;
+         pr = pr_with(11, "MERGED");
+       },
+       "dirty_worktree", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
+       "GitHub PR #11 merged — Linked worktree"},
+      {"unpushed with merged pr",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.unpushed = 3;
+         pr = pr_with(12, "MERGED");
+       },
+       "unpushed_commits", RiskLevel::kCautionBackup, SessionState::kOrphaned, true,
+       "GitHub PR #12 merged — Linked worktree"},
+      {"unpushed, merged locally",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.unpushed = 3;
+         f.mergedLocal = true;
+       },
+       "unpushed_commits", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
+       "Merged locally into default branch — Linked worktree"},
+      {"unpushed, not merged", [](WorktreeFacts& f, std::optional<GhPr>&) { f.unpushed = 1; },
+       "unpushed_commits", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
+       "Linked worktree"},
+      {"merged pr, clean",
+       [](WorktreeFacts&, std::optional<GhPr>& pr) { pr = pr_with(13, "merged"); },
+       "pr_merged_clean", RiskLevel::kSafeZeroLoss, SessionState::kOrphaned, true,
+       "GitHub PR #13 merged — Linked worktree"},
+      {"merged locally, unpushed 0, young",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.mergedLocal = true;
+         f.mtime = kNow - 2 * 3600;
+       },
+       "branch_merged_local", RiskLevel::kSafeZeroLoss, SessionState::kOrphaned, false,
+       "Merged locally into default branch — Linked worktree"},
+      {"merged locally, exactly at threshold",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.mergedLocal = true;
+         f.mtime = kNow - 24 * 3600;
+       },
+       "branch_merged_local", RiskLevel::kSafeZeroLoss, SessionState::kOrphaned, true,
+       "Merged locally into default branch — Linked worktree"},
+      {"merged locally, young but orphan",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.mergedLocal = true;
+         f.candidate.orphan = true;
+       },
+       "branch_merged_local", RiskLevel::kSafeZeroLoss, SessionState::kOrphaned, true,
+       "Merged locally into default branch — Linked worktree"},
+      {"closed pr falls through to inactive",
+       [](WorktreeFacts&, std::optional<GhPr>& pr) { pr = pr_with(14, "CLOSED"); },
+       "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kInactiveSession, false,
+       "Linked worktree"},
+      {"near-miss state OPENED is not open",
+       [](WorktreeFacts&, std::optional<GhPr>& pr) { pr = pr_with(15, "OPENED"); },
+       "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kInactiveSession, false,
+       "Linked worktree"},
+      {"inactive, stale",
+       [](WorktreeFacts& f, std::optional<GhPr>&) { f.mtime = kNow - 25 * 3600; },
+       "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kInactiveSession, true,
+       "Linked worktree"},
+      {"inactive, orphan, young",
+       [](WorktreeFacts& f, std::optional<GhPr>&) { f.candidate.orphan = true; },
+       "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kOrphaned, true,
+       "Linked worktree"},
+      {"nothing known, young",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.branch.reset();
+         f.headSha.reset();
+         f.githubRepo.reset();
+         f.unpushed.reset();
+         f.dirty.reset();
+         f.mergedLocal.reset();
+       },
+       "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kInactiveSession, false,
+       "Linked worktree"},
+      {"future mtime is age 0",
+       [](WorktreeFacts& f, std::optional<GhPr>&) { f.mtime = kNow + 5000; }, "inactive_worktree",
+       RiskLevel::kHistoryOld, SessionState::kInactiveSession, false, "Linked worktree"},
+      {"unknown mtime is very old", [](WorktreeFacts& f, std::optional<GhPr>&) { f.mtime = 0; },
+       "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kInactiveSession, true,
+       "Linked worktree"},
+  };
+  for (const Row& row : rows) {
+    WorktreeFacts facts = base_facts();
+    std::optional<GhPr> pr;
+    row.setup(facts, pr);
+    ScanItem item = classify_worktree(facts, pr, kStale, kNow);
+    EXPECT_EQ(item.impactCode, row.impact) << row.name;
+    EXPECT_EQ(item.riskLevel, row.risk) << row.name;
+    EXPECT_EQ(item.sessionState, row.state) << row.name;
+    EXPECT_EQ(item.safeToAutoSelect, row.safe) << row.name;
+    EXPECT_EQ(item.sessionNote, row.note) << row.name;
+    EXPECT_EQ(item.category, ItemCategory::kWorktree) << row.name;
+    EXPECT_FALSE(item.isPinned) << row.name;
+  }
+}
+
+TEST(WorktreeClassifyTest, CopiesCandidateAndFactsIntoTheItem) {
+  WorktreeFacts facts = base_facts();
+  facts.candidate.sessionId = "sess-1";
+  facts.candidate.activeReason = "reason";
+  facts.candidate.app = AppKind::kCodexChatGpt;
+  facts.candidate.path = "/w/bad\xff-wt";
+  facts.unpushed = 2;
+  facts.mergedLocal = false;
+  facts.dirty = false;
+  const GhPr pr = pr_with(42, "MERGED");
+  ScanItem item = classify_worktree(facts, pr, kStale, kNow);
+  EXPECT_EQ(item.id, facts.candidate.id);
+  EXPECT_EQ(item.name, "app-wt");
+  EXPECT_EQ(item.app, AppKind::kCodexChatGpt);
+  EXPECT_EQ(item.appLabel, std::string(app_label(AppKind::kCodexChatGpt)));
+  EXPECT_EQ(item.path, "/w/bad\uFFFD-wt");
+  EXPECT_EQ(item.sizeBytes, 5000u);
+  EXPECT_EQ(item.heavyArtifactsBytes, 3000u);
+  EXPECT_EQ(item.lastModifiedEpoch, kNow - 3600);
+  EXPECT_DOUBLE_EQ(item.ageHours, 1.0);
+  EXPECT_EQ(item.sessionId, "sess-1");
+  EXPECT_EQ(item.parentRepo, "/w/app");
+  EXPECT_EQ(item.activeReason, "reason");
+  EXPECT_EQ(item.branch, "feature");
+  EXPECT_EQ(item.githubRepo, "o/r");
+  EXPECT_EQ(item.isDirty, false);
+  // A merged pull request makes the item merged even though git said it was not.
+  EXPECT_EQ(item.isMerged, true);
+  EXPECT_EQ(item.unpushedCommits, 2u);
+  EXPECT_FALSE(item.isPermanentBranch);
+  EXPECT_EQ(item.prNumber, 42u);
+  EXPECT_EQ(item.prState, "MERGED");
+  EXPECT_EQ(item.prTitle, "Add feature");
+  EXPECT_EQ(item.prUrl, "https://github.com/o/r/pull/42");
+}
+
+TEST(WorktreeClassifyTest, UnknownFactsStayNullAndClosedPrStillFillsPrFields) {
+  WorktreeFacts facts = base_facts();
+  facts.dirty.reset();
+  facts.mergedLocal.reset();
+  facts.unpushed.reset();
+  ScanItem bare = classify_worktree(facts, std::nullopt, kStale, kNow);
+  EXPECT_FALSE(bare.isDirty.has_value());
+  EXPECT_FALSE(bare.isMerged.has_value());
+  EXPECT_FALSE(bare.unpushedCommits.has_value());
+  EXPECT_FALSE(bare.prNumber.has_value());
+  EXPECT_FALSE(bare.prState.has_value());
+
+  ScanItem closed = classify_worktree(facts, pr_with(5, "CLOSED"), kStale, kNow);
+  EXPECT_EQ(closed.prState, "CLOSED");
+  EXPECT_EQ(closed.prNumber, 5u);
+  EXPECT_FALSE(closed.isMerged.has_value());
+}
+
+TEST(WorktreeClassifyTest, ZeroThresholdMakesEvenFutureWorktreesStale) {
+  WorktreeFacts facts = base_facts();
+  facts.mtime = kNow + 100;
+  EXPECT_TRUE(classify_worktree(facts, std::nullopt, 0.0, kNow).safeToAutoSelect);
+  EXPECT_FALSE(classify_worktree(facts, std::nullopt, 0.5, kNow).safeToAutoSelect);
+}
+
+}  // namespace
+}  // namespace quillmere

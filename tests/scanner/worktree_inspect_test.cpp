@@ -1,0 +1,312 @@
+#include "scanner/worktree_inspect.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "scanner/scan_profile.h"
+#include "support/git_fixture.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::GitSandbox;
+
+WorktreeCandidate candidate_at(const std::string& path,
+                               std::optional<std::string> parent = std::nullopt) {
+  WorktreeCandidate candidate;
+  candidate.id = "git-wt::x";
+  candidate.name = "name";
+  candidate.path = path;
+  candidate.note = "note";
+  candidate.parentRepo = std::move(parent);
+  return candidate;
+}
+
+// Replaces PATH with an empty folder for the lifetime of the object.
+class NoGitOnPath {
+ public:
+  explicit NoGitOnPath(const std::string& empty_folder) : old_(std::getenv("PATH")) {
+    GitSandbox::make_folder(empty_folder);
+    setenv("PATH", empty_folder.c_str(), 1);
+  }
+  ~NoGitOnPath() { setenv("PATH", old_.c_str(), 1); }
+
+ private:
+  std::string old_;
+};
+
+class WorktreeInspectTest : public ::testing::Test {
+ protected:
+  GitSandbox sandbox_;
+};
+
+TEST(IsPermanentCheckoutTest, FollowsBranchNamesFolderSuffixesAndAgentMarkers) {
+  struct Case {
+    const char* path;
+    std::optional<std::string> branch;
+    bool permanent;
+  };
+  const Case cases[] = {
+      {"/src/feature", "Main", true},
+      {"/src/feature", "PRODUCTION", true},
+      {"/src/feature", "develop", true},
+      {"/src/feature", "release", false},
+      {"/src/feature", "HEAD", false},
+      {"/src/feature", "main2", false},
+      {"/src/feature", std::nullopt, false},
+      {"/src/app.staging", std::nullopt, true},
+      {"/src/API-PROD", std::nullopt, true},
+      {"/src/site.main", std::nullopt, true},
+      {"/src/site.main/", std::nullopt, true},
+      {"/src/site-main", std::nullopt, false},
+      {"/src/app.master", std::nullopt, false},
+      {"/src/prod", std::nullopt, false},
+      {"/home/a/.codex/worktrees/x/app", "main", false},
+      {"/home/a/.CODEX/Worktrees/x/app.prod", "main", false},
+      {"C:\\Users\\a\\.codex\\worktrees\\x", "main", false},
+      {"/r/.claude/worktrees/w", "master", false},
+      {"/r/.gemini/antigravity/worktrees/w", "main", false},
+      {"/r/.cursor/worktrees/w", "main", false},
+      {"/r/.cursor/worktree/w", "main", true},
+      {"/src/\xff.prod", std::nullopt, false},
+      {"/", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_permanent_checkout(c.path, c.branch), c.permanent)
+        << c.path << " on " << c.branch.value_or("(none)");
+  }
+}
+
+TEST(ParseGitCountTest, AcceptsOnlyPlainUnsigned32BitCounts) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> count;
+  };
+  const Case cases[] = {
+      {"7", 7u},
+      {"0", 0u},
+      {"+3", 3u},
+      {"007", 7u},
+      {"4294967295", 4294967295u},
+      {"4294967296", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-1", std::nullopt},
+      {"1 2", std::nullopt},
+      {"12a", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_git_count(c.text), c.count) << c.text;
+}
+
+TEST_F(WorktreeInspectTest, CountsHeavyArtefactsAtAnyDepthOnce) {
+  std::string root = sandbox_.path("co");
+  GitSandbox::write_file(root + "/node_modules/a/b/c.js", std::string(100, 'x'));
+  GitSandbox::write_file(root + "/src/main.rs", std::string(50, 'x'));
+  GitSandbox::write_file(root + "/dist/node_modules/x", std::string(10, 'x'));
+  GitSandbox::write_file(root + "/pkg/deep/target/out.o", std::string(7, 'x'));
+  GitSandbox::write_file(root + "/Node_Modules/big", std::string(1000, 'x'));
+  GitSandbox::write_file(root + "/.cache", std::string(3, 'x'));  // a file named as heavy
+  GitSandbox::write_file(root + "/.git/objects/o", std::string(5, 'x'));
+  CheckoutSize size = measure_checkout(root);
+  EXPECT_EQ(size.sizeBytes, 100u + 50u + 10u + 7u + 1000u + 3u + 5u);
+  EXPECT_EQ(size.heavyBytes, 100u + 10u + 7u + 3u);
+}
+
+TEST_F(WorktreeInspectTest, DoesNotFollowLinksBelowTheRootButEntersALinkedRoot) {
+  GitSandbox::write_file(sandbox_.path("big/blob"), std::string(4096, 'x'));
+  std::string root = sandbox_.path("co");
+  GitSandbox::write_file(root + "/own", std::string(20, 'x'));
+  fs::create_directory_symlink(sandbox_.path("big"), root + "/node_modules");
+  fs::create_symlink(sandbox_.path("big/blob"), root + "/blob-link");
+  CheckoutSize size = measure_checkout(root);
+  EXPECT_EQ(size.sizeBytes, 20u);
+  EXPECT_EQ(size.heavyBytes, 0u);
+
+  fs::create_directory_symlink(root, sandbox_.path("co-link"));
+  EXPECT_EQ(measure_checkout(sandbox_.path("co-link")).sizeBytes, 20u);
+}
+
+TEST_F(WorktreeInspectTest, MeasuresNothingForAMissingRootOrAFile) {
+  GitSandbox::write_file(sandbox_.path("file"), "12345");
+  EXPECT_EQ(measure_checkout(sandbox_.path("missing")).sizeBytes, 0u);
+  EXPECT_EQ(measure_checkout(sandbox_.path("file")).sizeBytes, 0u);
+}
+
+TEST_F(WorktreeInspectTest, GitIsDirtyTellsCleanChangedAndUnknown) {
+  std::string repo = sandbox_.init_repo("repo");
+  EXPECT_EQ(git_is_dirty(repo), false) << "clean";
+  GitSandbox::write_file(repo + "/untracked.txt", "new");
+  EXPECT_EQ(git_is_dirty(repo), true) << "untracked file";
+  EXPECT_EQ(git_is_dirty(sandbox_.path("missing")), std::nullopt) << "missing folder";
+  GitSandbox::make_folder(sandbox_.path("plain"));
+  EXPECT_EQ(git_is_dirty(sandbox_.path("plain")), std::nullopt) << "not a checkout";
+}
+
+TEST_F(WorktreeInspectTest, AFreshBranchWithRemotesIsMergedAndFullyPushed) {
+  std::string repo = sandbox_.init_repo("repo");
+  std::string head = sandbox_.git(repo, {"rev-parse", "HEAD"});
+  sandbox_.add_github_origin(repo, "octo/app");
+  sandbox_.set_remote_ref(repo, "main", head);
+  std::string wt = sandbox_.add_worktree(repo, sandbox_.path("repo-feature"), {"-b", "feature"});
+  GitSandbox::write_file(wt + "/node_modules/m.js", std::string(100, 'x'));
+
+  WorktreeFacts facts = analyze_worktree(candidate_at(wt, repo));
+  EXPECT_EQ(facts.candidate.path, wt);
+  EXPECT_EQ(facts.candidate.parentRepo, repo);
+  EXPECT_EQ(facts.branch, "feature");
+  EXPECT_EQ(facts.headSha, head);
+  EXPECT_EQ(facts.dirty, true) << "node_modules is untracked";
+  EXPECT_EQ(facts.unpushed, 0u);
+  EXPECT_EQ(facts.mergedLocal, true);
+  EXPECT_FALSE(facts.permanent);
+  EXPECT_EQ(facts.githubRepo, "octo/app");
+  EXPECT_EQ(facts.heavyBytes, 100u);
+  EXPECT_GT(facts.sizeBytes, 100u);
+  EXPECT_GT(facts.mtime, 0);
+}
+
+TEST_F(WorktreeInspectTest, CountsCommitsNoRemoteHas) {
+  std::string repo = sandbox_.init_repo("repo");
+  sandbox_.add_github_origin(repo, "octo/app");
+  sandbox_.set_remote_ref(repo, "main", sandbox_.git(repo, {"rev-parse", "HEAD"}));
+  std::string wt = sandbox_.add_worktree(repo, sandbox_.path("wt"), {"-b", "work"});
+  sandbox_.commit(wt, "a.txt");
+  sandbox_.commit(wt, "b.txt");
+  WorktreeFacts facts = analyze_worktree(candidate_at(wt));
+  EXPECT_EQ(facts.unpushed, 2u);
+  EXPECT_EQ(facts.mergedLocal, false);
+  EXPECT_EQ(facts.dirty, false);
+}
+
+TEST_F(WorktreeInspectTest, WithoutRemotesCountsAgainstLocalMain) {
+  std::string repo = sandbox_.init_repo("repo");
+  std::string wt = sandbox_.add_worktree(repo, sandbox_.path("wt"), {"-b", "work"});
+  sandbox_.commit(wt, "1.txt");
+  sandbox_.commit(wt, "2.txt");
+  sandbox_.commit(wt, "3.txt");
+  WorktreeFacts facts = analyze_worktree(candidate_at(wt));
+  EXPECT_EQ(facts.unpushed, 3u);
+  EXPECT_EQ(facts.mergedLocal, false);
+  EXPECT_EQ(facts.githubRepo, std::nullopt);
+}
+
+TEST_F(WorktreeInspectTest, WithoutRemotesOrMainOrMasterTheCountIsUnknown) {
+  std::string repo = sandbox_.init_repo("repo");
+  sandbox_.git(repo, {"branch", "-m", "main", "develop"});
+  WorktreeFacts facts = analyze_worktree(candidate_at(repo));
+  EXPECT_EQ(facts.branch, "develop");
+  EXPECT_EQ(facts.unpushed, std::nullopt);
+  EXPECT_EQ(facts.mergedLocal, false);
+  EXPECT_TRUE(facts.permanent) << "develop is a permanent branch";
+}
+
+TEST_F(WorktreeInspectTest, ADetachedHeadReportsHead) {
+  std::string repo = sandbox_.init_repo("repo");
+  std::string wt = sandbox_.add_worktree(repo, sandbox_.path("wt-main"), {"--detach"});
+  WorktreeFacts facts = analyze_worktree(candidate_at(wt));
+  EXPECT_EQ(facts.branch, "HEAD");
+  EXPECT_FALSE(facts.permanent);
+  EXPECT_EQ(facts.mergedLocal, true);
+  EXPECT_EQ(facts.unpushed, 0u);
+}
+
+TEST_F(WorktreeInspectTest, AForcedSecondCheckoutOfMainIsPermanent) {
+  std::string repo = sandbox_.init_repo("repo");
+  std::string wt = sandbox_.add_worktree(repo, sandbox_.path("copy"), {"-f"}, "main");
+  WorktreeFacts facts = analyze_worktree(candidate_at(wt));
+  EXPECT_EQ(facts.branch, "main");
+  EXPECT_TRUE(facts.permanent);
+}
+
+TEST_F(WorktreeInspectTest, AnUnbornHeadLeavesCommitFactsUnknown) {
+  std::string repo = sandbox_.init_empty_repo("empty");
+  WorktreeFacts facts = analyze_worktree(candidate_at(repo));
+  EXPECT_EQ(facts.headSha, std::nullopt);
+  EXPECT_EQ(facts.mergedLocal, std::nullopt);
+  EXPECT_EQ(facts.unpushed, std::nullopt);
+  EXPECT_EQ(facts.dirty, false);
+}
+
+TEST_F(WorktreeInspectTest, TakesTheParentsGithubRepositoryWhenTheCheckoutHasNone) {
+  std::string repo = sandbox_.init_repo("repo");
+  sandbox_.add_github_origin(repo, "octo/parent");
+  GitSandbox::write_file(sandbox_.path("plain/file.txt"), "abc");
+  WorktreeFacts facts = analyze_worktree(candidate_at(sandbox_.path("plain"), repo));
+  EXPECT_EQ(facts.githubRepo, "octo/parent");
+  EXPECT_EQ(facts.branch, std::nullopt);
+  EXPECT_EQ(facts.dirty, std::nullopt);
+  EXPECT_EQ(facts.sizeBytes, 3u);
+}
+
+TEST_F(WorktreeInspectTest, AMissingCheckoutHasOnlyNameFacts) {
+  std::string repo = sandbox_.init_repo("repo");
+  sandbox_.add_github_origin(repo, "octo/parent");
+  WorktreeFacts facts = analyze_worktree(candidate_at(sandbox_.path("gone.prod"), repo));
+  EXPECT_EQ(facts.branch, std::nullopt);
+  EXPECT_EQ(facts.headSha, std::nullopt);
+  EXPECT_EQ(facts.dirty, std::nullopt);
+  EXPECT_EQ(facts.unpushed, std::nullopt);
+  EXPECT_EQ(facts.mergedLocal, std::nullopt);
+  EXPECT_EQ(facts.sizeBytes, 0u);
+  EXPECT_EQ(facts.mtime, 0);
+  EXPECT_TRUE(facts.permanent);
+  EXPECT_EQ(facts.githubRepo, "octo/parent");
+}
+
+TEST_F(WorktreeInspectTest, CountsOneSizeMeasurementPerInspection) {
+  reset_scan_counters();
+  analyze_worktree(candidate_at(sandbox_.path("missing")));
+  GitSandbox::write_file(sandbox_.path("co/f"), "abc");
+  analyze_worktree(candidate_at(sandbox_.path("co")));
+  EXPECT_EQ(scan_counters().wtSizeCalls.load(), 2u);
+}
+
+TEST_F(WorktreeInspectTest, WithoutGitFactsAreUnknownButSizesAreMeasured) {
+  std::string repo = sandbox_.init_repo("repo");
+  sandbox_.add_github_origin(repo, "octo/app");
+  NoGitOnPath no_git(sandbox_.path("empty-bin"));
+  WorktreeFacts facts = analyze_worktree(candidate_at(repo, repo));
+  EXPECT_EQ(facts.branch, std::nullopt);
+  EXPECT_EQ(facts.headSha, std::nullopt);
+  EXPECT_EQ(facts.dirty, std::nullopt);
+  EXPECT_EQ(facts.unpushed, std::nullopt);
+  EXPECT_EQ(facts.mergedLocal, std::nullopt);
+  EXPECT_EQ(facts.githubRepo, std::nullopt);
+  EXPECT_GT(facts.sizeBytes, 0u);
+  EXPECT_GT(facts.mtime, 0);
+}
+
+TEST_F(WorktreeInspectTest, ShellCharactersInAFolderNameRunNothing) {
+  std::string repo = sandbox_.init_repo("repo");
+  std::string name = "wt $(touch PWNED) ;'\"`touch PWNED2`";
+  std::string wt = sandbox_.add_worktree(repo, sandbox_.path(name), {"-b", "odd"});
+  fs::path old_cwd = fs::current_path();
+  fs::current_path(sandbox_.root());
+  WorktreeFacts facts = analyze_worktree(candidate_at(wt, repo));
+  fs::current_path(old_cwd);
+  EXPECT_EQ(facts.branch, "odd");
+  EXPECT_EQ(facts.dirty, false);
+  for (const char* made : {"PWNED", "PWNED2"}) {
+    EXPECT_FALSE(fs::exists(sandbox_.path(made))) << made;
+    EXPECT_FALSE(fs::exists(wt + "/" + made)) << made;
+    EXPECT_FALSE(fs::exists(repo + "/" + made)) << made;
+  }
+}
+
+TEST_F(WorktreeInspectTest, AnInvalidUtf8FolderNameIsInspected) {
+  std::string repo = sandbox_.init_repo("repo");
+  std::string wt = sandbox_.add_worktree(repo, sandbox_.path("wt-\xff"), {"-b", "bytes"});
+  WorktreeFacts facts = analyze_worktree(candidate_at(wt));
+  EXPECT_EQ(facts.branch, "bytes");
+  EXPECT_EQ(facts.dirty, false);
+  EXPECT_GT(facts.sizeBytes, 0u);
+}
+
+}  // namespace
+}  // namespace quillmere
