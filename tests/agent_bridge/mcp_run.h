@@ -20,19 +20,37 @@ enum class McpInput {
   kClosed,  // no standard input at all (descriptor 0 closed)
 };
 
-// Runs `QUILLMERE_BINARY --mcp` with `input` as its whole standard input, HOME and the XDG
-// folders in `home` and PATH = home/bin and the system folders (so a test may put a fake
-// notify-send or gh there). With `private_pids` it runs in a private PID namespace, where no
-// agent process of this machine is visible. The input is written to a file beside the home;
-// bash only redirects descriptors (the arguments reach the program as they are).
+// How one server run is set up.
+struct McpRunOptions {
+  // Run in a private PID namespace (private_pids_prefix), where no agent process of this machine
+  // is visible. The namespace ends, killing what is left in it, when the server exits.
+  bool private_pids = false;
+  McpInput how = McpInput::kBytes;
+  // When set, standard input stays open after `input` until this file exists (at most 10 s),
+  // so that a detached child of the server (the notifier) can finish before the server exits.
+  std::string hold_until_file;
+};
+
+// Runs `QUILLMERE_BINARY --mcp` with `input` as its standard input, HOME and the XDG folders in
+// `home` and PATH = home/bin and the system folders (so a test may put a fake notify-send or gh
+// there). The input is written to a file beside the home; bash only redirects descriptors (the
+// arguments reach the program as they are).
 inline BinaryRun run_mcp(const FakeHome& home, const std::string& input,
-                         bool private_pids = false, McpInput how = McpInput::kBytes) {
+                         const McpRunOptions& run = {}) {
   const std::string input_file = home.root() + "/mcp-input";
   std::ofstream(input_file, std::ios::binary | std::ios::trunc) << input;
-  std::vector<std::string> argv = {
-      "bash", "-c", how == McpInput::kClosed ? "exec \"$@\" <&-" : "exec \"$@\" <\"$0\"",
-      input_file};
-  if (private_pids) {
+  std::string script;
+  if (run.how == McpInput::kClosed) {
+    script = "exec \"${@:2}\" <&-";
+  } else if (!run.hold_until_file.empty()) {
+    script =
+        "{ cat \"$0\"; i=0; while [ ! -e \"$1\" ] && [ $i -lt 100 ]; do sleep 0.1; "
+        "i=$((i+1)); done; } | \"${@:2}\"";
+  } else {
+    script = "exec \"${@:2}\" <\"$0\"";
+  }
+  std::vector<std::string> argv = {"bash", "-c", script, input_file, run.hold_until_file};
+  if (run.private_pids) {
     const std::vector<std::string>& prefix = private_pids_prefix();
     argv.insert(argv.end(), prefix.begin(), prefix.end());
   }
