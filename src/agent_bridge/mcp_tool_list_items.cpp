@@ -35,9 +35,9 @@ ListFilter read_list_filter(const nlohmann::json& arguments) {
   filter.risk_level = lower_text_argument(arguments, "risk_level");
   filter.search = lower_text_argument(arguments, "search");
   const nlohmann::json* limit = mcp_argument(arguments, "limit");
-  // The reader keeps integers apart from floats and gives non-negative ones as unsigned, so
-  // 10.0 and -1 both fall back to the default here.
-  if (limit != nullptr && limit->is_number_unsigned()) {
+  // Only a whole JSON integer counts: the reader keeps 10.0 a float, so it falls back too.
+  if (limit != nullptr && limit->is_number_integer() &&
+      (limit->is_number_unsigned() || limit->get<std::int64_t>() >= 0)) {
     std::uint64_t n = limit->get<std::uint64_t>();
     filter.limit = n > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(n);
   }

@@ -93,6 +93,11 @@ StepResult remove_orphaned_metadata(const ScanItem& item, DeleteMode mode,
   if (fs::exists(fs::symlink_status(fs::path(item.path) / "locked", ec))) {
     return failed(text, "the worktree registration is locked");
   }
+  // Not orphaned after all (the report is older than the disk): it holds a live worktree's
+  // index and HEAD.
+  if (std::optional<std::string> worktree = live_worktree_of(item.path)) {
+    return failed(text, "the worktree " + *worktree + " still uses this registration");
+  }
   if (mode == DeleteMode::kRecycleBin) return to_trash(item, context, text);
   return delete_tree(item, text);
 }

@@ -1,6 +1,7 @@
 #include "cleanup/proposal_execution.h"
 
 #include <set>
+#include <utility>
 
 #include "cleanup/diet.h"
 #include "cleanup/proposal_selection.h"
@@ -33,10 +34,16 @@ ValueOrError<ProposalExecution> execute_proposal(const std::string& dir, std::st
   // load_proposal refuses every other action, so this is "delete" or "diet".
   const ProposalAction action = *parse_proposal_action(proposal.action);
   const std::set<std::string> proposed(proposal.itemIds.begin(), proposal.itemIds.end());
+  // Ids come from case-folded path keys, so on this system one id can name two folders; only
+  // the path the user was shown may go.
+  std::set<std::pair<std::string, std::string>> shown;
+  for (const ProposalItemPreview& preview : proposal.itemsPreview) {
+    shown.emplace(preview.id, preview.path);
+  }
 
   std::vector<ScanItem> eligible;
   for (const ScanItem& fresh : fresh_items) {
-    if (proposed.count(fresh.id) == 0) continue;
+    if (proposed.count(fresh.id) == 0 || shown.count({fresh.id, fresh.path}) == 0) continue;
     ScanItem item = fresh;
     if (item.category == ItemCategory::kWorktree) {
       if (const std::optional<bool> dirty = git_is_dirty(item.path)) {

@@ -46,9 +46,10 @@ ExecutionContext execution_context(const platform::KnownFolders& folders);
 // 2. Each fresh worktree item named by the proposal is asked again whether it is dirty
 //    (git_is_dirty); a known answer replaces isDirty, and a dirty one also makes the copy
 //    caution_backup, impactCode "dirty_worktree", not auto-selectable.
-// 3. Eligible: named by the proposal, not blocked (active, pinned, protected_active), and for
-//    "diet" heavyArtifactsBytes > 0, for "delete" not dirty and not caution_backup. Proposed ids
-//    the fresh scan lacks are dropped silently.
+// 3. Eligible: named by the proposal with the path its preview showed (an id is a case-folded
+//    path key and may name another folder now), not blocked (active, pinned, protected_active), and
+//    for "diet" heavyArtifactsBytes > 0, for "delete" not dirty and not caution_backup. Proposed
+//    ids the fresh scan lacks are dropped silently.
 // 4. None eligible: kNothingEligibleText; nothing is removed and the file stays.
 // 5. "diet": diet_items, "delete": delete_items, over the eligible copies in report order.
 // 6. At least one success: the proposal file is removed (failures ignored), so it cannot run

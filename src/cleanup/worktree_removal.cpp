@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cleanup/git_worktree_prune.h"
+#include "platform/mounts.h"
 #include "platform/tree_deleter.h"
 #include "text/text.h"
 
@@ -57,7 +58,29 @@ std::optional<fs::path> registration_of(const std::string& path) {
 
 bool is_main_checkout(const std::string& path) {
   std::error_code ec;
-  return fs::symlink_status(fs::path(path) / ".git", ec).type() == fs::file_type::directory;
+  const fs::file_type type = fs::symlink_status(fs::path(path) / ".git", ec).type();
+  if (type == fs::file_type::not_found || type == fs::file_type::none) return false;
+  if (type != fs::file_type::regular) return true;
+  // A linked worktree's `.git` names its registration, "<git folder>/worktrees/<name>"; any
+  // other git folder (--separate-git-dir, a submodule) belongs to a checkout of its own.
+  std::optional<fs::path> registration = registration_of(path);
+  if (!registration) return true;
+  fs::path normal = registration->lexically_normal();
+  if (!normal.has_filename()) normal = normal.parent_path();
+  return normal.parent_path().filename() != "worktrees";
+}
+
+std::optional<std::string> live_worktree_of(const std::string& registration) {
+  std::ifstream in(fs::path(registration) / "gitdir", std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string line;
+  std::getline(in, line);
+  std::string target(text::trim_white_space(line));
+  if (target.empty()) return std::nullopt;
+  // git keeps a registration whose worktree's `.git` file is still there (links followed).
+  std::error_code ec;
+  if (!fs::exists(fs::status(target, ec))) return std::nullopt;
+  return fs::path(target).parent_path().string();
 }
 
 std::vector<std::string> parse_locked_worktrees(std::string_view porcelain) {
@@ -96,6 +119,19 @@ bool is_locked_worktree(const std::string& path, const std::string& repo) {
 }
 
 WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo) {
+  // git resolves a link and would remove the worktree it names; the item is the link alone.
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+    platform::RemoveResult removal = platform::remove_tree(path);
+    if (!removal.ok()) return {removal.error};
+    return {};
+  }
+  // git empties whatever is mounted inside the folder before it fails to remove the mount point.
+  const std::string resolved = comparable(path);
+  if (std::optional<std::string> mount =
+          platform::mount_at_or_below(resolved, platform::mount_points())) {
+    return {*mount + ": another file system is mounted here; not crossing into it"};
+  }
   std::string reason;
   if (!repo.empty()) {
     platform::ChildResult run =

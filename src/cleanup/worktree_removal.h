@@ -1,6 +1,7 @@
 // Permanent removal of a linked git worktree, refusing locked worktrees and main checkouts.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,11 @@ struct WorktreeRemoval {
   bool ok() const { return error.empty(); }
 };
 
-// Removes the worktree folder `path` for good. With a repository (`repo` non-empty) it runs
+// Removes the worktree folder `path` for good. A `path` that is itself a link is removed as the
+// link (git is not asked: it would remove the worktree the link names). A folder that is a
+// mount point or has one below it fails before anything runs (git would empty the mount). With a
+// repository
+// (`repo` non-empty) it runs
 // `git -C <repo> worktree remove --force <path>` first. When git cannot do it (or there is no
 // repository) the folder tree is deleted directly (never following links, never crossing a
 // mount) - but only when `path` holds no `.git` folder (it is not a main checkout with its
@@ -22,8 +27,15 @@ struct WorktreeRemoval {
 // the refusal. Does not prune.
 WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo);
 
-// True when `path` holds a `.git` folder (not a file, not a link): a main checkout.
+// True when `path` is a checkout that is not a linked worktree: its `.git` is a folder, or a
+// file or link that does not name a worktree registration ("<git folder>/worktrees/<name>"),
+// such as a checkout made with --separate-git-dir or a submodule. False without a `.git`.
 bool is_main_checkout(const std::string& path);
+
+// The worktree folder that still uses the registration folder `registration`: its `gitdir`
+// file names that worktree's `.git` file and it exists (links followed). Nothing when the
+// registration has no readable `gitdir` or the worktree is gone, i.e. when git would prune it.
+std::optional<std::string> live_worktree_of(const std::string& registration);
 
 // True when the worktree at `path` is registered as locked: its `.git` file points to a
 // registration folder holding `locked`, or `git worktree list` in `repo` lists it as locked.

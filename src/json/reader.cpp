@@ -323,77 +323,28 @@ bool Reader::parse_literal(std::string_view word, nlohmann::json value, nlohmann
   return true;
 }
 
-bool Reader::parse_any(nlohmann::json& out, std::size_t depth) {
+bool Reader::parse_any(nlohmann::json& out) {
   if (failed_) return false;
   skip_white_space();
   if (pos_ >= text_.size()) return eof_error("EOF while parsing a value");
   const char c = text_[pos_];
   switch (c) {
-    case '{': {
-      if (depth + 1 >= kMaxDepth) return fail_syntax("recursion limit exceeded");
-      ++pos_;
+    case '{':
       out = nlohmann::json::object();
-      skip_white_space();
-      if (pos_ < text_.size() && text_[pos_] == '}') {
-        ++pos_;
-        return true;
-      }
-      std::string key;
-      while (true) {
-        skip_white_space();
-        if (pos_ >= text_.size()) return eof_error("EOF while parsing an object");
-        if (text_[pos_] != '"') return fail_syntax("key must be a string");
-        if (!parse_string(key)) return false;
-        skip_white_space();
-        if (pos_ >= text_.size()) return eof_error("EOF while parsing an object");
-        if (text_[pos_] != ':') return fail_syntax("expected `:`");
-        ++pos_;
+      return object_members([&](const std::string& key) {
         nlohmann::json member;
-        if (!parse_any(member, depth + 1)) return false;
+        if (!parse_any(member)) return false;
         out[key] = std::move(member);
-        skip_white_space();
-        if (pos_ >= text_.size()) return eof_error("EOF while parsing an object");
-        if (text_[pos_] == ',') {
-          ++pos_;
-          skip_white_space();
-          if (pos_ < text_.size() && text_[pos_] == '}') return fail_syntax("trailing comma");
-          continue;
-        }
-        if (text_[pos_] == '}') {
-          ++pos_;
-          return true;
-        }
-        return fail_syntax("expected `,` or `}`");
-      }
-    }
-    case '[': {
-      if (depth + 1 >= kMaxDepth) return fail_syntax("recursion limit exceeded");
-      ++pos_;
-      out = nlohmann::json::array();
-      skip_white_space();
-      if (pos_ < text_.size() && text_[pos_] == ']') {
-        ++pos_;
         return true;
-      }
-      while (true) {
+      });
+    case '[':
+      out = nlohmann::json::array();
+      return array_elements([&](std::size_t) {
         nlohmann::json element;
-        if (!parse_any(element, depth + 1)) return false;
+        if (!parse_any(element)) return false;
         out.push_back(std::move(element));
-        skip_white_space();
-        if (pos_ >= text_.size()) return eof_error("EOF while parsing a list");
-        if (text_[pos_] == ',') {
-          ++pos_;
-          skip_white_space();
-          if (pos_ < text_.size() && text_[pos_] == ']') return fail_syntax("trailing comma");
-          continue;
-        }
-        if (text_[pos_] == ']') {
-          ++pos_;
-          return true;
-        }
-        return fail_syntax("expected `,` or `]`");
-      }
-    }
+        return true;
+      });
     case '"': {
       std::string s;
       if (!parse_string(s)) return false;
@@ -412,24 +363,7 @@ bool Reader::parse_any(nlohmann::json& out, std::size_t depth) {
   }
 }
 
-bool Reader::type_error(const nlohmann::json& value, std::string_view expected) {
-  return fail("invalid type: " + describe_value(value) + ", expected " + std::string(expected));
-}
-
-bool Reader::read_value(nlohmann::json& out) {
-  return parse_any(out, depth_);
-}
-
-bool Reader::read_object(std::string_view expected,
-                         const std::function<bool(const std::string&)>& on_key) {
-  if (failed_) return false;
-  skip_white_space();
-  if (pos_ >= text_.size()) return eof_error("EOF while parsing a value");
-  if (text_[pos_] != '{') {
-    nlohmann::json other;
-    if (!parse_any(other, depth_)) return false;
-    return type_error(other, expected);
-  }
+bool Reader::object_members(const std::function<bool(const std::string&)>& on_key) {
   if (depth_ + 1 >= kMaxDepth) return fail_syntax("recursion limit exceeded");
   ++pos_;
   ++depth_;
@@ -472,24 +406,7 @@ bool Reader::read_object(std::string_view expected,
   }
 }
 
-bool Reader::fail_at_key(std::string message) {
-  if (!failed_) {
-    failed_ = true;
-    error_ = error_at(key_end_ == 0 ? kNoByte : key_end_ - 1, std::move(message));
-  }
-  return false;
-}
-
-bool Reader::read_array(std::string_view expected,
-                        const std::function<bool(std::size_t)>& on_element) {
-  if (failed_) return false;
-  skip_white_space();
-  if (pos_ >= text_.size()) return eof_error("EOF while parsing a value");
-  if (text_[pos_] != '[') {
-    nlohmann::json other;
-    if (!parse_any(other, depth_)) return false;
-    return type_error(other, expected);
-  }
+bool Reader::array_elements(const std::function<bool(std::size_t)>& on_element) {
   if (depth_ + 1 >= kMaxDepth) return fail_syntax("recursion limit exceeded");
   ++pos_;
   ++depth_;
@@ -519,9 +436,51 @@ bool Reader::read_array(std::string_view expected,
   }
 }
 
+bool Reader::type_error(const nlohmann::json& value, std::string_view expected) {
+  return fail("invalid type: " + describe_value(value) + ", expected " + std::string(expected));
+}
+
+bool Reader::read_value(nlohmann::json& out) {
+  return parse_any(out);
+}
+
+bool Reader::read_object(std::string_view expected,
+                         const std::function<bool(const std::string&)>& on_key) {
+  if (failed_) return false;
+  skip_white_space();
+  if (pos_ >= text_.size()) return eof_error("EOF while parsing a value");
+  if (text_[pos_] != '{') {
+    nlohmann::json other;
+    if (!parse_any(other)) return false;
+    return type_error(other, expected);
+  }
+  return object_members(on_key);
+}
+
+bool Reader::fail_at_key(std::string message) {
+  if (!failed_) {
+    failed_ = true;
+    error_ = error_at(key_end_ == 0 ? kNoByte : key_end_ - 1, std::move(message));
+  }
+  return false;
+}
+
+bool Reader::read_array(std::string_view expected,
+                        const std::function<bool(std::size_t)>& on_element) {
+  if (failed_) return false;
+  skip_white_space();
+  if (pos_ >= text_.size()) return eof_error("EOF while parsing a value");
+  if (text_[pos_] != '[') {
+    nlohmann::json other;
+    if (!parse_any(other)) return false;
+    return type_error(other, expected);
+  }
+  return array_elements(on_element);
+}
+
 bool Reader::read_string(std::string& out) {
   nlohmann::json v;
-  if (!parse_any(v, depth_)) return false;
+  if (!parse_any(v)) return false;
   if (!v.is_string()) return type_error(v, "a string");
   out = v.get<std::string>();
   return true;
@@ -529,7 +488,7 @@ bool Reader::read_string(std::string& out) {
 
 bool Reader::read_u64(std::uint64_t& out) {
   nlohmann::json v;
-  if (!parse_any(v, depth_)) return false;
+  if (!parse_any(v)) return false;
   if (v.is_number_unsigned()) {
     out = v.get<std::uint64_t>();
     return true;
@@ -542,7 +501,7 @@ bool Reader::read_u64(std::uint64_t& out) {
 
 bool Reader::read_u32(std::uint32_t& out) {
   nlohmann::json v;
-  if (!parse_any(v, depth_)) return false;
+  if (!parse_any(v)) return false;
   if (v.is_number_unsigned() && v.get<std::uint64_t>() <= 0xFFFFFFFFu) {
     out = static_cast<std::uint32_t>(v.get<std::uint64_t>());
     return true;
@@ -555,7 +514,7 @@ bool Reader::read_u32(std::uint32_t& out) {
 
 bool Reader::read_i64(std::int64_t& out) {
   nlohmann::json v;
-  if (!parse_any(v, depth_)) return false;
+  if (!parse_any(v)) return false;
   if (v.is_number_unsigned()) {
     if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
       return fail("invalid value: " + describe_value(v) + ", expected i64");
@@ -572,7 +531,7 @@ bool Reader::read_i64(std::int64_t& out) {
 
 bool Reader::read_f64(double& out) {
   nlohmann::json v;
-  if (!parse_any(v, depth_)) return false;
+  if (!parse_any(v)) return false;
   if (!v.is_number()) return type_error(v, "f64");
   out = v.get<double>();
   return true;
@@ -580,7 +539,7 @@ bool Reader::read_f64(double& out) {
 
 bool Reader::read_bool(bool& out) {
   nlohmann::json v;
-  if (!parse_any(v, depth_)) return false;
+  if (!parse_any(v)) return false;
   if (!v.is_boolean()) return type_error(v, "a boolean");
   out = v.get<bool>();
   return true;

@@ -122,7 +122,12 @@ class Reader {
   bool parse_string(std::string& out);
 
  private:
-  bool parse_any(nlohmann::json& out, std::size_t depth);
+  // The one object loop and the one array loop, shared by free values and record readers. The
+  // cursor is on the opening bracket; each member or element is handed to the callback, which
+  // must read its value.
+  bool object_members(const std::function<bool(const std::string&)>& on_key);
+  bool array_elements(const std::function<bool(std::size_t)>& on_element);
+  bool parse_any(nlohmann::json& out);
   bool parse_number(nlohmann::json& out);
   bool parse_literal(std::string_view word, nlohmann::json value, nlohmann::json& out);
   bool type_error(const nlohmann::json& value, std::string_view expected);
@@ -131,9 +136,8 @@ class Reader {
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  std::size_t depth_ = 0;
-  std::size_t key_end_ = 0;  // one past the closing quote of the key read_object handed out  //
-                             // containers opened by read_object/read_array
+  std::size_t depth_ = 0;    // objects and arrays open at the cursor
+  std::size_t key_end_ = 0;  // one past the closing quote of the key last handed to on_key
   bool failed_ = false;
   ReadError error_;
 };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "json/value_writer.h"
+#include "model/json_form_helpers.h"
 #include "model/enum_json.h"
 
 namespace quillmere {
@@ -14,17 +15,9 @@ namespace {
 
 using Json = nlohmann::json;
 using Style = json::RecordWriter::Style;
-
-template <typename T>
-Json optional_value(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
-
-Json string_list(const std::vector<std::string>& list) {
-  Json out = Json::array();
-  for (const std::string& s : list) out.push_back(s);
-  return out;
-}
+using json_form::optional_value;
+using json_form::record_text;
+using json_form::string_list;
 
 void write_cleanup_outcome(json::RecordWriter& w, const CleanupOutcome& outcome) {
   w.begin_object();
@@ -57,13 +50,6 @@ void write_proposal_item_preview(json::RecordWriter& w, const ProposalItemPrevie
   w.field("isDirty", preview.isDirty);
   w.field("prState", preview.prState);
   w.end_object();
-}
-
-template <typename Record, typename WriteFn>
-std::string write_with(Style style, const Record& record, WriteFn write) {
-  json::RecordWriter w(style);
-  write(w, record);
-  return w.take();
 }
 
 // Field bookkeeping shared by the two record readers: which of N named fields were seen.
@@ -240,23 +226,23 @@ void write_proposal(json::RecordWriter& w, const CleanupProposal& proposal) {
 }
 
 std::string cleanup_result_to_json(const CleanupResult& result) {
-  return write_with(Style::kCompact, result, write_cleanup_result);
+  return record_text(Style::kCompact, result, write_cleanup_result);
 }
 
 std::string cleanup_result_to_pretty_json(const CleanupResult& result) {
-  return write_with(Style::kPretty, result, write_cleanup_result);
+  return record_text(Style::kPretty, result, write_cleanup_result);
 }
 
 std::string inspect_result_to_json(const InspectResult& result) {
-  return write_with(Style::kCompact, result, write_inspect_result);
+  return record_text(Style::kCompact, result, write_inspect_result);
 }
 
 std::string inspect_result_to_pretty_json(const InspectResult& result) {
-  return write_with(Style::kPretty, result, write_inspect_result);
+  return record_text(Style::kPretty, result, write_inspect_result);
 }
 
 std::string proposal_to_pretty_json(const CleanupProposal& proposal) {
-  return write_with(Style::kPretty, proposal, write_proposal);
+  return record_text(Style::kPretty, proposal, write_proposal);
 }
 
 Json cleanup_result_to_value(const CleanupResult& result) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "json/value_writer.h"
+#include "model/json_form_helpers.h"
 
 namespace quillmere {
 
@@ -12,29 +13,14 @@ namespace {
 
 using Json = nlohmann::json;
 using Style = json::RecordWriter::Style;
-
-template <typename T>
-Json optional_value(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
+using json_form::optional_value;
+using json_form::record_text;
+using json_form::string_list;
 
 // Finite floats only; the value writer would write a non-finite one as null anyway, but the
 // tree itself must say null so that every reader of the value sees the same thing.
 Json float_value(double v) {
   return std::isfinite(v) ? Json(v) : Json(nullptr);
-}
-
-Json string_list(const std::vector<std::string>& list) {
-  Json out = Json::array();
-  for (const std::string& s : list) out.push_back(s);
-  return out;
-}
-
-template <typename Record, typename WriteFn>
-std::string write_with(Style style, const Record& record, WriteFn write) {
-  json::RecordWriter w(style);
-  write(w, record);
-  return w.take();
 }
 
 }  // namespace
@@ -124,19 +110,19 @@ void write_scan_report(json::RecordWriter& w, const ScanReport& report) {
 }
 
 std::string scan_report_to_json(const ScanReport& report) {
-  return write_with(Style::kCompact, report, write_scan_report);
+  return record_text(Style::kCompact, report, write_scan_report);
 }
 
 std::string scan_report_to_pretty_json(const ScanReport& report) {
-  return write_with(Style::kPretty, report, write_scan_report);
+  return record_text(Style::kPretty, report, write_scan_report);
 }
 
 std::string scan_item_to_json(const ScanItem& item) {
-  return write_with(Style::kCompact, item, write_scan_item);
+  return record_text(Style::kCompact, item, write_scan_item);
 }
 
 std::string scan_item_to_pretty_json(const ScanItem& item) {
-  return write_with(Style::kPretty, item, write_scan_item);
+  return record_text(Style::kPretty, item, write_scan_item);
 }
 
 Json scan_item_to_value(const ScanItem& item) {

@@ -21,7 +21,8 @@ ScanRoots build_scan_roots(const platform::KnownFolders& folders) {
   r.cursorAgentStores = {
       join_path(join_path(join_path(local, "Cursor"), "AgentStores"), "cursor_agent_stores")};
   r.chatGptApps = {join_path(r.roamingData, "ChatGPT"), join_path(local, "ChatGPT")};
-  r.hermesRoots = {join_path(local, "hermes")};
+  // Hermes keeps its data in ~/.hermes on Linux; the local-data folder is tried first.
+  r.hermesRoots = {join_path(local, "hermes"), join_path(r.home, ".hermes")};
   return r;
 }
 

@@ -23,7 +23,7 @@ struct ScanRoots {
   std::vector<std::string> cursorApps;            // R/Cursor
   std::vector<std::string> cursorAgentStores;     // L/Cursor/AgentStores/cursor_agent_stores
   std::vector<std::string> chatGptApps;           // R/ChatGPT, then L/ChatGPT
-  std::vector<std::string> hermesRoots;           // L/hermes
+  std::vector<std::string> hermesRoots;           // L/hermes, then ~/.hermes
 };
 
 // Resolves the roots from `folders`: an empty entry counts as unresolved and is replaced as

@@ -286,7 +286,7 @@ ValueOrError<AppSettings> read_app_settings(std::string_view text,
     ok = r.read_object("struct AppSettings", [&](const std::string& key) {
       std::size_t index = field_index(key);
       if (index == kFieldCount) return r.skip_value();
-      if (present[index]) return r.fail("duplicate field `" + key + "`");
+      if (present[index]) return r.fail_at_key("duplicate field `" + key + "`");
       present[index] = true;
       return read_field(r, s, index);
     });

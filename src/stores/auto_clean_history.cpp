@@ -88,7 +88,7 @@ bool read_auto_clean_entry(json::Reader& r, AutoCleanEntry& out) {
       std::size_t index = 0;
       while (index < kEntryFields && kEntryKeys[index] != key) ++index;
       if (index == kEntryFields) return r.skip_value();
-      if (present[index]) return r.fail("duplicate field `" + key + "`");
+      if (present[index]) return r.fail_at_key("duplicate field `" + key + "`");
       present[index] = true;
       return read_entry_field(r, e, index);
     });

@@ -388,5 +388,74 @@ TEST_F(DeleteItemsTest, TrashesAnItemOnAnotherFileSystemIntoThatVolumesTrash) {
   EXPECT_FALSE(present(trash_files() + "/blob"));
 }
 
+TEST_F(DeleteItemsTest, RemovesAWorktreeLinkAsTheLinkAndKeepsTheWorktreeItNames) {
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string worktree =
+      sandbox_.add_worktree(repo, sandbox_.path("wt-target"), {"-b", "target"});
+  write_text(worktree + "/work.txt", "uncommitted work");
+  for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+    const std::string name = mode == DeleteMode::kPermanent ? "permanent" : "recycle bin";
+    const std::string link =
+        sandbox_.path(mode == DeleteMode::kPermanent ? "wt-link-p" : "wt-link-t");
+    fs::create_directory_symlink(worktree, link);
+    ScanItem wt = item("link", link, ItemCategory::kWorktree);
+    wt.parentRepo = repo;
+
+    CleanupResult result = delete_items({wt}, mode, context_);
+    EXPECT_TRUE(result.outcomes[0].success)
+        << name << ": " << result.outcomes[0].error.value_or("");
+    EXPECT_FALSE(present(link)) << name;
+    EXPECT_EQ(read_text(worktree + "/work.txt"), "uncommitted work") << name;
+    EXPECT_NE(worktree_list(repo).find("worktree " + worktree), std::string::npos) << name;
+  }
+}
+
+TEST_F(DeleteItemsTest, RefusesOrphanedMetadataWhoseWorktreeStillExists) {
+  // A report can be older than the disk: the worktree came back (a drive mounted again) and
+  // its registration now holds its index and HEAD.
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string worktree = sandbox_.add_worktree(repo, sandbox_.path("wt-back"), {"-b", "b"});
+  const std::string registration = sandbox_.registration_of(repo, worktree);
+  struct Case {
+    const char* name;
+    DeleteMode mode;
+    std::optional<std::string> parent_repo;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"permanent", DeleteMode::kPermanent, repo, "Failed to delete metadata: "},
+      {"recycle bin", DeleteMode::kRecycleBin, repo, "Failed to move to Trash: "},
+      {"no repository known", DeleteMode::kPermanent, std::nullopt, "Failed to delete metadata: "},
+  };
+  for (const Case& c : cases) {
+    ScanItem meta = item("meta", registration, ItemCategory::kOrphanedGitMeta);
+    meta.parentRepo = c.parent_repo;
+    CleanupResult result = delete_items({meta}, c.mode, context_);
+    EXPECT_FALSE(result.outcomes[0].success) << c.name;
+    EXPECT_EQ(result.outcomes[0].error.value_or("").rfind(c.text, 0), 0u)
+        << c.name << ": " << result.outcomes[0].error.value_or("");
+    EXPECT_TRUE(present(registration + "/HEAD")) << c.name;
+  }
+  EXPECT_EQ(sandbox_.git(worktree, {"rev-parse", "--abbrev-ref", "HEAD"}), "b");
+}
+
+TEST_F(DeleteItemsTest, RefusesACheckoutWhoseGitFolderLivesElsewhere) {
+  // `.git` is a file here too, but it names a repository or a submodule's git folder, not a
+  // worktree registration: deleting the folder would take a main checkout's files.
+  const std::string separate = sandbox_.path("separate");
+  sandbox_.git(sandbox_.root(), {"init", "-q", "-b", "main", "--separate-git-dir",
+                                 sandbox_.path("separate.git"), separate});
+  write_text(separate + "/notes.txt", "uncommitted");
+  for (bool with_repo : {true, false}) {
+    ScanItem main = item("separate", separate, ItemCategory::kWorktree);
+    if (with_repo) main.parentRepo = separate;
+    CleanupResult result = delete_items({main}, DeleteMode::kPermanent, context_);
+    EXPECT_FALSE(result.outcomes[0].success) << with_repo;
+    EXPECT_EQ(result.outcomes[0].error.value_or("").rfind("Failed to delete worktree: ", 0), 0u)
+        << with_repo << ": " << result.outcomes[0].error.value_or("");
+    EXPECT_EQ(read_text(separate + "/notes.txt"), "uncommitted") << with_repo;
+  }
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -242,5 +242,30 @@ TEST_F(ProposalExecutionTest, LoadErrorsComeBackUnchanged) {
   EXPECT_EQ(missing.error(), "Proposal not found or already executed/expired");
 }
 
+TEST_F(ProposalExecutionTest, ItemWhoseIdNowNamesAnotherPathIsLeftOut) {
+  // Ids are built from path keys, which ignore letter case; on this system "Build" and "build"
+  // are two folders, and only the one the user was shown may go.
+  home_.write_sized_file("caches/Build/f", 10);
+  home_.write_sized_file("caches/build/f", 20);
+  const ScanItem shown = cache_item("cache::build", home_.path("caches/Build"), 10);
+  const ScanItem other = cache_item("cache::build", home_.path("caches/build"), 20);
+  const std::string id = propose({shown}, {"cache::build"}, "delete");
+
+  const auto refused = execute(id, {other});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            "None of the proposed items remain eligible on disk (active, dirty, or caution items "
+            "are blocked)");
+  EXPECT_TRUE(exists(home_.path("caches/build/f")));
+  EXPECT_TRUE(file_of(id));
+
+  const auto run = execute(id, {other, shown});
+  ASSERT_TRUE(run.ok()) << run.error();
+  ASSERT_EQ(run.value().result.outcomes.size(), 1u);
+  EXPECT_EQ(run.value().result.outcomes[0].path, home_.path("caches/Build"));
+  EXPECT_FALSE(exists(home_.path("caches/Build")));
+  EXPECT_TRUE(exists(home_.path("caches/build/f")));
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/git_fixture.h"
+#include "support/private_mount.h"
 
 namespace quillmere {
 namespace {
@@ -50,6 +51,66 @@ TEST(WorktreeRemovalTest, RemovesAnUnlockedWorktreeThroughGit) {
   WorktreeRemoval removal = remove_worktree_permanently(worktree, repo);
   EXPECT_TRUE(removal.ok()) << removal.error;
   EXPECT_FALSE(fs::exists(worktree));
+}
+
+TEST(WorktreeRemovalTest, RemovesALinkAsTheLinkAndKeepsTheWorktreeItNames) {
+  GitSandbox sandbox;
+  const std::string repo = sandbox.init_repo("repo");
+  const std::string worktree = sandbox.add_worktree(repo, sandbox.path("wt"), {"-b", "feature"});
+  const std::string link = sandbox.path("wt-link");
+  fs::create_directory_symlink(worktree, link);
+
+  WorktreeRemoval removal = remove_worktree_permanently(link, repo);
+  EXPECT_TRUE(removal.ok()) << removal.error;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_TRUE(fs::exists(worktree + "/README.md"));
+  EXPECT_NE(sandbox.git(repo, {"worktree", "list"}).find(worktree), std::string::npos);
+}
+
+TEST(WorktreeRemovalTest, TellsLinkedWorktreesFromCheckoutsWithAGitFile) {
+  GitSandbox sandbox;
+  const std::string repo = sandbox.init_repo("repo");
+  const std::string linked = sandbox.add_worktree(repo, sandbox.path("linked"), {"-b", "l"});
+  const std::string separate = sandbox.path("separate");
+  sandbox.git(sandbox.root(),
+              {"init", "-q", "--separate-git-dir", sandbox.path("separate.git"), separate});
+  GitSandbox::write_file(sandbox.path("odd/.git"), "not a git pointer\n");
+  GitSandbox::write_file(sandbox.path("relative/.git"), "gitdir: ../repo/.git/worktrees/x\n");
+  GitSandbox::make_folder(sandbox.path("linked-dot/.git"));
+  struct Case {
+    const char* name;
+    std::string path;
+    bool main;
+  };
+  const Case cases[] = {
+      {"linked worktree", linked, false},
+      {"relative registration", sandbox.path("relative"), false},
+      {"no .git at all", sandbox.path("nowhere"), false},
+      {"main checkout", repo, true},
+      {"separate git folder", separate, true},
+      {"unreadable pointer", sandbox.path("odd"), true},
+      {".git folder", sandbox.path("linked-dot"), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_main_checkout(c.path), c.main) << c.name;
+  }
+}
+
+TEST(WorktreeRemovalTest, NeverEmptiesAFileSystemMountedInsideTheWorktree) {
+  QUILLMERE_RUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  GitSandbox sandbox;
+  const std::string repo = sandbox.init_repo("repo");
+  const std::string worktree = sandbox.add_worktree(repo, sandbox.path("wt"), {"-b", "feature"});
+  test_support::TmpfsMount mount(worktree + "/data");
+  if (!mount.ok()) GTEST_SKIP() << "no tmpfs can be mounted here: " << mount.error();
+  GitSandbox::write_file(mount.folder() + "/mounted.txt", "mounted data");
+
+  for (const std::string& repo_given : {repo, std::string()}) {
+    WorktreeRemoval removal = remove_worktree_permanently(worktree, repo_given);
+    EXPECT_FALSE(removal.ok()) << "repo '" << repo_given << "'";
+    EXPECT_TRUE(fs::exists(mount.folder() + "/mounted.txt")) << "repo '" << repo_given << "'";
+    EXPECT_TRUE(fs::exists(worktree + "/README.md")) << "repo '" << repo_given << "'";
+  }
 }
 
 }  // namespace

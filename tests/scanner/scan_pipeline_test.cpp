@@ -220,7 +220,7 @@ TEST(ScanRootsTest, BuildsTheSevenListsAndFillsUnresolvedFolders) {
   EXPECT_EQ(roots.cursorAgentStores,
             std::vector<std::string>{"/h/data/Cursor/AgentStores/cursor_agent_stores"});
   EXPECT_EQ(roots.chatGptApps, (std::vector<std::string>{"/h/cfg/ChatGPT", "/h/data/ChatGPT"}));
-  EXPECT_EQ(roots.hermesRoots, std::vector<std::string>{"/h/data/hermes"});
+  EXPECT_EQ(roots.hermesRoots, (std::vector<std::string>{"/h/data/hermes", "/h/.hermes"}));
 
   ScanRoots fallback = build_scan_roots({"", "", ""});
   EXPECT_EQ(fallback.home, ".");

@@ -132,6 +132,49 @@ TEST(AppSettingsTest, RefusesMistypedValuesAndBadShapes) {
   }
 }
 
+// Exact texts and positions: semantic errors stop at the last byte consumed (a repeated key at
+// its closing quote, a mistyped value at its last byte), syntax errors at the offending byte.
+TEST(AppSettingsTest, ReadErrorsCarryExactTextAndPosition) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"duplicate key", R"({"language": "en", "language": "es"})",
+       "duplicate field `language` at line 1 column 29"},
+      {"duplicate key on second line", "{\"useRecycleBin\": true,\n \"useRecycleBin\" : true}",
+       "duplicate field `useRecycleBin` at line 2 column 16"},
+      {"float interval", R"({"scanIntervalMinutes": 15.0})",
+       "invalid type: floating point `15.0`, expected u64 at line 1 column 28"},
+      {"negative interval", R"({"scanIntervalMinutes": -1})",
+       "invalid value: integer `-1`, expected u64 at line 1 column 26"},
+      {"text interval", R"({"scanIntervalMinutes": "15"})",
+       "invalid type: string \"15\", expected u64 at line 1 column 28"},
+      {"null interval", R"({"scanIntervalMinutes": null})",
+       "invalid type: null, expected u64 at line 1 column 28"},
+      {"number in list", R"({"pinnedPaths": ["/a", 2]})",
+       "invalid type: integer `2`, expected a string at line 1 column 24"},
+      {"text boolean", R"({"useRecycleBin": "true"})",
+       "invalid type: string \"true\", expected a boolean at line 1 column 24"},
+      {"top-level text", R"("settings")",
+       "invalid type: string \"settings\", expected struct AppSettings at line 1 column 10"},
+      {"top-level null", "null",
+       "invalid type: null, expected struct AppSettings at line 1 column 4"},
+      {"17 elements", R"([[],[],15,24,true,false,false,true,3.0,false,7,"auto",0,0,0,true,1])",
+       "invalid length 17, expected fewer elements in array at line 1 column 65"},
+      {"trailing text", "{} x", "trailing characters at line 1 column 4"},
+      {"byte-order mark", "\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+      {"unclosed", R"({"language": "en")", "EOF while parsing an object at line 1 column 17"},
+  };
+  for (const Row& row : rows) {
+    CountingDefaults defaults;
+    auto read = read_app_settings(row.text, defaults.fn());
+    ASSERT_FALSE(read.ok()) << row.name;
+    EXPECT_EQ(read.error(), row.error) << row.name;
+  }
+}
+
 TEST(AppSettingsTest, ArrayFormFillsMissingTrailingFields) {
   CountingDefaults defaults;
   auto read = read_app_settings(R"([["/w"], ["/p"], 30])", defaults.fn());

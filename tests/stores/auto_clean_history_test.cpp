@@ -120,6 +120,35 @@ TEST_F(AutoCleanHistoryTest, OneMalformedEntryMakesTheWholeFileEmpty) {
   EXPECT_EQ(read(history_), auto_clean_history_to_pretty_json(list));
 }
 
+TEST_F(AutoCleanHistoryTest, ReadErrorsCarryExactTextAndPosition) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"duplicate key", R"([{"timestampEpoch":1,"timestampEpoch":2}])",
+       "duplicate field `timestampEpoch` at line 1 column 37"},
+      {"missing key", R"([{"timestampEpoch":1}])", "missing field `succeeded` at line 1 column 21"},
+      {"five elements", R"([[1,0,0,0,"permanent"]])",
+       "invalid length 5, expected struct AutoCleanEntry with 6 elements at line 1 column 22"},
+      {"a string", R"(["x"])",
+       "invalid type: string \"x\", expected struct AutoCleanEntry at line 1 column 4"},
+      {"unknown mode", R"([{"mode":"bin"}])",
+       "unknown variant `bin`, expected `recycle_bin` or `permanent` at line 1 column 14"},
+      {"null names", R"([{"itemNames":null}])",
+       "invalid type: null, expected a sequence at line 1 column 18"},
+      {"negative count", R"([{"failed":-1}])",
+       "invalid value: integer `-1`, expected u64 at line 1 column 13"},
+      {"not an array", "{}", "invalid type: map, expected a sequence at line 1 column 2"},
+  };
+  for (const Row& row : rows) {
+    ValueOrError<std::vector<AutoCleanEntry>> read = parse_auto_clean_history(row.text);
+    ASSERT_FALSE(read.ok()) << row.name;
+    EXPECT_EQ(read.error(), row.error) << row.name;
+  }
+}
+
 TEST_F(AutoCleanHistoryTest, ReadsTheOtherAcceptedForms) {
   struct Row {
     const char* name;

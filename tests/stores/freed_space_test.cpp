@@ -154,6 +154,16 @@ TEST_F(FreedSpaceTest, FailedSaveStillReplacesTheCopy) {
   EXPECT_EQ(now->totalSavedBytes, 3u);
 }
 
+TEST_F(FreedSpaceTest, UnreadableFileIsNotReplacedByCountersOnTheDefaults) {
+  home_.make_fifo(settings_);  // exists, cannot be read (see settings_file_test)
+  SettingsCopy copy;
+  record_freed_bytes(folders_, copy, 10, DeleteMode::kPermanent);
+  EXPECT_EQ(std::filesystem::symlink_status(settings_).type(), std::filesystem::file_type::fifo);
+  std::optional<AppSettings> now = copy.get();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->totalFreedDiskBytes, 10u);  // the copy still follows the in-memory record
+}
+
 // Does the adding for TwoProcessesAddingAtOnceLoseNothing; does nothing when run on its own.
 TEST(FreedSpaceChild, AddOneByteFiveHundredTimes) {
   const char* roaming = std::getenv(kChildRoamingVar);

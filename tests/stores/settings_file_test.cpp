@@ -306,6 +306,28 @@ TEST_F(SettingsFileTest, UpdateLoadsChangesAndSavesInOneSequence) {
   EXPECT_EQ(read(settings_), app_settings_to_pretty_json(update.settings));
 }
 
+// A FIFO stands in for a settings file that exists but cannot be read (permission denied, an
+// I/O error; root in CI reads through permissions): the change applied to the defaults must not
+// be saved over the user's file.
+TEST_F(SettingsFileTest, UpdateNeverSavesOverAFileItCouldNotRead) {
+  home_.make_fifo(settings_);
+  home_.write_file(autostart_, "[Desktop Entry]\nExec=/other\n");
+  SettingsUpdate update =
+      update_settings(folders_, [](AppSettings& s) { s.pinnedPaths.push_back("/b"); });
+  EXPECT_EQ(update.settings.pinnedPaths, std::vector<std::string>{"/b"});
+  EXPECT_EQ(update.saved.error, "Failed to save settings: Invalid argument");
+  EXPECT_EQ(fs::symlink_status(settings_).type(), fs::file_type::fifo);
+  EXPECT_FALSE(exists(settings_ + ".bad"));
+  EXPECT_EQ(read(autostart_), "[Desktop Entry]\nExec=/other\n");
+
+  // Once the file can be read again the same update goes through.
+  fs::remove(settings_);
+  home_.write_file(settings_, R"({"pinnedPaths": ["/a"], "legacyMigrated": true})");
+  update = update_settings(folders_, [](AppSettings& s) { s.pinnedPaths.push_back("/b"); });
+  EXPECT_TRUE(update.saved.ok()) << update.saved.error;
+  EXPECT_EQ(read(settings_), app_settings_to_pretty_json(update.settings));
+}
+
 TEST_F(SettingsFileTest, NoTemporaryFilesAreLeftInTheConfigurationFolder) {
   AppSettings s = load_settings(folders_);
   s.totalSavedBytes = 1;
