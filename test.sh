@@ -5,5 +5,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/setup.sh" test
 "$root/scripts/build.sh"
+# The official MCP client for the real-client test, pinned by its lock file.
+if [ ! -d "$root/tests/mcp_client/node_modules" ] ||
+  [ "$root/tests/mcp_client/package-lock.json" -nt "$root/tests/mcp_client/node_modules" ]; then
+  (cd "$root/tests/mcp_client" && npm ci --no-audit --no-fund --loglevel=error)
+fi
 cd "$root/build/release"
 ctest --output-on-failure -j "$(nproc)" --timeout 600

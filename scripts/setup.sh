@@ -5,7 +5,7 @@ set -euo pipefail
 what="${1:-build}"
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libicu-dev git)
 if [ "$what" = test ]; then
-  packages+=(libgtest-dev trash-cli util-linux libglib2.0-bin gdu)
+  packages+=(libgtest-dev trash-cli util-linux libglib2.0-bin gdu libnotify-bin)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -13,6 +13,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# Node.js and npm run the real MCP client test; any install that provides them will do.
+if [ "$what" = test ] && ! { command -v node && command -v npm; } >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"

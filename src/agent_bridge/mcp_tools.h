@@ -91,11 +91,36 @@ std::vector<ScanItem> filter_list_items(const std::vector<ScanItem>& items,
 // digit after the point ("12.5", "0.0").
 std::string cleanup_notification_body(const CleanupResult& result);
 
-// The handlers, each taking the call's `arguments` as sent. See mcp_tool_*.cpp for the rules.
+// The handlers, each taking the call's `arguments` as sent (members are read only when it is an
+// object; a member of another JSON type than the one read counts as absent). Every one that
+// looks at items first runs context.load_and_scan, whose failure text is returned as the error.
+
+// quillmere_summary: build_summary of a fresh scan with the settings' totalSavedBytes, agent
+// form. Arguments are ignored.
 McpToolOutcome run_summary_tool(const nlohmann::json& arguments, McpContext& context);
+
+// quillmere_list_items: {"count", "items"} of filter_list_items(report items,
+// read_list_filter(arguments)), items as ScanItem values. No error of its own.
 McpToolOutcome run_list_items_tool(const nlohmann::json& arguments, McpContext& context);
+
+// quillmere_inspect_item: `path` not a text gives kMissingPathText before any scan; otherwise
+// check_inspect_path(path as given, report items, profile folder): the InspectResult value or
+// the gate's text unchanged.
 McpToolOutcome run_inspect_item_tool(const nlohmann::json& arguments, McpContext& context);
+
+// quillmere_propose_cleanup: `preset` (text, else none), `action` (text, else "delete") and
+// `item_ids` (an array: its texts in order, duplicates kept; even empty it is a list that wins
+// over the preset) passed unchanged to create_proposal in the proposals folder of the
+// configuration folder. The saved proposal's value, or create_proposal's text. Deletes nothing.
 McpToolOutcome run_propose_cleanup_tool(const nlohmann::json& arguments, McpContext& context);
+
+// quillmere_execute_cleanup, checked in this order before any scan: `user_confirmed` not the
+// JSON true: kNotConfirmedText; `proposal_id` not a text: kMissingProposalIdText; `mode` a text
+// other than exactly "recycle_bin": kPermanentRefusedText (any other type means recycle_bin).
+// Then execute_proposal into the Trash over the fresh scan's items (its text unchanged). When
+// no item succeeded and one failed: the CleanupResult as pretty JSON is the error (or
+// kCleanupFailedText should that be empty), with no notification. Otherwise one notification
+// (kAgentCleanupTitle, cleanup_notification_body) and {"action", "result"}.
 McpToolOutcome run_execute_cleanup_tool(const nlohmann::json& arguments, McpContext& context);
 
 // The member `name` of `arguments` when `arguments` is an object that has it, else nullptr.

@@ -45,11 +45,18 @@ void serve_mcp(std::istream& in, std::ostream& out, const std::vector<McpTool>& 
     if (read == McpLineReader::Read::kEnd) return;
     if (read == McpLineReader::Read::kTooLong) continue;
     if (!text::is_valid_utf8(line)) return;
-    std::optional<nlohmann::json> message = parse_mcp_line(line);
-    if (!message) continue;
-    std::optional<nlohmann::json> reply = handle_mcp_message(*message, tools);
-    if (!reply) continue;
-    std::string text = json::value_to_json(*reply);
+    std::string text;
+    try {
+      std::optional<nlohmann::json> message = parse_mcp_line(line);
+      if (!message) continue;
+      std::optional<nlohmann::json> reply = handle_mcp_message(*message, tools);
+      if (!reply) continue;
+      text = json::value_to_json(*reply);
+    } catch (...) {
+      // A fault outside every tool (memory exhausted, say) costs this one request, not the
+      // server: it stays unanswered like a line that does not parse.
+      continue;
+    }
     text.push_back('\n');
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();

@@ -40,7 +40,8 @@ class McpLineReader {
 // handle_mcp_message) and every reply is written to `out` as compact JSON and a line feed, then
 // flushed; a failed write or flush is ignored and the next line is read. A line that is not
 // valid UTF-8 ends the run like the end of input (nothing is written for it); overlong lines
-// are skipped. Writes nothing but replies.
+// are skipped. A fault outside the tools while handling one line leaves that line unanswered.
+// Writes nothing but replies.
 void serve_mcp(std::istream& in, std::ostream& out, const std::vector<McpTool>& tools,
                std::size_t max_line_bytes = kMaxMcpLineBytes);
 

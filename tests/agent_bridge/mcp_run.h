@@ -29,6 +29,8 @@ struct McpRunOptions {
   // When set, standard input stays open after `input` until this file exists (at most 10 s),
   // so that a detached child of the server (the notifier) can finish before the server exits.
   std::string hold_until_file;
+  // More NAME=VALUE entries for the server's environment.
+  std::vector<std::string> extra_env;
 };
 
 // Runs `QUILLMERE_BINARY --mcp` with `input` as its standard input, HOME and the XDG folders in
@@ -62,6 +64,7 @@ inline BinaryRun run_mcp(const FakeHome& home, const std::string& input,
   options.extra_env = {"HOME=" + home.home(), "XDG_CONFIG_HOME=" + home.roaming(),
                        "XDG_DATA_HOME=" + home.local(),
                        "PATH=" + home.home() + "/bin:/usr/local/bin:/usr/bin:/bin"};
+  options.extra_env.insert(options.extra_env.end(), run.extra_env.begin(), run.extra_env.end());
   platform::ChildResult child = platform::run_child(argv, options);
   return {child.started && !child.timed_out ? child.exit_code : -1, child.out, child.err};
 }

@@ -344,5 +344,32 @@ TEST_F(McpToolsBinaryTest, ProposeThenExecuteIntoTheTrashAndNotify) {
   EXPECT_EQ(again[0].text, "Proposal not found or already executed/expired");
 }
 
+TEST_F(McpToolsBinaryTest, ANotifierWithoutASessionBusStaysSilent) {
+  if (!private_pids_) GTEST_SKIP() << test_support::private_pids_unavailable();
+  if (!fs::exists("/usr/bin/notify-send")) GTEST_SKIP() << "libnotify-bin is not installed";
+  build_items();
+  std::vector<ToolReply> proposed = call({{"quillmere_propose_cleanup", json::object()}});
+  ASSERT_FALSE(proposed[0].is_error) << proposed[0].text;
+  // The machine's notify-send, pointed at a session bus that is not there: it fails, and what
+  // it says about that must reach neither the protocol nor standard error.
+  McpRunOptions no_bus;
+  no_bus.extra_env = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + home_.root() + "/no-bus", "DISPLAY="};
+  std::string input =
+      test_support::tool_call_line(
+          0, "quillmere_execute_cleanup",
+          {{"proposal_id", proposed[0].value["proposalId"]}, {"user_confirmed", true}}) +
+      test_support::tool_call_line(1, "quillmere_summary", json::object());
+  no_bus.private_pids = true;
+  BinaryRun r = run_mcp(home_, input, no_bus);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> lines = test_support::output_lines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  json executed = json::parse(lines[0]);
+  EXPECT_FALSE(executed["result"].contains("isError")) << lines[0];
+  EXPECT_EQ(json::parse(lines[1])["id"], 1);
+  EXPECT_FALSE(fs::exists(claude_cache_));
+}
+
 }  // namespace
 }  // namespace quillmere
