@@ -1,11 +1,11 @@
 #include "agent_bridge/process_entry.h"
 
 #include <algorithm>
-#include <csignal>
 #include <iostream>
 
 #include "agent_bridge/cli.h"
 #include "agent_bridge/mcp_server.h"
+#include "platform/process_setup.h"
 
 namespace quillmere {
 namespace {
@@ -14,11 +14,6 @@ bool has_arg(const std::vector<std::string>& args, std::initializer_list<const c
   return std::any_of(args.begin(), args.end(), [&](const std::string& a) {
     return std::any_of(tokens.begin(), tokens.end(), [&](const char* t) { return a == t; });
   });
-}
-
-// A write to a closed pipe then fails with EPIPE instead of ending the process.
-void ignore_broken_pipe() {
-  std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace
@@ -62,22 +57,21 @@ ProcessMode choose_process_mode(const std::vector<std::string>& args,
 
 int run_process_entry(const std::vector<std::string>& args) {
   std::vector<std::string> cli_args;
-  switch (choose_process_mode(args, &cli_args)) {
+  platform::reopen_closed_standard_streams();
+  const ProcessMode mode = choose_process_mode(args, &cli_args);
+  if (mode != ProcessMode::kDesktop) platform::ignore_broken_pipe();
+  switch (mode) {
     case ProcessMode::kCli: {
-      ignore_broken_pipe();
       CliContext context{std::cout, std::cerr, platform::known_folders()};
       return run_cli(cli_args, context);
     }
     case ProcessMode::kHelp:
-      ignore_broken_pipe();
       std::cout << general_help_text() << std::flush;
       return 0;
     case ProcessMode::kVersion:
-      ignore_broken_pipe();
       std::cout << version_line() << std::flush;
       return 0;
     case ProcessMode::kMcp:
-      ignore_broken_pipe();
       return run_mcp_server();
     case ProcessMode::kDesktop:
       break;
