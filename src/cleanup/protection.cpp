@@ -52,7 +52,8 @@ ProtectedFolders protected_folders(const std::string& home,
 }
 
 bool is_protected_path(std::string_view path, const ProtectedFolders& folders) {
-  if (path.empty() || path[0] != '/') return true;
+  // Past a NUL byte the system would see a shorter path than the one checked here.
+  if (path.empty() || path[0] != '/' || path.find('\0') != std::string_view::npos) return true;
   for (const std::string& key : keys_of(std::string(path))) {
     if (key.size() < kShortestUnprotectedKey) return true;
     for (const std::string& protected_key : folders.keys) {

@@ -26,7 +26,7 @@ ProtectedFolders protected_folders(const std::string& home,
                                    const std::vector<std::string>& mount_points);
 
 // True when `path` must never be removed:
-// - it is empty or relative;
+// - it is empty, relative or holds a NUL byte;
 // - its path_key is shorter than 4 bytes ("/", "//", "/a");
 // - its path_key, the key of its lexically normal form ("~/x/.." is "~") or the key of the path
 //   resolved through links (a link to the home folder is the home folder) equals a protected key

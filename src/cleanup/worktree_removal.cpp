@@ -77,10 +77,13 @@ std::optional<std::string> live_worktree_of(const std::string& registration) {
   std::getline(in, line);
   std::string target(text::trim_white_space(line));
   if (target.empty()) return std::nullopt;
+  // git writes the target relative to the registration when it uses relative paths.
+  fs::path worktree_git(target);
+  if (worktree_git.is_relative()) worktree_git = fs::path(registration) / worktree_git;
   // git keeps a registration whose worktree's `.git` file is still there (links followed).
   std::error_code ec;
-  if (!fs::exists(fs::status(target, ec))) return std::nullopt;
-  return fs::path(target).parent_path().string();
+  if (!fs::exists(fs::status(worktree_git, ec))) return std::nullopt;
+  return worktree_git.lexically_normal().parent_path().string();
 }
 
 std::vector<std::string> parse_locked_worktrees(std::string_view porcelain) {
@@ -119,6 +122,10 @@ bool is_locked_worktree(const std::string& path, const std::string& repo) {
 }
 
 WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo) {
+  // An argument vector ends each path at a NUL byte: git would be handed another folder.
+  if (path.find('\0') != std::string::npos || repo.find('\0') != std::string::npos) {
+    return {"the path holds a NUL byte"};
+  }
   // git resolves a link and would remove the worktree it names; the item is the link alone.
   std::error_code ec;
   if (fs::is_symlink(fs::symlink_status(path, ec))) {
@@ -128,12 +135,14 @@ WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::
   }
   // git empties whatever is mounted inside the folder before it fails to remove the mount point.
   const std::string resolved = comparable(path);
-  if (std::optional<std::string> mount =
-          platform::mount_at_or_below(resolved, platform::mount_points())) {
+  const std::vector<std::string> mounts = platform::mount_points();
+  if (std::optional<std::string> mount = platform::mount_at_or_below(resolved, mounts)) {
     return {*mount + ": another file system is mounted here; not crossing into it"};
   }
+  // Without a mount table git cannot be trusted to stay on one file system; the direct deletion
+  // below stops at every mount by itself (and the prune that follows clears the registration).
   std::string reason;
-  if (!repo.empty()) {
+  if (!repo.empty() && !mounts.empty()) {
     platform::ChildResult run =
         run_removal_git({"git", "-C", repo, "worktree", "remove", "--force", path});
     if (run.ok()) return {};

@@ -17,14 +17,12 @@ struct WorktreeRemoval {
 
 // Removes the worktree folder `path` for good. A `path` that is itself a link is removed as the
 // link (git is not asked: it would remove the worktree the link names). A folder that is a
-// mount point or has one below it fails before anything runs (git would empty the mount). With a
-// repository
-// (`repo` non-empty) it runs
-// `git -C <repo> worktree remove --force <path>` first. When git cannot do it (or there is no
-// repository) the folder tree is deleted directly (never following links, never crossing a
-// mount) - but only when `path` holds no `.git` folder (it is not a main checkout with its
-// history) and its worktree registration is not locked; otherwise it fails with git's reason or
-// the refusal. Does not prune.
+// mount point or has one below it fails before anything runs (git would empty the mount).
+// With a repository (`repo` non-empty) it runs `git -C <repo> worktree remove --force <path>`
+// first, unless the mount table cannot be read. When git cannot do it (or is not run) the
+// folder tree is deleted directly (never following links, never crossing a mount) - but only
+// when `path` is no main checkout (is_main_checkout) and its worktree registration is not
+// locked; otherwise it fails with git's reason or the refusal. Does not prune.
 WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo);
 
 // True when `path` is a checkout that is not a linked worktree: its `.git` is a folder, or a

@@ -1,9 +1,7 @@
 #include "github/github_repo.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "scanner/git_command.h"
+#include "scanner/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {
@@ -36,8 +34,7 @@ std::optional<std::string> parse_github_remote(std::string_view url) {
 }
 
 std::optional<std::string> github_repo_of(const std::string& checkout) {
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::status(checkout, ec))) return std::nullopt;
+  if (!path_exists(checkout)) return std::nullopt;
   GitRun run = run_git(checkout, {"remote", "get-url", "origin"});
   if (!run.ok) return std::nullopt;
   return parse_github_remote(run.text);

@@ -4,9 +4,9 @@
 #include <set>
 #include <utility>
 
-#include "github/bounded_each.h"
 #include "github/gh_cli.h"
 #include "scanner/scan_profile.h"
+#include "scanner/worker_pool.h"
 #include "text/text.h"
 
 namespace quillmere {

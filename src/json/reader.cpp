@@ -1,8 +1,7 @@
 #include "json/reader.h"
 
 #include <charconv>
-#include <cstdlib>
-#include <limits>
+#include <system_error>
 
 #include "json/record_writer.h"
 #include "text/text.h"
@@ -21,6 +20,38 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// For a number token (JSON grammar) that a double cannot hold: true when it is too large,
+// false when it is too small. Only the side of 1 matters, so the decimal exponent of the first
+// significant digit decides.
+bool exceeds_double(std::string_view token) {
+  long long exponent = 0;  // of the first non-zero digit, from the digits before "e"
+  bool found = false, in_fraction = false;
+  std::size_t i = token[0] == '-' ? 1 : 0;
+  for (; i < token.size() && token[i] != 'e' && token[i] != 'E'; ++i) {
+    if (token[i] == '.') {
+      in_fraction = true;
+      continue;
+    }
+    if (in_fraction && !found) --exponent;
+    if (!found) {
+      found = token[i] != '0';
+      continue;
+    }
+    if (!in_fraction) ++exponent;
+  }
+  if (i < token.size()) {
+    ++i;
+    const bool negative = token[i] == '-';
+    if (token[i] == '-' || token[i] == '+') ++i;
+    long long written = 0;
+    for (; i < token.size(); ++i) {
+      if (written < 1000000000000LL) written = written * 10 + (token[i] - '0');
+    }
+    exponent += negative ? -written : written;
+  }
+  return exponent > 0;
 }
 
 }  // namespace
@@ -302,12 +333,12 @@ bool Reader::parse_number(nlohmann::json& out) {
     }
     // Too large for 64 bits: read as a float below.
   }
-  const std::string copy(token);
-  char* end = nullptr;
-  const double d = std::strtod(copy.c_str(), &end);
-  if (d == std::numeric_limits<double>::infinity() ||
-      d == -std::numeric_limits<double>::infinity()) {
-    return fail("number out of range");
+  // from_chars, unlike strtod, ignores the locale's decimal point.
+  double d = 0;
+  const auto r = std::from_chars(token.data(), token.data() + token.size(), d);
+  if (r.ec == std::errc::result_out_of_range) {
+    if (exceeds_double(token)) return fail("number out of range");
+    d = negative ? -0.0 : 0.0;
   }
   out = d;
   return true;

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "json/value_writer.h"
-#include "model/json_form_helpers.h"
 #include "model/enum_json.h"
+#include "model/json_form_helpers.h"
 
 namespace quillmere {
 

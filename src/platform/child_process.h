@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,19 +20,24 @@ struct ChildOptions {
   std::vector<std::string> extra_env;
   // Keep what the child writes to stderr (otherwise it is read and dropped).
   bool capture_stderr = false;
+  // Most bytes kept per captured stream (stdout, and stderr when captured). A child that writes
+  // more is killed at once and the run counts as failed (overflowed = true), so an endless
+  // writer costs bounded memory rather than growing until the time limit.
+  std::size_t max_output = std::size_t{64} << 20;
 };
 
 // The result of one run.
 struct ChildResult {
-  bool started = false;    // false: the program could not be started (missing, not executable)
-  bool timed_out = false;  // killed at the time limit
-  int exit_code = -1;      // exit status; -1 when killed by a signal or not started
-  std::string out;         // everything written to stdout
-  std::string err;         // stderr when capture_stderr, else empty
-  std::string error;       // why it could not start, for people ("No such file or directory")
+  bool started = false;     // false: the program could not be started (missing, not executable)
+  bool timed_out = false;   // killed at the time limit
+  bool overflowed = false;  // killed for writing more than max_output to a captured stream
+  int exit_code = -1;       // exit status; -1 when killed by a signal or not started
+  std::string out;          // everything written to stdout
+  std::string err;          // stderr when capture_stderr, else empty
+  std::string error;        // why it could not start, for people ("No such file or directory")
 
-  // Started, ended by itself, exit status 0.
-  bool ok() const { return started && !timed_out && exit_code == 0; }
+  // Started, ended by itself within both limits, exit status 0.
+  bool ok() const { return started && !timed_out && !overflowed && exit_code == 0; }
 };
 
 // Runs argv[0] (looked up on PATH when it holds no "/") with `argv` and waits for it, reading

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -90,14 +91,21 @@ int wait_for(pid_t pid) {
   return status;
 }
 
-void append_from(UniqueFd& fd, std::string* sink) {
+// Reads what `fd` has into `sink` (or drops it when `sink` is null). Returns false when the
+// sink would grow past `limit`; what fits is kept.
+bool append_from(UniqueFd& fd, std::string* sink, std::size_t limit) {
   char buffer[65536];
   ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
   if (n > 0) {
-    if (sink) sink->append(buffer, static_cast<std::size_t>(n));
+    if (!sink) return true;
+    const std::size_t room = limit - std::min(limit, sink->size());
+    const auto got = static_cast<std::size_t>(n);
+    sink->append(buffer, std::min(got, room));
+    if (got > room) return false;
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     fd.reset();
   }
+  return true;
 }
 
 }  // namespace
@@ -168,17 +176,19 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
       result.timed_out = true;
       break;
     }
-    for (nfds_t i = 0; i < count; ++i) {
+    for (nfds_t i = 0; i < count && !result.overflowed; ++i) {
       if (fds[i].revents == 0) continue;
       if (out_read && fds[i].fd == out_read.get()) {
-        append_from(out_read, &result.out);
+        result.overflowed = !append_from(out_read, &result.out, options.max_output);
       } else if (err_read && fds[i].fd == err_read.get()) {
-        append_from(err_read, options.capture_stderr ? &result.err : nullptr);
+        result.overflowed = !append_from(err_read, options.capture_stderr ? &result.err : nullptr,
+                                         options.max_output);
       }
     }
+    if (result.overflowed) break;
   }
 
-  if (!result.timed_out) {
+  if (!result.timed_out && !result.overflowed) {
     // Both streams closed; the child may still be running (it closed them itself), so the
     // wait keeps honouring the time limit.
     int status = 0;

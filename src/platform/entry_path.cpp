@@ -3,7 +3,10 @@
 namespace quillmere::platform {
 
 std::optional<EntryPath> split_entry_path(std::string_view path) {
-  if (path.empty() || path[0] != '/') return std::nullopt;
+  // The system reads a path only up to a NUL byte, which would name another entry.
+  if (path.empty() || path[0] != '/' || path.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   std::size_t slash = path.rfind('/');
   std::string_view name = path.substr(slash + 1);

@@ -13,8 +13,8 @@ struct EntryPath {
 };
 
 // "/a/b/c" and "/a/b/c/" give {"/a/b", "c"}; "/c" gives {"/", "c"}. Nothing for a relative or
-// empty path, for "/" (or only slashes) and for a last component "." or "..". Repeated slashes
-// inside the parent are kept (the system reads them as one). Pure.
+// empty path, for one holding a NUL byte, for "/" (or only slashes) and for a last component
+// "." or "..". Repeated slashes inside the parent are kept (the system reads them as one). Pure.
 std::optional<EntryPath> split_entry_path(std::string_view path);
 
 }  // namespace quillmere::platform

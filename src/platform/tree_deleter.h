@@ -25,7 +25,8 @@ struct RemoveResult {
 // The walk is descriptor-relative (openat/unlinkat with O_NOFOLLOW|O_DIRECTORY), so a link
 // swapped in for a folder during the walk is removed as a link, never entered.
 // It never crosses into another file system: when a mount point lies inside the folder (listed
-// in /proc/self/mountinfo, or met as a change of device during the walk), or the entry is itself
+// in /proc/self/mountinfo, or met during the walk as a change of device or a folder marked as a
+// mount root, which catches bind mounts without a mount table), or the entry is itself
 // a mount point, the removal fails; a listed mount is refused before anything is removed.
 // On a failure the walk stops; what was removed before stays removed.
 // `path` must be absolute and name an entry (not "/", "." or ".."), else kFailed.

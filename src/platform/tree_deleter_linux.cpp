@@ -39,6 +39,18 @@ std::string join(const std::string& parent, const std::string& name) {
   return parent == "/" ? "/" + name : parent + "/" + name;
 }
 
+// True when the open folder `fd` is the root of a mount. A bind mount keeps the device number
+// and may be missing from the mount table (no /proc, or mounted after it was read), so the
+// folder's own mark is asked; kernels without the mark answer false.
+bool is_mount_root(int fd) {
+  struct statx attributes;
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &attributes) != 0) {
+    return false;
+  }
+  return (attributes.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+         (attributes.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 // Empties one folder through descriptors only, never leaving the file system `dev`.
 class Walker {
  public:
@@ -78,7 +90,7 @@ class Walker {
     }
     struct stat opened;
     if (::fstat(child.get(), &opened) != 0) return fail(path, error_text(errno));
-    if (opened.st_dev != dev_) {
+    if (opened.st_dev != dev_ || is_mount_root(child.get())) {
       return fail(path, "another file system is mounted here; not crossing into it");
     }
     if (!empty_folder(child.get(), path)) return false;

@@ -29,12 +29,6 @@ std::string id8(std::string_view id) {
   return std::string(text::truncate_scalars(id, 8));
 }
 
-std::string_view trim_leading(std::string_view s) {
-  std::string_view trimmed = text::trim_white_space(s);
-  if (trimmed.empty()) return trimmed;
-  return s.substr(static_cast<std::size_t>(trimmed.data() - s.data()));
-}
-
 bool equals_ascii_ignoring_case(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
@@ -67,20 +61,13 @@ std::int64_t antigravity_last_activity(const std::string& conversations, const s
 }
 
 std::optional<std::string> parse_brain_heading(std::string_view content) {
-  while (true) {
-    std::size_t end = content.find('\n');
-    std::string_view line = content.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim_leading(line);
-    if (line.starts_with("# ")) {
-      while (line.starts_with("# ")) line.remove_prefix(2);
-      std::string_view heading = text::trim_white_space(line);
-      if (heading.empty() || equals_ascii_ignoring_case(heading, "task")) return std::nullopt;
-      return std::string(heading);
-    }
-    if (end == std::string_view::npos) return std::nullopt;
-    content.remove_prefix(end + 1);
-  }
+  // Only the first heading line counts, even when it gives no name.
+  std::optional<std::string_view> line = first_line_starting_with(content, "# ");
+  if (!line) return std::nullopt;
+  while (line->starts_with("# ")) line->remove_prefix(2);
+  std::string_view heading = text::trim_white_space(*line);
+  if (heading.empty() || equals_ascii_ignoring_case(heading, "task")) return std::nullopt;
+  return std::string(heading);
 }
 
 std::string antigravity_brain_artifacts(const std::string& brain_folder, const std::string& id,
@@ -88,8 +75,8 @@ std::string antigravity_brain_artifacts(const std::string& brain_folder, const s
   const std::string short_id = id8(id);
   std::string name;
   for (const char* note : {"implementation_plan.md", "walkthrough.md", "task.md"}) {
-    std::optional<std::string> content = read_small_file(join_path(brain_folder, note));
-    if (!content || !text::is_valid_utf8(*content)) continue;
+    std::optional<std::string> content = read_small_text_file(join_path(brain_folder, note));
+    if (!content) continue;
     if (std::optional<std::string> heading = parse_brain_heading(*content)) {
       name = "Brain: " + std::string(text::truncate_scalars(*heading, 48)) + " (" + short_id + ")";
       break;
@@ -123,24 +110,14 @@ AntigravityBrainResult scan_antigravity_brains(const AntigravityBrain& brain,
   if (size <= kMinBrainBytes) return result;
   std::string name = antigravity_brain_artifacts(brain.path, brain.id, conversation.has_value());
 
-  ScanItem item;
-  item.id = "agy-brain::" + path_key(brain.path);
-  item.app = AppKind::kAntigravity;
-  item.appLabel = std::string(app_label(AppKind::kAntigravity));
-  item.category = ItemCategory::kSessionData;
-  item.name = name;
-  item.path = path_text(brain.path);
+  ScanItem item = session_data_item(AppKind::kAntigravity, "agy-brain", brain.path, name);
   item.sizeBytes = size;
   item.lastModifiedEpoch = last;
   item.ageHours = age;
   item.sessionId = brain.id;
   if (active) {
-    item.impactCode = "active_session";
-    item.riskLevel = RiskLevel::kProtectedActive;
-    item.sessionState = SessionState::kActive;
-    item.safeToAutoSelect = false;
+    mark_active_session(item, kActiveReason);
     item.sessionNote = "Sessão Antigravity ativa neste momento";
-    item.activeReason = kActiveReason;
 
     ActiveSession session;
     session.app = AppKind::kAntigravity;
@@ -158,10 +135,7 @@ AntigravityBrainResult scan_antigravity_brains(const AntigravityBrain& brain,
     item.safeToAutoSelect = true;
     item.sessionNote = "Pasta brain órfã sem arquivo de conversa (.db/.pb) correspondente";
   } else {
-    item.impactCode = "inactive_session";
-    item.riskLevel = RiskLevel::kHistoryOld;
-    item.sessionState = SessionState::kInactiveSession;
-    item.safeToAutoSelect = true;
+    mark_inactive_session(item, true);
     item.sessionNote = "Artefatos/mídia locais de conversa antiga do Antigravity";
   }
   result.item = std::move(item);

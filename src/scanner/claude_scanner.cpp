@@ -35,17 +35,6 @@ bool has_json_extension(std::string_view name) {
   return name.substr(dot + 1) == "json";
 }
 
-ScanItem claude_item(std::string id, std::string path, std::string name) {
-  ScanItem item;
-  item.id = std::move(id);
-  item.app = AppKind::kClaude;
-  item.appLabel = std::string(app_label(AppKind::kClaude));
-  item.category = ItemCategory::kSessionData;
-  item.path = std::move(path);
-  item.name = std::move(name);
-  return item;
-}
-
 // The live sessions of ~/.claude/sessions: appends every accepted file's ActiveSession and
 // collects what the live ones tell.
 void read_sessions(const std::string& folder, const ProcessSnapshot& snapshot,
@@ -161,21 +150,17 @@ ClaudeProjectResult scan_one_project(const ClaudeProjectEntry& entry, const Clau
   ClaudeProjectResult out;
   out.parentRepo = project.repo;
   ScanItem& item = out.item;
-  item = claude_item("claude-proj::" + path_key(entry.path), path_text(entry.path),
-                     "Claude worktree session: " + std::string(suffix));
+  item = session_data_item(AppKind::kClaude, "claude-proj", entry.path,
+                           "Claude worktree session: " + std::string(suffix));
   if (active) {
-    item.sessionState = SessionState::kActive;
-    item.riskLevel = RiskLevel::kProtectedActive;
-    item.impactCode = "active_session";
-    item.activeReason = "Active Claude PID in this worktree";
+    mark_active_session(item, "Active Claude PID in this worktree");
   } else if (missing) {
     item.sessionState = SessionState::kOrphaned;
     item.riskLevel = RiskLevel::kSafeZeroLoss;
     item.impactCode = "orphaned_session";
+    item.safeToAutoSelect = true;
   } else {
-    item.sessionState = SessionState::kInactiveSession;
-    item.riskLevel = RiskLevel::kHistoryOld;
-    item.impactCode = "inactive_session";
+    mark_inactive_session(item, age >= stale_hours);
   }
   item.sizeBytes = dir_size(entry.path);
   item.lastModifiedEpoch = modified;
@@ -190,7 +175,6 @@ ClaudeProjectResult scan_one_project(const ClaudeProjectEntry& entry, const Clau
     item.sessionNote = "Session history for " + path_text(shown);
   }
   item.parentRepo = path_text(project.repo_text);
-  item.safeToAutoSelect = missing ? !active : (!active && age >= stale_hours);
   return out;
 }
 
@@ -203,25 +187,19 @@ std::optional<ScanItem> scan_one_session_entry(const ClaudeSessionGroupEntry& en
   std::int64_t modified = modified_epoch(entry.path);
   double age = age_hours(now, modified);
   ScanItem item =
-      claude_item("claude-sess::" + path_key(entry.path), path_text(entry.path),
-                  entry.label + ": " + std::string(text::truncate_scalars(entry.name, 12)));
+      session_data_item(AppKind::kClaude, "claude-sess", entry.path,
+                        entry.label + ": " + std::string(text::truncate_scalars(entry.name, 12)));
   if (active) {
-    item.sessionState = SessionState::kActive;
-    item.riskLevel = RiskLevel::kProtectedActive;
-    item.impactCode = "active_session";
+    mark_active_session(item, "PID ativo em ~/.claude/sessions");
     item.sessionNote = "Sessão em execução";
-    item.activeReason = "PID ativo em ~/.claude/sessions";
   } else {
-    item.sessionState = SessionState::kInactiveSession;
-    item.riskLevel = RiskLevel::kHistoryOld;
-    item.impactCode = "inactive_session";
+    mark_inactive_session(item, age >= stale_hours);
     item.sessionNote = "Sessão encerrada sem processo ativo";
   }
   item.sizeBytes = size;
   item.lastModifiedEpoch = modified;
   item.ageHours = age;
   item.sessionId = entry.name;
-  item.safeToAutoSelect = !active && age >= stale_hours;
   return item;
 }
 

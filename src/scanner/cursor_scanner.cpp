@@ -1,7 +1,6 @@
 #include "scanner/cursor_scanner.h"
 
 #include <chrono>
-#include <filesystem>
 #include <utility>
 
 #include "model/enums.h"
@@ -25,10 +24,6 @@ constexpr std::uint64_t kMinStoreBytes = 4096;
 
 bool holds_git(const std::string& folder) {
   return path_exists(join_path(folder, ".git"));
-}
-
-std::string folder_name_text(const std::string& path) {
-  return text::to_text_lossy(std::filesystem::path(path).filename().string());
 }
 
 }  // namespace
@@ -63,29 +58,18 @@ std::optional<ScanItem> scan_cursor_agent_stores(const CursorAgentStore& store,
   double age = age_hours(context.now, modified);
   bool active = context.running && age < kRecentHours;
 
-  ScanItem item;
-  item.id = "cursor-store::" + path_key(store.path);
-  item.app = AppKind::kCursor;
-  item.appLabel = std::string(app_label(AppKind::kCursor));
-  item.category = ItemCategory::kSessionData;
-  item.name = "Cursor AgentStore " + std::string(text::truncate_scalars(store.name, 12));
-  item.path = path_text(store.path);
+  ScanItem item =
+      session_data_item(AppKind::kCursor, "cursor-store", store.path,
+                        "Cursor AgentStore " + std::string(text::truncate_scalars(store.name, 12)));
   item.sizeBytes = size;
   item.lastModifiedEpoch = modified;
   item.ageHours = age;
   item.sessionId = store.name;
   item.sessionNote = "Store de agente local do Cursor";
   if (active) {
-    item.impactCode = "active_session";
-    item.riskLevel = RiskLevel::kProtectedActive;
-    item.sessionState = SessionState::kActive;
-    item.safeToAutoSelect = false;
-    item.activeReason = "Cursor em execução";
+    mark_active_session(item, "Cursor em execução");
   } else {
-    item.impactCode = "inactive_session";
-    item.riskLevel = RiskLevel::kHistoryOld;
-    item.sessionState = SessionState::kInactiveSession;
-    item.safeToAutoSelect = age >= context.stale_hours;
+    mark_inactive_session(item, age >= context.stale_hours);
   }
   return item;
 }
@@ -115,7 +99,7 @@ SourceScanResult scan_cursor(const std::string& home, const std::vector<std::str
       bool active = running && age_hours(now, modified_epoch(checkout)) < kRecentHours;
       WorktreeCandidate candidate;
       candidate.id = "cursor-wt::" + path_key(checkout);
-      candidate.name = folder_name_text(checkout);
+      candidate.name = file_name_text(checkout);
       candidate.path = checkout;
       candidate.note = "Cursor worktree checkout";
       candidate.parentRepo = read_gitdir_link(checkout);

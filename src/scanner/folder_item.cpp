@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "scanner/dir_size.h"
-#include "scanner/fs_probe.h"
 #include "scanner/path_key.h"
+#include "scanner/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {
@@ -16,11 +16,11 @@ constexpr std::uint64_t kMinimumItemBytes = 4096;
 
 std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
                                           const ProcessSnapshot& snapshot, std::int64_t now) {
-  if (!probe::exists(candidate.path)) return std::nullopt;
+  if (!path_exists(candidate.path)) return std::nullopt;
   const std::uint64_t size = dir_size(candidate.path);
   if (size < kMinimumItemBytes) return std::nullopt;
 
-  const std::int64_t mtime = probe::mtime_epoch(candidate.path);
+  const std::int64_t mtime = modified_epoch(candidate.path);
   const double age_hours = static_cast<double>(std::max<std::int64_t>(0, now - mtime)) / 3600.0;
   bool safe = candidate.minAgeHours ? age_hours >= *candidate.minAgeHours : candidate.safeByDefault;
 

@@ -2,20 +2,14 @@
 
 #include <string_view>
 
-#include "scanner/fs_probe.h"
+#include "platform/known_folders.h"
+#include "scanner/small_file.h"
 #include "text/text.h"
 
 namespace quillmere {
 namespace {
 
 constexpr std::string_view kGitdirPrefix = "gitdir:";
-
-std::string_view trim_leading_white_space(std::string_view s) {
-  std::string_view trimmed = text::trim_white_space(s);
-  // trim_white_space cuts both ends; keep the tail as it was.
-  if (trimmed.empty()) return trimmed;
-  return s.substr(static_cast<std::size_t>(trimmed.data() - s.data()));
-}
 
 bool equals_dot_git_ignoring_ascii_case(std::string_view name) {
   if (name.size() != 4 || name[0] != '.') return false;
@@ -55,24 +49,16 @@ std::optional<std::string_view> parent_of(std::string_view path) {
 
 // The value of the first "gitdir:" line, trimmed, or nothing.
 std::optional<std::string_view> gitdir_value(std::string_view content) {
-  while (true) {
-    std::size_t end = content.find('\n');
-    std::string_view line = content.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim_leading_white_space(line);
-    if (line.starts_with(kGitdirPrefix)) {
-      while (line.starts_with(kGitdirPrefix)) line.remove_prefix(kGitdirPrefix.size());
-      return text::trim_white_space(line);
-    }
-    if (end == std::string_view::npos) return std::nullopt;
-    content.remove_prefix(end + 1);
-  }
+  std::optional<std::string_view> line = first_line_starting_with(content, kGitdirPrefix);
+  if (!line) return std::nullopt;
+  while (line->starts_with(kGitdirPrefix)) line->remove_prefix(kGitdirPrefix.size());
+  return text::trim_white_space(*line);
 }
 
 }  // namespace
 
 std::optional<std::string> read_gitdir_link(const std::string& checkout) {
-  std::optional<std::string> content = probe::read_utf8_file(probe::join(checkout, ".git"));
+  std::optional<std::string> content = read_small_text_file(platform::join_path(checkout, ".git"));
   if (!content) return std::nullopt;
   std::optional<std::string_view> value = gitdir_value(*content);
   if (!value) return std::nullopt;
@@ -81,7 +67,7 @@ std::optional<std::string> read_gitdir_link(const std::string& checkout) {
   if (value->starts_with('/')) {
     target = *value;
   } else {
-    target = probe::join(checkout, *value);
+    target = platform::join_path(checkout, std::string(*value));
   }
 
   std::string_view x = target;

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "scanner/fs_probe.h"
+#include "platform/known_folders.h"
 #include "scanner/scan_profile.h"
+#include "scanner/source_fs.h"
 #include "scanner/worker_pool.h"
 
 namespace quillmere {
@@ -48,7 +49,7 @@ class ComponentCursor {
 };
 
 bool holds_git(const std::string& folder) {
-  return probe::exists(probe::join(folder, ".git"));
+  return path_exists(platform::join_path(folder, ".git"));
 }
 
 bool is_skip_name(std::string_view name) {
@@ -73,20 +74,20 @@ bool PathComponentsLess::operator()(const std::string& a, const std::string& b) 
 
 RepoSet discover_workspace_repos(const std::string& root) {
   RepoSet repos;
-  if (!probe::is_directory(root)) return repos;
+  if (!is_folder(root)) return repos;
   if (holds_git(root)) repos.insert(root);
 
-  probe::for_each_child_folder(root, [&](const std::string& child, const std::string& name) {
+  for (const ListedEntry& child : list_folder(root)) {
     // The skip names are ASCII, so comparing the raw bytes equals comparing the decoded text.
-    if (is_skip_name(name)) return;
-    if (holds_git(child)) {
-      repos.insert(child);
-      return;
+    if (is_skip_name(child.name) || !is_folder(child.path)) continue;
+    if (holds_git(child.path)) {
+      repos.insert(child.path);
+      continue;
     }
-    probe::for_each_child_folder(child, [&](const std::string& grandchild, const std::string&) {
-      if (holds_git(grandchild)) repos.insert(grandchild);
-    });
-  });
+    for (const ListedEntry& grandchild : list_folder(child.path)) {
+      if (is_folder(grandchild.path) && holds_git(grandchild.path)) repos.insert(grandchild.path);
+    }
+  }
   return repos;
 }
 

@@ -5,9 +5,11 @@
 #include <system_error>
 
 #include "model/enums.h"
+#include "platform/known_folders.h"
 #include "scanner/dir_size.h"
-#include "scanner/fs_probe.h"
 #include "scanner/path_key.h"
+#include "scanner/small_file.h"
+#include "scanner/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {
@@ -23,7 +25,7 @@ std::string worktree_folder_of(const std::string& registration, std::string_view
     // folder. Resolving it against our working folder would call a live worktree orphaned.
     // The existing part is resolved physically so a repository reached through a link lands
     // where git means, not where ".." would lexically go.
-    std::string joined = probe::join(registration, value);
+    std::string joined = platform::join_path(registration, std::string(value));
     std::error_code ec;
     fs::path resolved = fs::weakly_canonical(joined, ec);
     target = ec ? joined : resolved.string();
@@ -51,7 +53,7 @@ WorktreeCandidate claude_worktree(const std::string& repo, const std::string& fo
   std::string key = path_key(folder);
   WorktreeCandidate candidate;
   candidate.id = "repo-claude-wt::" + key;
-  candidate.name = display_name(probe::file_name_text(repo), text::to_text_lossy(entry_name));
+  candidate.name = display_name(file_name_text(repo), text::to_text_lossy(entry_name));
   candidate.path = folder;
   candidate.note = "Worktree Claude dentro do repositório";
   candidate.parentRepo = text::to_text_lossy(repo);
@@ -68,7 +70,7 @@ WorktreeCandidate linked_worktree(const std::string& repo, const std::string& wo
   std::string repo_text = text::to_text_lossy(repo);
   WorktreeCandidate candidate;
   candidate.id = "git-wt::" + key;
-  candidate.name = display_name(probe::file_name_text(repo), probe::file_name_text(worktree));
+  candidate.name = display_name(file_name_text(repo), file_name_text(worktree));
   candidate.path = worktree;
   candidate.note = "Worktree Git vinculada a " + repo_text;
   candidate.parentRepo = repo_text;
@@ -82,10 +84,10 @@ WorktreeCandidate linked_worktree(const std::string& repo, const std::string& wo
 ScanItem orphaned_registration(const std::string& repo, const std::string& registration,
                                const std::string& entry_name, const std::string& worktree,
                                std::int64_t scanned_at_epoch) {
-  std::int64_t mtime = probe::mtime_epoch(registration);
+  std::int64_t mtime = modified_epoch(registration);
   // git worktree prune keeps a locked registration (its worktree lives on storage that may be
   // unplugged), so nothing may pick it without the user looking at it.
-  bool locked = probe::exists(probe::join(registration, "locked"));
+  bool locked = path_exists(platform::join_path(registration, "locked"));
 
   ScanItem item;
   item.id = "git-meta-orphan::" + path_key(registration);
@@ -117,29 +119,25 @@ RepoScanResult scan_repo_worktrees(const std::string& repo,
                                    std::int64_t scanned_at_epoch) {
   RepoScanResult result;
 
-  std::string claude_folder = probe::join(probe::join(repo, ".claude"), "worktrees");
-  if (probe::is_directory(claude_folder)) {
-    probe::for_each_child_folder(
-        claude_folder, [&](const std::string& folder, const std::string& name) {
-          result.claudeWorktrees.push_back(claude_worktree(repo, folder, name, live_claude_keys));
-        });
+  // A folder that is missing, not a folder or not listable lists nothing.
+  for (const ListedEntry& entry : list_folder(platform::join_path(repo, ".claude/worktrees"))) {
+    if (!is_folder(entry.path)) continue;
+    result.claudeWorktrees.push_back(
+        claude_worktree(repo, entry.path, entry.name, live_claude_keys));
   }
 
-  std::string registrations = probe::join(probe::join(repo, ".git"), "worktrees");
-  if (probe::is_directory(registrations)) {
-    probe::for_each_child_folder(
-        registrations, [&](const std::string& registration, const std::string& name) {
-          std::optional<std::string> gitdir =
-              probe::read_utf8_file(probe::join(registration, "gitdir"));
-          if (!gitdir) return;
-          std::string worktree = worktree_folder_of(registration, text::trim_white_space(*gitdir));
-          if (probe::exists(worktree)) {
-            result.linkedWorktrees.push_back(linked_worktree(repo, worktree, live_claude_keys));
-          } else {
-            result.items.push_back(
-                orphaned_registration(repo, registration, name, worktree, scanned_at_epoch));
-          }
-        });
+  for (const ListedEntry& entry : list_folder(platform::join_path(repo, ".git/worktrees"))) {
+    if (!is_folder(entry.path)) continue;
+    std::optional<std::string> gitdir =
+        read_small_text_file(platform::join_path(entry.path, "gitdir"));
+    if (!gitdir) continue;
+    std::string worktree = worktree_folder_of(entry.path, text::trim_white_space(*gitdir));
+    if (path_exists(worktree)) {
+      result.linkedWorktrees.push_back(linked_worktree(repo, worktree, live_claude_keys));
+    } else {
+      result.items.push_back(
+          orphaned_registration(repo, entry.path, entry.name, worktree, scanned_at_epoch));
+    }
   }
   return result;
 }

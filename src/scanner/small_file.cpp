@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/atomic_file.h"
+#include "text/text.h"
 
 namespace quillmere {
 
@@ -22,6 +23,28 @@ std::optional<std::string> read_small_file(const std::string& path, std::size_t 
     return std::nullopt;
   }
   return std::move(read.bytes);
+}
+
+std::optional<std::string> read_small_text_file(const std::string& path, std::size_t max_bytes) {
+  std::optional<std::string> content = read_small_file(path, max_bytes);
+  if (!content || !text::is_valid_utf8(*content)) return std::nullopt;
+  return content;
+}
+
+std::optional<std::string_view> first_line_starting_with(std::string_view content,
+                                                         std::string_view prefix) {
+  for (;;) {
+    std::size_t end = content.find('\n');
+    std::string_view line = content.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // trim_white_space cuts both ends; only the front goes here.
+    std::string_view trimmed = text::trim_white_space(line);
+    line = trimmed.empty() ? trimmed
+                           : line.substr(static_cast<std::size_t>(trimmed.data() - line.data()));
+    if (line.starts_with(prefix)) return line;
+    if (end == std::string_view::npos) return std::nullopt;
+    content.remove_prefix(end + 1);
+  }
 }
 
 }  // namespace quillmere

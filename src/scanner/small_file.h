@@ -1,9 +1,10 @@
-// Reads the small files the agent scanners look into (session files, session maps, notes), bounded.
+// Reads the small files the scanners look into (session files, notes, git links), bounded.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillmere {
 
@@ -17,5 +18,15 @@ inline constexpr std::size_t kSmallFileLimit = std::size_t{1} << 20;
 // callers check UTF-8 themselves.
 std::optional<std::string> read_small_file(const std::string& path,
                                            std::size_t max_bytes = kSmallFileLimit);
+
+// read_small_file's content when it is also valid UTF-8; nothing otherwise.
+std::optional<std::string> read_small_text_file(const std::string& path,
+                                                std::size_t max_bytes = kSmallFileLimit);
+
+// The first line of `content` (lines end at "\n", a "\r" before it is dropped) that begins with
+// `prefix` once its leading Unicode white space is removed; that line without the leading white
+// space. Nothing when no line does. Pure.
+std::optional<std::string_view> first_line_starting_with(std::string_view content,
+                                                         std::string_view prefix);
 
 }  // namespace quillmere

@@ -61,4 +61,12 @@ double age_hours(std::int64_t now, std::int64_t modified) {
   return diff > 0 ? static_cast<double>(diff) / 3600.0 : 0.0;
 }
 
+std::string file_name_text(std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name == "..") return {};
+  return text::to_text_lossy(name);
+}
+
 }  // namespace quillmere

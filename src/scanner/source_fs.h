@@ -1,9 +1,10 @@
-// Read-only file-system probes shared by the agent source scanners (listings, types, times).
+// Read-only file-system probes shared by the scanners: listings, types, times and names.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillmere {
@@ -39,5 +40,9 @@ std::int64_t modified_epoch(const std::string& path);
 
 // max(0, now - modified) / 3600 in hours; a time in the future gives 0.
 double age_hours(std::int64_t now, std::int64_t modified);
+
+// The last component of `path` as text (invalid UTF-8 becomes U+FFFD), trailing "/" ignored;
+// "" for "/", "" and a path ending in "..".
+std::string file_name_text(std::string_view path);
 
 }  // namespace quillmere

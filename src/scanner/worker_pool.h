@@ -1,6 +1,7 @@
-// Short-lived scan threads: the bounded worker pool, one thread per element, and the two phases.
+// Short-lived scan threads: the bounded worker pools, one thread per element, and the two phases.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -52,6 +53,59 @@ inline void join_all(std::vector<std::thread>& threads) {
   }
 }
 
+template <class R>
+std::vector<R> collect(std::vector<std::optional<R>>& slots) {
+  std::vector<R> results;
+  results.reserve(slots.size());
+  for (std::optional<R>& slot : slots) {
+    if (slot) results.push_back(std::move(*slot));
+  }
+  return results;
+}
+
+// The shared worker loop: `count` threads take the elements one at a time in increasing index
+// order and store task(items[i]) in slot i. A task that throws leaves its slot empty and sets
+// `failed`; the others go on. Returns the slots once every thread has ended; when a thread
+// cannot be created, no further one is started, the started ones finish every element, then
+// ScanTaskFailure("failed to spawn thread: …") is thrown.
+template <class T, class F>
+auto run_bounded(const std::vector<T>& items, std::size_t count, F& task, bool& failed)
+    -> std::vector<std::optional<std::invoke_result_t<F&, const T&>>> {
+  using R = std::invoke_result_t<F&, const T&>;
+  const std::size_t n = items.size();
+  // Each slot is written by exactly one worker and read only after every worker has joined,
+  // so the join is the only synchronisation the slots need.
+  std::vector<std::optional<R>> slots(n);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> any_failed{false};
+  auto worker = [&]() noexcept {
+    for (;;) {
+      std::size_t i = next.fetch_add(1);
+      if (i >= n) return;
+      try {
+        slots[i].emplace(task(items[i]));
+      } catch (...) {
+        any_failed.store(true);
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(count);
+  std::optional<std::string> spawn_error;
+  for (std::size_t w = 0; w < count; ++w) {
+    try {
+      threads.emplace_back(worker);
+    } catch (const std::system_error& error) {
+      spawn_error = spawn_failure(error);
+      break;
+    }
+  }
+  join_all(threads);
+  if (spawn_error) throw ScanTaskFailure(*spawn_error);
+  failed = any_failed.load();
+  return slots;
+}
+
 }  // namespace detail
 
 // Returns task(items[i]) for every i, in input order. n = 0 starts nothing; n = 1 runs on
@@ -75,44 +129,26 @@ auto run_scan_workers(const std::vector<T>& items, F task)
     }
     return results;
   }
+  bool failed = false;
+  std::vector<std::optional<R>> slots =
+      detail::run_bounded(items, scan_worker_count(n), task, failed);
+  if (failed) throw ScanTaskFailure(kPoolFailureText);
+  return detail::collect(slots);
+}
 
-  // Each slot is written by exactly one worker and read only after every worker has joined,
-  // so the join is the only synchronisation the slots need.
-  std::vector<std::optional<R>> slots(n);
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  auto worker = [&]() noexcept {
-    for (;;) {
-      std::size_t i = next.fetch_add(1);
-      if (i >= n) return;
-      try {
-        slots[i].emplace(task(items[i]));
-      } catch (...) {
-        failed.store(true);
-      }
-    }
-  };
-
-  const std::size_t count = scan_worker_count(n);
-  std::vector<std::thread> threads;
-  threads.reserve(count);
-  std::optional<std::string> spawn_error;
-  for (std::size_t w = 0; w < count; ++w) {
-    try {
-      threads.emplace_back(worker);
-    } catch (const std::system_error& error) {
-      spawn_error = detail::spawn_failure(error);
-      break;
-    }
-  }
-  detail::join_all(threads);
-  if (spawn_error) throw ScanTaskFailure(*spawn_error);
-  if (failed.load()) throw ScanTaskFailure(kPoolFailureText);
-  results.reserve(n);
-  for (std::optional<R>& slot : slots) {
-    if (slot) results.push_back(std::move(*slot));
-  }
-  return results;
+// Returns task(element) for every element whose task completed, in list order, exactly as one
+// thread per element would (spawn_each_and_join), but with at most `limit` (at least 1)
+// elements running at once: min(n, limit) threads take the elements one at a time in index
+// order. A task that throws loses only its own result. An empty list starts nothing. When a
+// thread cannot be created, the started ones still run every element, then
+// ScanTaskFailure("failed to spawn thread: …") is thrown.
+template <class T, class F>
+auto run_each_bounded(const std::vector<T>& list, std::size_t limit, F task)
+    -> std::vector<std::invoke_result_t<F&, const T&>> {
+  bool failed = false;  // a failed element only loses its own result
+  const std::size_t count = std::min(list.size(), std::max<std::size_t>(limit, 1));
+  auto slots = detail::run_bounded(list, count, task, failed);
+  return detail::collect(slots);
 }
 
 namespace detail {
@@ -130,15 +166,6 @@ void spawn_into(const std::vector<T>& list, F& task, std::vector<std::optional<R
       }
     });
   }
-}
-
-template <class R>
-std::vector<R> collect(std::vector<std::optional<R>>& slots) {
-  std::vector<R> results;
-  for (std::optional<R>& slot : slots) {
-    if (slot) results.push_back(std::move(*slot));
-  }
-  return results;
 }
 
 }  // namespace detail

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "github/github_repo.h"
-#include "scanner/fs_probe.h"
 #include "scanner/git_command.h"
 #include "scanner/scan_profile.h"
+#include "scanner/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {
@@ -86,7 +86,7 @@ std::optional<std::uint32_t> parse_git_count(std::string_view text) {
 }
 
 std::optional<bool> git_is_dirty(const std::string& folder) {
-  if (!probe::exists(folder)) return std::nullopt;
+  if (!path_exists(folder)) return std::nullopt;
   GitRun run = run_git(folder, {"status", "--porcelain"});
   if (!run.ok) return std::nullopt;
   return !run.text.empty();
@@ -111,7 +111,7 @@ bool is_permanent_checkout(const std::string& path, const std::optional<std::str
 
 CheckoutSize measure_checkout(const std::string& root) {
   CheckoutSize size;
-  if (!probe::is_directory(root)) return size;
+  if (!is_folder(root)) return size;
 
   // Folders still to list, each with whether it already lies below a heavy name.
   std::vector<std::pair<fs::path, bool>> pending;
@@ -145,7 +145,7 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate) {
   WorktreeFacts facts;
   facts.candidate = candidate;
   const std::string& path = candidate.path;
-  bool exists = probe::exists(path);
+  bool exists = path_exists(path);
 
   if (exists) {
     facts.branch = non_empty_output(run_git(path, {"rev-parse", "--abbrev-ref", "HEAD"}));
@@ -169,7 +169,7 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate) {
   facts.sizeBytes = size.sizeBytes;
   facts.heavyBytes = size.heavyBytes;
 
-  facts.mtime = probe::mtime_epoch(path);
+  facts.mtime = modified_epoch(path);
   return facts;
 }
 

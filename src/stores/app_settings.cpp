@@ -9,6 +9,7 @@
 #include "json/reader.h"
 #include "json/record_writer.h"
 #include "stores/launch_at_log_on.h"
+#include "text/text.h"
 
 namespace quillmere {
 namespace {
@@ -223,7 +224,8 @@ std::vector<std::string> default_workspace_roots(const std::string& profile) {
   for (const char* name : kNames) {
     std::string path = platform::join_path(profile, name);
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) roots.push_back(std::move(path));
+    // Recorded as text (invalid UTF-8 replaced): the settings file must stay readable.
+    if (std::filesystem::is_directory(path, ec)) roots.push_back(text::to_text_lossy(path));
   }
   // std::string compares like memcmp: by unsigned bytes, a prefix first.
   std::sort(roots.begin(), roots.end());

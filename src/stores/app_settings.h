@@ -58,8 +58,9 @@ struct AppSettings {
 using SettingsDefaults = std::function<AppSettings()>;
 
 // The existing folders among profile/{Projects, projects, Developer, Code, workspace,
-// workspaces, dev, Documents} (links to folders count), sorted by their bytes, exact adjacent
-// duplicates removed. Empty when `profile` is not an absolute path. Never fails.
+// workspaces, dev, Documents} (links to folders count), as text (invalid UTF-8 replaced by
+// U+FFFD), sorted by their bytes, exact adjacent duplicates removed. Empty when `profile` is not
+// an absolute path. Never fails.
 std::vector<std::string> default_workspace_roots(const std::string& profile);
 
 // The default record: default_workspace_roots(folders.profile), then

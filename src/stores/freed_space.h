@@ -19,9 +19,10 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
 // totalSavedBytes always, and totalFreedDiskBytes (permanent) or totalTrashedBytes
 // (recycle_bin), each saturating at the largest value. The load may settle the counter
 // migration; the save also brings the autostart entry in line with the loaded launchOnStartup.
-// A failed save is ignored. `bytes` 0: nothing at all is touched and nothing is returned.
-// Otherwise returns the changed record (whether or not the save succeeded).
-// Used directly by proposal execution, which has no desktop state.
+// A failed save is ignored; a file that load_settings leaves untouched (unreadable, or broken
+// and not movable aside) is not saved over (see update_settings). `bytes` 0: nothing at all is
+// touched and nothing is returned. Otherwise returns the changed record (whether or not the save
+// succeeded). Used directly by proposal execution, which has no desktop state.
 std::optional<AppSettings> add_freed_bytes(const platform::KnownFolders& folders,
                                            std::uint64_t bytes, DeleteMode mode);
 

@@ -1,5 +1,8 @@
 #include "stores/settings_file.h"
 
+#include <optional>
+#include <utility>
+
 #include "platform/atomic_file.h"
 #include "stores/config_dir.h"
 #include "stores/launch_at_log_on.h"
@@ -27,19 +30,27 @@ bool migrate_counters(AppSettings& s) {
   return true;
 }
 
+struct Loaded {
+  AppSettings settings;
+  // Set when the file exists but could not be read, or was unreadable as settings and could
+  // not be moved aside: the record is only the defaults, and nothing may be saved over the
+  // file on the strength of it. Holds why.
+  std::optional<platform::SysError> keep_file;
+};
+
 // The body of load_settings; the caller holds the settings lock.
-AppSettings load_locked(const platform::KnownFolders& folders) {
+Loaded load_locked(const platform::KnownFolders& folders) {
   const std::string path = settings_file_path(folders);
   platform::FileRead read = platform::read_whole_file(path);
   if (read.status == platform::ReadStatus::kNotFound) {
     AppSettings defaults = recovery_defaults(folders);
     write_settings_file(path, defaults);
-    return defaults;
+    return {defaults, std::nullopt};
   }
   if (read.status == platform::ReadStatus::kFailed) {
     // Unreadable is not the same as broken: the file may be fine once the fault is gone, so it
     // is neither moved nor overwritten.
-    return recovery_defaults(folders);
+    return {recovery_defaults(folders), read.error};
   }
 
   // The reader refuses bytes that are not UTF-8, a byte-order mark and trailing text.
@@ -48,14 +59,16 @@ AppSettings load_locked(const platform::KnownFolders& folders) {
     AppSettings defaults = recovery_defaults(folders);
     // The old bytes are kept for the user before the defaults take their place; when they
     // cannot be kept, the file is left as it is.
-    if (!platform::rename_file(path, path + ".bad").failed()) write_settings_file(path, defaults);
-    return defaults;
+    platform::SysError moved = platform::rename_file(path, path + ".bad");
+    if (moved.failed()) return {defaults, moved};
+    write_settings_file(path, defaults);
+    return {defaults, std::nullopt};
   }
 
   AppSettings settings = std::move(parsed).value();
   if (migrate_counters(settings)) write_settings_file(path, settings);
   settings.launchOnStartup = is_startup_registered(folders);
-  return settings;
+  return {settings, std::nullopt};
 }
 
 SaveResult save_locked(const platform::KnownFolders& folders, const AppSettings& settings) {
@@ -72,7 +85,7 @@ std::string settings_file_path(const platform::KnownFolders& folders) {
 
 AppSettings load_settings(const platform::KnownFolders& folders) {
   SettingsLock lock(config_dir(folders));
-  return load_locked(folders);
+  return load_locked(folders).settings;
 }
 
 SaveResult write_settings_file(const std::string& path, const AppSettings& settings) {
@@ -95,9 +108,14 @@ SaveResult save_settings(const platform::KnownFolders& folders, const AppSetting
 SettingsUpdate update_settings(const platform::KnownFolders& folders,
                                const std::function<void(AppSettings&)>& change) {
   SettingsLock lock(config_dir(folders));
-  SettingsUpdate update{load_locked(folders), SaveResult::success()};
+  Loaded loaded = load_locked(folders);
+  SettingsUpdate update{std::move(loaded.settings), SaveResult::success()};
   change(update.settings);
-  update.saved = save_locked(folders, update.settings);
+  if (loaded.keep_file) {
+    update.saved = SaveResult::failure("Failed to save settings: " + loaded.keep_file->message);
+  } else {
+    update.saved = save_locked(folders, update.settings);
+  }
   return update;
 }
 

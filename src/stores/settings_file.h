@@ -42,6 +42,10 @@ SaveResult save_settings(const platform::KnownFolders& folders, const AppSetting
 // One load-change-save sequence under a single hold of the settings lock, so no concurrent
 // change (another thread, another process) is lost in between: load as load_settings does,
 // `change` the record, save as save_settings does. `change` must not touch the settings files.
+// When load_settings leaves the file untouched (it cannot be read, or it does not parse and
+// cannot be moved aside), the change is made to the defaults in memory only: nothing is saved
+// (neither the file nor the autostart entry), and `saved` is "Failed to save settings: {}"
+// with the system's text for the failed read or move.
 struct SettingsUpdate {
   AppSettings settings;  // the changed record (also when the save failed)
   SaveResult saved;

@@ -437,6 +437,14 @@ TEST_F(DeleteItemsTest, RefusesOrphanedMetadataWhoseWorktreeStillExists) {
     EXPECT_TRUE(present(registration + "/HEAD")) << c.name;
   }
   EXPECT_EQ(sandbox_.git(worktree, {"rev-parse", "--abbrev-ref", "HEAD"}), "b");
+
+  // Newer git writes the worktree's place relative to the registration.
+  write_text(registration + "/gitdir",
+             fs::relative(worktree + "/.git", registration).string() + "\n");
+  ScanItem meta = item("meta", registration, ItemCategory::kOrphanedGitMeta);
+  CleanupResult result = delete_items({meta}, DeleteMode::kPermanent, context_);
+  EXPECT_FALSE(result.outcomes[0].success) << "relative gitdir";
+  EXPECT_TRUE(present(registration + "/HEAD")) << "relative gitdir";
 }
 
 TEST_F(DeleteItemsTest, RefusesACheckoutWhoseGitFolderLivesElsewhere) {
@@ -455,6 +463,18 @@ TEST_F(DeleteItemsTest, RefusesACheckoutWhoseGitFolderLivesElsewhere) {
         << with_repo << ": " << result.outcomes[0].error.value_or("");
     EXPECT_EQ(read_text(separate + "/notes.txt"), "uncommitted") << with_repo;
   }
+}
+
+TEST_F(DeleteItemsTest, NeverRemovesWhatAPathCutAtANulByteWouldName) {
+  const std::string keep = sandbox_.path("cache/keep");
+  write_text(keep + "/precious.txt", "precious");
+  const std::string odd = keep + std::string(1, '\0') + "junk";
+  for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+    CleanupResult result = delete_items({item("nul", odd, ItemCategory::kCache)}, mode, context_);
+    EXPECT_FALSE(result.outcomes[0].success);
+    EXPECT_EQ(read_text(keep + "/precious.txt"), "precious");
+  }
+  EXPECT_TRUE(is_protected_path(odd, context_.protected_folders));
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ class ProtectionTest : public ::testing::Test {
     fs::create_directories(home_ + "/.gemini/antigravity");
     fs::create_directories(home_ + "/x");
     fs::create_directory_symlink(home_, dir_ / "link-to-home");
+    fs::create_directory_symlink("/", dir_ / "link-to-root");
+    fs::create_directory_symlink(dir_ / "home", dir_ / "link-to-parent");
+    fs::create_directory_symlink(home_ + "/x", dir_ / "link-to-x");
     folders_ = protected_folders(home_, {"/", "/mnt/disk"});
   }
 
@@ -57,6 +60,10 @@ TEST_F(ProtectionTest, ProtectsRootHomeAgentFoldersMountsAndTheirAncestors) {
       {"link to home", dir_ / "link-to-home", true},
       {"claude through link", dir_ / "link-to-home/.claude", true},
       {"parent of home", dir_ / "home", true},
+      {"link to root", dir_ / "link-to-root", true},
+      {"link to parent of home", dir_ / "link-to-parent", true},
+      {"home through link and ..", dir_ / "link-to-x/..", true},
+      {"claude through trailing ..", home_ + "/.claude/projects/..", true},
       {"grandparent of home", dir_.path(), true},
       {"mount point", "/mnt/disk", true},
       {"parent of mount point", "/mnt", true},
@@ -64,6 +71,7 @@ TEST_F(ProtectionTest, ProtectsRootHomeAgentFoldersMountsAndTheirAncestors) {
       {"claude projects", home_ + "/.claude/projects", false},
       {"antigravity child", home_ + "/.gemini/antigravity/brain", false},
       {"folder in home", home_ + "/x", false},
+      {"link to a folder in home", dir_ / "link-to-x", false},
       {"sibling with home prefix", home_ + "x", false},
       {"agent name as file prefix", home_ + "/.claude-old", false},
       {"below mount point", "/mnt/disk/cache", false},

@@ -60,6 +60,10 @@ TEST(WorktreeRemovalTest, RemovesALinkAsTheLinkAndKeepsTheWorktreeItNames) {
   const std::string link = sandbox.path("wt-link");
   fs::create_directory_symlink(worktree, link);
 
+  WorktreeRemoval cut = remove_worktree_permanently(worktree + std::string(1, '\0') + "x", repo);
+  EXPECT_FALSE(cut.ok()) << "a NUL byte would hand git the worktree itself";
+  EXPECT_TRUE(fs::exists(worktree + "/README.md"));
+
   WorktreeRemoval removal = remove_worktree_permanently(link, repo);
   EXPECT_TRUE(removal.ok()) << removal.error;
   EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
@@ -111,6 +115,26 @@ TEST(WorktreeRemovalTest, NeverEmptiesAFileSystemMountedInsideTheWorktree) {
     EXPECT_TRUE(fs::exists(mount.folder() + "/mounted.txt")) << "repo '" << repo_given << "'";
     EXPECT_TRUE(fs::exists(worktree + "/README.md")) << "repo '" << repo_given << "'";
   }
+}
+
+TEST(WorktreeRemovalTest, NeverEmptiesABindMountWithoutAMountTable) {
+  QUILLMERE_RUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  GitSandbox sandbox;
+  const std::string repo = sandbox.init_repo("repo");
+  const std::string worktree = sandbox.add_worktree(repo, sandbox.path("wt"), {"-b", "feature"});
+  GitSandbox::write_file(sandbox.path("elsewhere/data.txt"), "bound data");
+  GitSandbox::make_folder(worktree + "/bound");
+  platform::ChildResult bound =
+      platform::run_child({"mount", "--bind", sandbox.path("elsewhere"), worktree + "/bound"});
+  if (!bound.ok()) GTEST_SKIP() << "no bind mount can be made here: " << bound.error;
+  {
+    test_support::TmpfsMount hidden_proc("/proc");
+    if (!hidden_proc.ok()) GTEST_SKIP() << "/proc cannot be covered here: " << hidden_proc.error();
+    WorktreeRemoval removal = remove_worktree_permanently(worktree, repo);
+    EXPECT_FALSE(removal.ok());
+    EXPECT_TRUE(fs::exists(sandbox.path("elsewhere/data.txt")));
+  }
+  platform::run_child({"umount", "-l", worktree + "/bound"});
 }
 
 }  // namespace

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cmath>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include "platform/child_process.h"
+#include "support/fake_home.h"
 
 namespace quillmere::json {
 namespace {
@@ -136,6 +144,122 @@ TEST(ReaderTest, RecordReadersReportSemanticErrorsAtTheLastConsumedByte) {
     Pair p;
     EXPECT_EQ(read_pair(c.text, p), c.want) << c.name;
   }
+}
+
+// Containers opened by a record reader count toward the nesting limit together with those of
+// the free values read inside them.
+TEST(ReaderTest, RecordAndFreeValueNestingShareOneLimit) {
+  auto read_nested = [](std::size_t depth) {
+    // One object opened by read_object, one by read_array, the rest inside a free value.
+    const std::string text = "{\"a\":[" + nested(depth - 2) + "]}";
+    Reader r(text);
+    r.read_object("struct Outer", [&](const std::string&) {
+      return r.read_array("a sequence", [&](std::size_t) { return r.skip_value(); });
+    });
+    if (!r.failed()) r.finish();
+    return r.failed() ? r.error().text() : "";
+  };
+  EXPECT_EQ(read_nested(127), "");
+  EXPECT_EQ(read_nested(128), "recursion limit exceeded at line 1 column 132");
+}
+
+// Record readers and free values meet the same syntax errors with the same texts.
+TEST(ReaderTest, RecordReadersShareTheSyntaxErrorsOfFreeValues) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"trailing comma in object", R"({"name":"a",})", "trailing comma at line 1 column 13"},
+      {"missing colon", R"({"name" "a"})", "expected `:` at line 1 column 9"},
+      {"key not a string", R"({name:1})", "key must be a string at line 1 column 2"},
+      {"open object", R"({"name":"a")", "EOF while parsing an object at line 1 column 11"},
+      {"missing comma", R"({"name":"a" "count":1})", "expected `,` or `}` at line 1 column 13"},
+  };
+  for (const auto& c : cases) {
+    Pair p;
+    EXPECT_EQ(read_pair(c.text, p), c.want) << c.name;
+    const auto parsed = parse_value(c.text);
+    ASSERT_FALSE(parsed.ok()) << c.name;
+    EXPECT_EQ(parsed.error.text(), c.want) << c.name;
+  }
+}
+
+// A numeric locale whose decimal point is a comma, made for this test: "<dir>/comma.UTF-8".
+// False when the system cannot build one (no localedef).
+bool make_comma_locale(const std::string& dir) {
+  std::ofstream(dir + "/comma.def") << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"\"\n"
+                                       "grouping -1\nEND LC_NUMERIC\n";
+  // Exits non-zero for the categories the definition leaves out, but still writes the locale.
+  platform::run_child(
+      {"localedef", "-c", "-i", dir + "/comma.def", "-f", "UTF-8", dir + "/comma.UTF-8"});
+  return std::filesystem::exists(dir + "/comma.UTF-8/LC_NUMERIC");
+}
+
+// The desktop's toolkit switches to the user's locale (a comma decimal point in Portuguese);
+// numbers in settings and messages must read the same whatever the locale.
+TEST(ReaderTest, FloatsReadTheSameUnderACommaDecimalLocale) {
+  test_support::FakeHome home;
+  if (!make_comma_locale(home.root())) GTEST_SKIP() << "localedef cannot build a test locale";
+  setenv("LOCPATH", home.root().c_str(), 1);
+  locale_t comma = newlocale(LC_NUMERIC_MASK, "comma.UTF-8", static_cast<locale_t>(0));
+  unsetenv("LOCPATH");
+  if (comma == static_cast<locale_t>(0)) GTEST_SKIP() << "the test locale does not load";
+  const locale_t before = uselocale(comma);
+  const auto half = parse_value("[2.5,1.5e3,-0.25,1e-400]");
+  uselocale(before);
+  freelocale(comma);
+  ASSERT_TRUE(half.ok()) << half.error.text();
+  EXPECT_EQ((*half.value)[0].get<double>(), 2.5);
+  EXPECT_EQ((*half.value)[1].get<double>(), 1500.0);
+  EXPECT_EQ((*half.value)[2].get<double>(), -0.25);
+  EXPECT_EQ((*half.value)[3].get<double>(), 0.0);
+}
+
+// Beyond the double range a number is refused; below it, it reads as zero with its sign.
+TEST(ReaderTest, FloatsBeyondTheRangeFailAndBelowItReadAsZero) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* error;  // empty: reads as `value`
+    double value;
+  } cases[] = {
+      {"largest", "1.7976931348623157e308", "", 1.7976931348623157e308},
+      {"above the largest", "1.7976931348623159e308", "number out of range at line 1 column 22", 0},
+      {"huge negative", "-1e400", "number out of range at line 1 column 6", 0},
+      {"large exponent, small mantissa", "0.0000001e315", "", 1e308},
+      {"many leading digits, negative exponent", "100000e-5", "", 1.0},
+      {"smallest denormal", "5e-324", "", 5e-324},
+      {"below the smallest", "1e-400", "", 0.0},
+      {"below the smallest, negative", "-1e-400", "", -0.0},
+      {"tiny fraction",
+       "0.00000000000000000000000000000000000000000000000000000000000000000000"
+       "00000000000000000000000000000000000000000000000000000000000000000000000"
+       "00000000000000000000000000000000000000000000000000000000000000000000000"
+       "00000000000000000000000000000000000000000000000000000000000000000000000"
+       "00000000000000000000000000000000000000000000000000000000000000000000000"
+       "1",
+       "", 0.0},
+      {"huge exponent digits", "1e99999999999999999999999",
+       "number out of range at line 1 column 25", 0},
+      {"tiny exponent digits", "1e-99999999999999999999999", "", 0.0},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_value(c.text);
+    if (*c.error != '\0') {
+      ASSERT_FALSE(parsed.ok()) << c.name;
+      EXPECT_EQ(parsed.error.text(), c.error) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(parsed.ok()) << c.name << ": " << parsed.error.text();
+    const double got = parsed.value->get<double>();
+    EXPECT_EQ(got, c.value) << c.name;
+    EXPECT_EQ(std::signbit(got), std::signbit(c.value)) << c.name;
+  }
+  const std::string long_integer = "1" + std::string(400, '0');
+  const auto parsed = parse_value(long_integer);
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_EQ(parsed.error.text(), "number out of range at line 1 column 401");
 }
 
 std::string slurp(const std::filesystem::path& p) {

@@ -53,6 +53,31 @@ TEST(CleanupJsonTest, OutcomesWriteErrorOrNull) {
             R"({"error":null,"freedBytes":10,"id":"a::1","path":"/a/1","success":true})");
 }
 
+TEST(CleanupJsonTest, PrettyResultWithAFailedOutcome) {
+  EXPECT_EQ(cleanup_result_to_pretty_json(two_outcomes()), R"({
+  "totalRequested": 2,
+  "succeeded": 1,
+  "failed": 1,
+  "totalFreedBytes": 10,
+  "outcomes": [
+    {
+      "id": "a::1",
+      "path": "/a/1",
+      "success": true,
+      "freedBytes": 10,
+      "error": null
+    },
+    {
+      "id": "a::2",
+      "path": "/a/2",
+      "success": false,
+      "freedBytes": 0,
+      "error": "Access denied"
+    }
+  ]
+})");
+}
+
 TEST(CleanupJsonTest, OneWarningComesLastInEveryForm) {
   CleanupResult result = two_outcomes();
   result.outcomes.resize(1);
@@ -114,6 +139,25 @@ TEST(CleanupJsonTest, InspectResultForms) {
             R"("totalDirs":1,"totalFiles":3})");
   EXPECT_EQ(json::value_to_json(inspect_entry_to_value(result.topEntries[1])),
             R"({"isDir":false,"name":"a.txt","path":"/p/a.txt","sizeBytes":5})");
+  EXPECT_EQ(inspect_result_to_pretty_json(result), R"({
+  "path": "/p",
+  "totalFiles": 3,
+  "totalDirs": 1,
+  "topEntries": [
+    {
+      "name": "node_modules",
+      "path": "/p/node_modules",
+      "sizeBytes": 900,
+      "isDir": true
+    },
+    {
+      "name": "a.txt",
+      "path": "/p/a.txt",
+      "sizeBytes": 5,
+      "isDir": false
+    }
+  ]
+})");
 }
 
 CleanupProposal sample_proposal() {
@@ -184,6 +228,9 @@ TEST(CleanupJsonTest, ProposalPrettyAndValue) {
             R"("proposalId":"prop_1700000000_42","totalBytes":300})");
 
   CleanupProposal empty;
+  EXPECT_EQ(json::value_to_json(proposal_to_value(empty)),
+            R"({"action":"","createdAtEpoch":0,"hasCautionOrDirty":false,"itemIds":[],)"
+            R"("itemsPreview":[],"proposalId":"","totalBytes":0})");
   EXPECT_EQ(proposal_to_pretty_json(empty), R"({
   "proposalId": "",
   "createdAtEpoch": 0,

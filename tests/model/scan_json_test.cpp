@@ -299,6 +299,30 @@ TEST(ScanJsonTest, ActiveSessionForms) {
             R"("pid":4294967295,"sessionId":"abc","status":"active"})");
 }
 
+TEST(ScanJsonTest, SummaryCompactAndSessionPretty) {
+  json::RecordWriter compact;
+  write_app_summary(compact, hermes_summary());
+  EXPECT_EQ(compact.text(),
+            R"({"app":"hermes","label":"Hermes","detectedPaths":[],"processRunning":false,)"
+            R"("activeSessionsCount":0,"totalItems":0,"reclaimableBytes":0})");
+
+  ActiveSession session = bare_session();
+  session.pid = 7;
+  session.cwd = "/w";
+  json::RecordWriter pretty(json::RecordWriter::Style::kPretty);
+  write_active_session(pretty, session);
+  EXPECT_EQ(pretty.text(), R"({
+  "app": "claude",
+  "appLabel": "Claude",
+  "sessionId": "abc",
+  "pid": 7,
+  "cwd": "/w",
+  "name": null,
+  "status": "active",
+  "isRunning": false
+})");
+}
+
 TEST(ScanJsonTest, EmptyReportCompactAndPretty) {
   const ScanReport report;
   EXPECT_EQ(scan_report_to_json(report),
@@ -386,6 +410,37 @@ TEST(ScanJsonTest, CompactAndPrettyHoldTheSameKeysInTheSameOrder) {
   EXPECT_EQ(squeeze(pretty), compact);
   EXPECT_NE(pretty.back(), '\n');
   EXPECT_EQ(squeeze(compact), compact) << "no white space outside strings";
+}
+
+TEST(ScanJsonTest, ReportValueWholeText) {
+  EXPECT_EQ(json::value_to_json(scan_report_to_value(ScanReport())),
+            R"({"activeSessions":[],"apps":[],"dietReclaimableBytes":0,"durationMs":0,)"
+            R"("ghAvailable":false,"ghUser":null,"items":[],"safeReclaimableBytes":0,)"
+            R"("scannedAtEpoch":0,"totalReclaimableBytes":0,"workspaceRoots":[]})");
+
+  ScanReport report;
+  report.scannedAtEpoch = -1;
+  report.durationMs = 12;
+  report.apps = {hermes_summary()};
+  report.activeSessions = {bare_session()};
+  report.items = {bare_item()};
+  report.totalReclaimableBytes = 4096;
+  report.safeReclaimableBytes = 4096;
+  report.dietReclaimableBytes = 1;
+  report.workspaceRoots = {"/b", "/a"};
+  report.ghAvailable = true;
+  report.ghUser = "me";
+  const std::string item = json::value_to_json(scan_item_to_value(bare_item()));
+  EXPECT_EQ(json::value_to_json(scan_report_to_value(report)),
+            R"({"activeSessions":[{"app":"claude","appLabel":"Claude","cwd":null,)"
+            R"("isRunning":false,"name":null,"pid":null,"sessionId":"abc","status":"active"}],)"
+            R"("apps":[{"activeSessionsCount":0,"app":"hermes","detectedPaths":[],)"
+            R"("label":"Hermes","processRunning":false,"reclaimableBytes":0,"totalItems":0}],)"
+            R"("dietReclaimableBytes":1,"durationMs":12,"ghAvailable":true,"ghUser":"me",)"
+            R"("items":[)" +
+                item +
+                R"(],"safeReclaimableBytes":4096,"scannedAtEpoch":-1,)"
+                R"("totalReclaimableBytes":4096,"workspaceRoots":["/b","/a"]})");
 }
 
 TEST(ScanJsonTest, ReportValueSortsEveryObject) {

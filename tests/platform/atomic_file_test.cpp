@@ -49,6 +49,18 @@ TEST_F(AtomicFileTest, ReplacesExistingContentWhole) {
   EXPECT_EQ(read.bytes, "");
 }
 
+// A second name for the old file still shows the old bytes: the new content arrived as a new
+// file renamed over the name, never by writing into the file a reader may have open.
+TEST_F(AtomicFileTest, ReplacesByRenameNeverWritingIntoTheOldFile) {
+  std::string path = home_.write_file("cfg/settings.json", "old content");
+  std::string second = home_.path("cfg/second-name");
+  fs::create_hard_link(path, second);
+  ASSERT_FALSE(write_file_atomically(path, "new").failed());
+  EXPECT_EQ(read_whole_file(path).bytes, "new");
+  EXPECT_EQ(read_whole_file(second).bytes, "old content");
+  EXPECT_EQ(fs::hard_link_count(path), 1u);
+}
+
 TEST_F(AtomicFileTest, LeavesFolderInPlaceOfTargetAlone) {
   std::string folder = home_.make_folder("cfg");
   home_.write_file("cfg/settings.json/inside.txt", "keep");

@@ -79,6 +79,39 @@ TEST_F(ChildProcessTest, ReadsMegabytesOnBothStreamsWithoutDeadlock) {
   EXPECT_TRUE(dropped.err.empty());
 }
 
+TEST_F(ChildProcessTest, OutputPastTheLimitEndsTheRunAsAFailure) {
+  // A child that never stops writing must not grow our memory until its time limit.
+  ChildOptions options;
+  options.max_output = 1 << 20;
+  options.capture_stderr = true;
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+    bool overflowed;
+  };
+  const Case cases[] = {
+      {"endless stdout", {"yes"}, true},
+      {"endless captured stderr", {"sh", "-c", "yes >&2"}, true},
+      {"exactly the limit", {"head", "-c", std::to_string(1 << 20), "/dev/zero"}, false},
+      {"one byte over", {"head", "-c", std::to_string((1 << 20) + 1), "/dev/zero"}, true},
+  };
+  for (const Case& c : cases) {
+    ChildResult r = run_child(c.argv, options);
+    EXPECT_TRUE(r.started) << c.name;
+    EXPECT_EQ(r.overflowed, c.overflowed) << c.name;
+    EXPECT_EQ(r.ok(), !c.overflowed) << c.name;
+    EXPECT_FALSE(r.timed_out) << c.name;
+    EXPECT_LE(r.out.size(), options.max_output) << c.name;
+    EXPECT_LE(r.err.size(), options.max_output) << c.name;
+  }
+  // Dropped stderr is read but never kept, so it has no limit.
+  options.capture_stderr = false;
+  ChildResult dropped = run_child(
+      {"sh", "-c", "head -c " + std::to_string(4 << 20) + " /dev/zero >&2; echo done"}, options);
+  EXPECT_TRUE(dropped.ok());
+  EXPECT_EQ(dropped.out, "done\n");
+}
+
 TEST_F(ChildProcessTest, MissingProgramIsNotStarted) {
   for (const std::vector<std::string>& argv :
        {std::vector<std::string>{"quillmere-no-such-program-xyz"},

@@ -35,5 +35,13 @@ TEST(EntryPathTest, SplitsOnlyAbsolutePathsThatNameAnEntry) {
   }
 }
 
+TEST(EntryPathTest, RefusesAPathWithANulByte) {
+  // The system would read only up to the NUL: "/a/keep" instead of the entry named.
+  using namespace std::string_literals;
+  EXPECT_FALSE(split_entry_path("/a/keep\0junk"s).has_value());
+  EXPECT_FALSE(split_entry_path("/a\0/b"s).has_value());
+  EXPECT_TRUE(split_entry_path("/a/keep"s).has_value());
+}
+
 }  // namespace
 }  // namespace quillmere::platform

@@ -124,5 +124,32 @@ TEST_F(TreeDeleterTest, RefusesAMountPointItem) {
   EXPECT_EQ(read_text(scratch_.path("mnt/data.txt")), "mounted data");
 }
 
+// Without a readable mount table (no /proc in a container or chroot) a bind mount keeps the
+// device number, so only the folder's own mount-root mark tells the walk to stop.
+TEST_F(TreeDeleterTest, StopsAtABindMountEvenWithoutAMountTable) {
+  QUILLMERE_RUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  write_text(scratch_.path("elsewhere/data.txt"), "bound data");
+  const std::string tree = scratch_.path("tree");
+  fs::create_directories(tree + "/sub/bound");
+  fs::create_directories(scratch_.path("bound-item"));
+  for (const std::string& target : {tree + "/sub/bound", scratch_.path("bound-item")}) {
+    ChildResult bound = run_child({"mount", "--bind", scratch_.path("elsewhere"), target});
+    if (!bound.ok()) GTEST_SKIP() << "no bind mount can be made here: " << bound.error;
+  }
+  {
+    test_support::TmpfsMount hidden_proc("/proc");
+    if (!hidden_proc.ok()) GTEST_SKIP() << "/proc cannot be covered here: " << hidden_proc.error();
+    ASSERT_FALSE(present("/proc/self/mountinfo"));
+
+    for (const std::string& path : {tree, scratch_.path("bound-item")}) {
+      RemoveResult result = remove_tree(path);
+      EXPECT_EQ(result.outcome, RemoveOutcome::kFailed) << path;
+      EXPECT_EQ(read_text(scratch_.path("elsewhere/data.txt")), "bound data") << path;
+    }
+  }
+  run_child({"umount", "-l", tree + "/sub/bound"});
+  run_child({"umount", "-l", scratch_.path("bound-item")});
+}
+
 }  // namespace
 }  // namespace quillmere::platform

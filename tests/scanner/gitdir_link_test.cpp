@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/child_process.h"
 #include "support/git_fixture.h"
 
 namespace quillmere {
@@ -67,6 +68,18 @@ TEST_F(GitdirLinkTest, AbsentWhenGitIsAFolderOrMissing) {
   GitSandbox::make_folder(sandbox_.path("plain"));
   EXPECT_EQ(read_gitdir_link(sandbox_.path("plain")), std::nullopt) << "no .git";
   EXPECT_EQ(read_gitdir_link(sandbox_.path("missing")), std::nullopt) << "missing checkout";
+}
+
+TEST_F(GitdirLinkTest, NeverOpensAFifoAndRefusesAHugeFile) {
+  // A FIFO named .git would block a plain open until someone writes to it.
+  GitSandbox::make_folder(sandbox_.path("fifo"));
+  ASSERT_TRUE(platform::run_child({"mkfifo", sandbox_.path("fifo/.git")}).ok());
+  EXPECT_EQ(read_gitdir_link(sandbox_.path("fifo")), std::nullopt) << "fifo";
+
+  std::string padded = "gitdir: /r/.git/worktrees/x\n" + std::string(1 << 20, '#');
+  EXPECT_EQ(read_gitdir_link(checkout_with(padded)), std::nullopt) << "over 1 MiB";
+  padded.resize(1 << 20);
+  EXPECT_EQ(read_gitdir_link(checkout_with(padded)), "/r") << "exactly 1 MiB";
 }
 
 TEST_F(GitdirLinkTest, FindsTheRepositoryOfARealLinkedWorktree) {

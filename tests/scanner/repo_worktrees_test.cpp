@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "platform/child_process.h"
 #include "scanner/dir_size.h"
 #include "scanner/path_key.h"
 #include "support/git_fixture.h"
@@ -181,6 +182,9 @@ TEST_F(RepoWorktreesTest, ARelativeGitdirIsNotResolvedAgainstTheWorkingFolder) {
 TEST_F(RepoWorktreesTest, ARegistrationWithoutGitdirIsSkipped) {
   GitSandbox::make_folder(repo_ + "/.git/worktrees/bare");
   GitSandbox::write_file(repo_ + "/.git/worktrees/bad-utf8/gitdir", "/x/\xff/.git\n");
+  GitSandbox::make_folder(repo_ + "/.git/worktrees/fifo");
+  // A FIFO would block a plain open; it is never opened.
+  ASSERT_TRUE(platform::run_child({"mkfifo", repo_ + "/.git/worktrees/fifo/gitdir"}).ok());
   RepoScanResult result = scan();
   EXPECT_TRUE(result.linkedWorktrees.empty());
   EXPECT_TRUE(result.items.empty());

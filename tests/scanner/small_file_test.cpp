@@ -28,6 +28,35 @@ TEST(SmallFileTest, ReadsUpToTheLimitAndRefusesOneByteMore) {
   EXPECT_EQ(read_small_file(fh.path("small"), 5), "12345");
 }
 
+TEST(SmallFileTest, TextReadsRefuseInvalidUtf8) {
+  FakeHome fh;
+  EXPECT_EQ(read_small_text_file(fh.write_file("ok", "caf\xC3\xA9")), "caf\xC3\xA9");
+  EXPECT_EQ(read_small_text_file(fh.write_file("bad", "caf\xC3")), std::nullopt);
+  EXPECT_EQ(read_small_text_file(fh.write_file("limit", "12345"), 4), std::nullopt);
+  EXPECT_EQ(read_small_text_file(fh.make_fifo("f")), std::nullopt);
+}
+
+TEST(SmallFileTest, FindsTheFirstLineStartingWithAPrefix) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::optional<std::string> line;
+  };
+  const Row rows[] = {
+      {"first line", "# a\n# b", "# a"},
+      {"later line, blanks before", "x\n \t# b  \r\n# c", "# b  "},
+      {"non-breaking space before", "\xC2\xA0# n", "# n"},
+      {"CR kept inside the line", "# a\rb\n", "# a\rb"},
+      {"prefix must start the line", "x # a\n#a", std::nullopt},
+      {"last line without line end", "x\n# z", "# z"},
+      {"empty text", "", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    std::optional<std::string_view> found = first_line_starting_with(row.text, "# ");
+    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, row.line) << row.name;
+  }
+}
+
 TEST(SmallFileTest, NeverOpensWhatIsNotARegularFile) {
   FakeHome fh;
   std::string target = fh.write_file("target.json", "{}");

@@ -117,6 +117,34 @@ TEST(WorkerPoolTest, SpawnEachKeepsOrderAndLosesOnlyFailedResults) {
   EXPECT_TRUE(spawn_each_and_join(std::vector<int>{}, [](int v) { return v; }).empty());
 }
 
+TEST(WorkerPoolTest, BoundedEachKeepsOrderCapsThreadsAndLosesOnlyFailedResults) {
+  std::vector<int> items;
+  for (int i = 0; i < 30; ++i) items.push_back(i);
+  for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{100}}) {
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    std::atomic<int> ran{0};
+    auto results = run_each_bounded(items, limit, [&](int v) {
+      int now = ++running;
+      for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds((30 - v) * 100));
+      ++ran;
+      --running;
+      if (v % 7 == 0) throw std::runtime_error("look-up failed");
+      return v;
+    });
+    std::vector<int> expected;
+    for (int v : items) {
+      if (v % 7 != 0) expected.push_back(v);
+    }
+    EXPECT_EQ(results, expected) << limit;
+    EXPECT_EQ(ran.load(), 30) << limit;
+    EXPECT_LE(most.load(), static_cast<int>(std::max<std::size_t>(limit, 1))) << limit;
+  }
+  EXPECT_TRUE(run_each_bounded(std::vector<int>{}, 8, [](int v) { return v; }).empty());
+}
+
 TEST(WorkerPoolTest, SpawnEachTwoListsRunTogether) {
   std::vector<int> first{1, 2};
   std::vector<std::string> second{"a", "b", "c"};

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store_fixture.h"
+#include "stores/settings_file.h"
 
 namespace quillmere {
 namespace {
@@ -245,6 +246,22 @@ TEST_F(DefaultWorkspaceRootsTest, KeepsExistingFoldersInByteOrder) {
                                       home_.path("dev"), home_.path("projects")}));
   EXPECT_TRUE(default_workspace_roots("").empty());
   EXPECT_TRUE(default_workspace_roots(".").empty());
+}
+
+// A profile whose name is not UTF-8 gives text with U+FFFD, which the settings file can carry;
+// raw bytes would make the next load refuse the file and reset every setting.
+TEST_F(DefaultWorkspaceRootsTest, ProfileThatIsNotUtf8GivesReplacementCharacters) {
+  const std::string profile = home_.make_folder("odd\xFFhome");
+  home_.make_folder("odd\xFFhome/Code");
+  EXPECT_EQ(default_workspace_roots(profile),
+            std::vector<std::string>{home_.path("odd\xEF\xBF\xBDhome/Code")});
+
+  platform::KnownFolders folders{profile, home_.roaming(), home_.local()};
+  AppSettings first = load_settings(folders);
+  first.language = "en";
+  ASSERT_TRUE(save_settings(folders, first).ok());
+  EXPECT_EQ(load_settings(folders).language, "en");
+  EXPECT_FALSE(exists(config_ + "/settings.json.bad"));
 }
 
 TEST_F(DefaultWorkspaceRootsTest, DefaultSettingsProbeFoldersAndAutostart) {

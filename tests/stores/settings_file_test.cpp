@@ -214,6 +214,12 @@ TEST_F(SettingsFileTest, BadFileThatCannotBeMovedAsideIsNotOverwritten) {
   home_.write_file(settings_ + ".bad/keep", "a folder where the copy would go");
   EXPECT_EQ(load_settings(folders_), recovered_defaults());
   EXPECT_EQ(read(settings_), "not json");
+
+  // Nor by a change made on top of the defaults.
+  SettingsUpdate update = update_settings(folders_, [](AppSettings& s) { s.totalSavedBytes = 5; });
+  EXPECT_EQ(update.settings.totalSavedBytes, 5u);
+  EXPECT_EQ(update.saved.error.rfind("Failed to save settings: ", 0), 0u) << update.saved.error;
+  EXPECT_EQ(read(settings_), "not json");
 }
 
 TEST_F(SettingsFileTest, LaunchOnStartupFollowsTheAutostartEntryNotTheFile) {

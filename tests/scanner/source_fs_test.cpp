@@ -1,0 +1,90 @@
+#include "scanner/source_fs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/fake_home.h"
+
+namespace quillmere {
+namespace {
+
+using test_support::FakeHome;
+
+TEST(SourceFsTest, FileNameTextIsTheLastComponent) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/src/app", "app"},
+      {"/src/app/", "app"},
+      {"/src/app//", "app"},
+      {"app", "app"},
+      {"/", ""},
+      {"", ""},
+      {"/src/..", ""},
+      {"/src/.hidden", ".hidden"},
+      {"/src/a\xFF", "a\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(file_name_text(c.path), c.name) << c.path;
+}
+
+TEST(SourceFsTest, ProbesFollowLinksAndTellMissingApart) {
+  FakeHome fh;
+  std::string folder = fh.make_folder("dir");
+  std::string file = fh.write_file("file", "x");
+  struct Case {
+    const char* name;
+    std::string path;
+    bool exists;
+    bool folder;
+    bool regular;
+  };
+  const Case cases[] = {
+      {"folder", folder, true, true, false},
+      {"file", file, true, false, true},
+      {"link to a folder", fh.make_link("to-dir", folder), true, true, false},
+      {"link to a file", fh.make_link("to-file", file), true, false, true},
+      {"dangling link", fh.make_link("dangling", fh.path("nowhere")), false, false, false},
+      {"fifo", fh.make_fifo("fifo"), true, false, false},
+      {"missing", fh.path("missing"), false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(path_exists(c.path), c.exists) << c.name;
+    EXPECT_EQ(is_folder(c.path), c.folder) << c.name;
+    EXPECT_EQ(is_regular_file(c.path), c.regular) << c.name;
+  }
+  EXPECT_EQ(modified_epoch(fh.path("missing")), 0);
+}
+
+TEST(SourceFsTest, ListsEntriesOrTellsThatAFolderCannotBeListed) {
+  FakeHome fh;
+  std::string folder = fh.make_folder("dir");
+  fh.write_file("dir/b\xFF", "");
+  fh.make_folder("dir/a");
+  std::vector<ListedEntry> entries = list_folder(folder);
+  ASSERT_EQ(entries.size(), 2u);
+  auto raw = std::find_if(entries.begin(), entries.end(),
+                          [](const ListedEntry& e) { return e.name == "b\xFF"; });
+  ASSERT_NE(raw, entries.end());
+  EXPECT_EQ(raw->text, "b\xEF\xBF\xBD");
+  EXPECT_EQ(raw->path, folder + "/b\xFF");
+
+  EXPECT_EQ(try_list_folder(fh.path("missing")), std::nullopt);
+  EXPECT_EQ(try_list_folder(fh.write_file("file", "x")), std::nullopt);
+  ASSERT_TRUE(try_list_folder(fh.make_folder("empty")).has_value());
+  EXPECT_TRUE(try_list_folder(fh.path("empty"))->empty());
+  EXPECT_TRUE(list_folder(fh.path("missing")).empty());
+}
+
+TEST(SourceFsTest, AgeHoursNeverNegative) {
+  EXPECT_DOUBLE_EQ(age_hours(7200, 0), 2.0);
+  EXPECT_DOUBLE_EQ(age_hours(0, 3600), 0.0);
+  EXPECT_DOUBLE_EQ(age_hours(5400, 3600), 0.5);
+}
+
+}  // namespace
+}  // namespace quillmere
