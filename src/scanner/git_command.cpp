@@ -14,6 +14,7 @@ GitRun run_git(const std::string& checkout, const std::vector<std::string>& args
   argv.insert(argv.end(), args.begin(), args.end());
 
   platform::ChildOptions options;
+  options.timeout = kGitTimeout;
   // A status query must not take the index lock that a user's own git command may need.
   options.extra_env.push_back("GIT_OPTIONAL_LOCKS=0");
   platform::ChildResult result = platform::run_child(argv, options);

@@ -15,4 +15,15 @@ std::size_t scan_worker_count(std::size_t n) {
   return scan_worker_count(n, platform::available_processors());
 }
 
+namespace detail {
+
+std::string spawn_failure(const std::system_error& error) {
+  std::string text = kSpawnFailureText;
+  text += ": ";
+  text += error.code().message();
+  return text;
+}
+
+}  // namespace detail
+
 }  // namespace quillmere

@@ -42,9 +42,8 @@ std::size_t scan_worker_count(std::size_t n);
 
 namespace detail {
 
-inline std::string spawn_failure(const std::system_error& error) {
-  return std::string(kSpawnFailureText) + ": " + error.code().message();
-}
+// "failed to spawn thread: " followed by the system's description of `error`.
+std::string spawn_failure(const std::system_error& error);
 
 // Joins every started thread; used on every way out so no thread outlives its call.
 inline void join_all(std::vector<std::thread>& threads) {
