@@ -43,6 +43,21 @@ std::string worktree_folder_of(const std::string& registration, std::string_view
   return std::string(parent);
 }
 
+// True when `worktree`'s ".git" file names `registration`, as git checks before it trusts a
+// registration. Otherwise the folder is not this registration's checkout (a stale registration
+// whose path now holds something else) and must never be offered for removal as a worktree.
+bool points_back(const std::string& worktree, const std::string& registration) {
+  std::optional<std::string> content = read_small_text_file(platform::join_path(worktree, ".git"));
+  if (!content) return false;
+  std::optional<std::string_view> line = first_line_starting_with(*content, "gitdir:");
+  if (!line) return false;
+  std::string target(text::trim_white_space(line->substr(7)));
+  if (target.empty()) return false;
+  if (target.front() != '/') target = platform::join_path(worktree, target);
+  std::error_code ec;
+  return fs::equivalent(target, registration, ec) && !ec;
+}
+
 std::string display_name(const std::string& repo_name, const std::string& name) {
   return repo_name + " / " + name;
 }
@@ -133,7 +148,9 @@ RepoScanResult scan_repo_worktrees(const std::string& repo,
     if (!gitdir) continue;
     std::string worktree = worktree_folder_of(entry.path, text::trim_white_space(*gitdir));
     if (path_exists(worktree)) {
-      result.linkedWorktrees.push_back(linked_worktree(repo, worktree, live_claude_keys));
+      if (points_back(worktree, entry.path)) {
+        result.linkedWorktrees.push_back(linked_worktree(repo, worktree, live_claude_keys));
+      }
     } else {
       result.items.push_back(
           orphaned_registration(repo, entry.path, entry.name, worktree, scanned_at_epoch));

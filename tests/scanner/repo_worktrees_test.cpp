@@ -190,13 +190,20 @@ TEST_F(RepoWorktreesTest, ARegistrationWithoutGitdirIsSkipped) {
   EXPECT_TRUE(result.items.empty());
 }
 
-TEST_F(RepoWorktreesTest, AWorktreePathThatIsAFileIsACandidate) {
+// A registration whose path now holds something that is not its checkout (a reused folder, a
+// file, another registration's worktree) is neither a worktree to remove nor orphaned metadata.
+TEST_F(RepoWorktreesTest, ARegistrationWhosePathIsNotItsCheckoutIsLeftOut) {
   GitSandbox::write_file(sandbox_.path("as-file"), "not a folder");
   GitSandbox::write_file(repo_ + "/.git/worktrees/as-file/gitdir", sandbox_.path("as-file\n"));
+  GitSandbox::make_folder(sandbox_.path("plain/sub"));
+  GitSandbox::write_file(repo_ + "/.git/worktrees/plain/gitdir", sandbox_.path("plain/.git\n"));
+  std::string other = sandbox_.add_worktree(repo_, sandbox_.path("other"), {"-b", "other"});
+  GitSandbox::write_file(repo_ + "/.git/worktrees/stolen/gitdir", other + "/.git\n");
+
   RepoScanResult result = scan();
   EXPECT_TRUE(result.items.empty());
   ASSERT_EQ(result.linkedWorktrees.size(), 1u);
-  EXPECT_EQ(result.linkedWorktrees[0].path, sandbox_.path("as-file"));
+  EXPECT_EQ(result.linkedWorktrees[0].path, other);  // listed once, for its own registration
 }
 
 TEST_F(RepoWorktreesTest, ACapitalGitComponentIsKeptAndTestedAsWritten) {
