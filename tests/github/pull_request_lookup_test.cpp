@@ -308,11 +308,9 @@ TEST(PullRequestLookupTest, LooksUpSeveralRepositoriesInParallel) {
     keys.push_back({repo, "feature", kSha1});
   }
   GhContext context = logged_in();
-  const auto start = std::chrono::steady_clock::now();
   prefetch_pull_requests(context, keys);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  // One after another the four listings take 8 s; side by side about 2 s.
-  EXPECT_LT(elapsed, std::chrono::seconds(6));
+  // Each listing takes 2 s, so one after another they would never overlap.
+  EXPECT_EQ(gh.max_parallel(), 4);
   for (int i = 0; i < 4; ++i) {
     std::string repo = "o/r" + std::to_string(i);
     EXPECT_EQ(number_of(lookup_pull_request(context, repo, "feature", kSha1)),
