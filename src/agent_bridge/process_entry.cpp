@@ -6,6 +6,7 @@
 #include "agent_bridge/cli.h"
 #include "agent_bridge/mcp_server.h"
 #include "platform/process_setup.h"
+#include "platform/std_streams.h"
 
 namespace quillmere {
 namespace {
@@ -62,7 +63,10 @@ int run_process_entry(const std::vector<std::string>& args) {
   if (mode != ProcessMode::kDesktop) platform::ignore_broken_pipe();
   switch (mode) {
     case ProcessMode::kCli: {
-      CliContext context{std::cout, std::cerr, platform::known_folders()};
+      // Not std::cout: on a non-blocking pipe it would drop the rest of a long report.
+      platform::StdoutBuffer output_buffer;
+      std::ostream output(&output_buffer);
+      CliContext context{output, std::cerr, platform::known_folders()};
       return run_cli(cli_args, context);
     }
     case ProcessMode::kHelp:

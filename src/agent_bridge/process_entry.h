@@ -25,7 +25,8 @@ ProcessMode choose_process_mode(const std::vector<std::string>& args,
 
 // Runs the face chosen for `args` and returns the process exit code: the command line's code
 // after "--cli", 0 for help, version and the MCP server. The headless faces ignore SIGPIPE, so a
-// reader that closes standard output early cannot kill the process.
+// reader that closes standard output early cannot kill the process; the command line and the MCP
+// server wait out a non-blocking standard output instead of dropping what does not fit at once.
 int run_process_entry(const std::vector<std::string>& args);
 
 }  // namespace quillmere

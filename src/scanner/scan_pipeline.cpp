@@ -20,6 +20,7 @@
 #include "scanner/repo_discovery.h"
 #include "scanner/repo_worktrees.h"
 #include "scanner/report_summary.h"
+#include "scanner/scan_acceptance.h"
 #include "scanner/scan_roots.h"
 #include "scanner/source_scan.h"
 #include "scanner/worker_pool.h"
@@ -32,18 +33,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The working state of one scan; touched only by the scan's own thread.
+// The working state of one scan besides its accepted items and candidates; touched only by
+// the scan's own thread.
 struct ScanState {
-  std::set<std::string> pinnedKeys;
-  std::set<std::string> seenKeys;
   RepoSet repos;
   std::set<std::string> liveClaudeKeys;
   std::vector<std::pair<AppKind, std::vector<std::string>>> detectedPaths;
   std::vector<ActiveSession> sessions;
   std::vector<FolderCandidate> folderCandidates;
-  std::vector<WorktreeCandidate> worktreeCandidates;
-  std::vector<WorktreeCandidate> deferredLinked;
-  std::vector<ScanItem> items;
 
   ScanState() {
     for (AppKind app : kSummaryOrder) detectedPaths.emplace_back(app, std::vector<std::string>{});
@@ -56,17 +53,6 @@ struct ScanState {
         return;
       }
     }
-  }
-
-  // The first thing registered with a key wins; later ones are dropped.
-  void accept_item(ScanItem item) {
-    if (!seenKeys.insert(path_key(item.path)).second) return;
-    apply_pin(pinnedKeys, items, std::move(item));
-  }
-
-  void accept_candidate(WorktreeCandidate candidate) {
-    if (!seenKeys.insert(path_key(candidate.path)).second) return;
-    worktreeCandidates.push_back(std::move(candidate));
   }
 };
 
@@ -103,7 +89,9 @@ ScanOutcome run_scan(const AppSettings& settings, const platform::KnownFolders& 
   ScanState state;
   ScanProfile profile;
   const double stale_hours = static_cast<double>(settings.staleHoursThreshold);
-  for (const std::string& pinned : settings.pinnedPaths) state.pinnedKeys.insert(path_key(pinned));
+  std::set<std::string> pinned_keys;
+  for (const std::string& pinned : settings.pinnedPaths) pinned_keys.insert(path_key(pinned));
+  ScanAcceptance accepted(std::move(pinned_keys));
 
   SourceContext context;
   context.roots = build_scan_roots(folders);
@@ -144,12 +132,7 @@ ScanOutcome run_scan(const AppSettings& settings, const platform::KnownFolders& 
       run_scan_workers(state.folderCandidates, [&](const FolderCandidate& candidate) {
         return build_folder_item(candidate, context.snapshot, now);
       });
-  for (SourceScanResult& source : sources) {
-    for (ScanItem& item : source.items) state.accept_item(std::move(item));
-  }
-  for (std::optional<ScanItem>& item : folder_items) {
-    if (item) state.accept_item(std::move(*item));
-  }
+  accepted.accept_finished_items(sources, folder_items);
 
   const Clock::time_point worktrees_started = Clock::now();
   const std::vector<std::string> repo_list(state.repos.begin(), state.repos.end());
@@ -158,26 +141,10 @@ ScanOutcome run_scan(const AppSettings& settings, const platform::KnownFolders& 
         return scan_repo_worktrees(repo, state.liveClaudeKeys, now);
       });
 
-  for (SourceScanResult& source : sources) {
-    for (WorktreeCandidate& candidate : source.worktreeCandidates) {
-      state.accept_candidate(std::move(candidate));
-    }
-  }
-  for (RepoScanResult& result : repo_results) {
-    for (ScanItem& item : result.items) state.accept_item(std::move(item));
-    for (WorktreeCandidate& candidate : result.claudeWorktrees) {
-      state.accept_candidate(std::move(candidate));
-    }
-    for (WorktreeCandidate& candidate : result.linkedWorktrees) {
-      state.deferredLinked.push_back(std::move(candidate));
-    }
-  }
-  for (WorktreeCandidate& candidate : state.deferredLinked) {
-    state.accept_candidate(std::move(candidate));
-  }
+  accepted.accept_worktrees(sources, repo_results);
 
   std::vector<WorktreeFacts> facts = run_scan_workers(
-      state.worktreeCandidates,
+      accepted.worktree_candidates(),
       [](const WorktreeCandidate& candidate) { return analyze_worktree(candidate); });
 
   prefetch_pull_requests_profiled(gh, pr_query_keys(facts));
@@ -187,26 +154,25 @@ ScanOutcome run_scan(const AppSettings& settings, const platform::KnownFolders& 
     if (gh.available && fact.githubRepo) {
       pr = lookup_pull_request(gh, fact.githubRepo, fact.branch, fact.headSha);
     }
-    // The key was registered when the candidate was accepted; it is not checked again.
-    apply_pin(state.pinnedKeys, state.items, classify_worktree(fact, pr, stale_hours, now));
+    accepted.add_worktree_item(classify_worktree(fact, pr, stale_hours, now));
   }
   profile.workspaceWorktreesMs = elapsed_ms(Clock::now() - worktrees_started);
 
-  sort_scan_items(state.items);
+  sort_scan_items(accepted.items());
   ScanReport report;
-  report.apps = build_summaries(state.items, state.sessions, state.detectedPaths, context.snapshot,
-                                state.repos.size());
-  const ReportTotals totals = compute_totals(state.items);
+  report.apps = build_summaries(accepted.items(), state.sessions, state.detectedPaths,
+                                context.snapshot, state.repos.size());
+  const ReportTotals totals = compute_totals(accepted.items());
   profile.totalMs = elapsed_ms(Clock::now() - started);
 
   read_scan_counters(profile);
-  profile.totalItems = state.items.size();
+  profile.totalItems = accepted.items().size();
   profile.discoveredRepos = state.repos.size();
 
   report.scannedAtEpoch = now;
   report.durationMs = profile.totalMs;
   report.activeSessions = std::move(state.sessions);
-  report.items = std::move(state.items);
+  report.items = std::move(accepted.items());
   report.totalReclaimableBytes = totals.totalReclaimableBytes;
   report.safeReclaimableBytes = totals.safeReclaimableBytes;
   report.dietReclaimableBytes = totals.dietReclaimableBytes;

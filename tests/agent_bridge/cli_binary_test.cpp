@@ -157,6 +157,29 @@ TEST_F(CliBinaryTest, RefusalsExitTwoBeforeAnythingIsWritten) {
        {"execute", "--proposal", "--confirm"},
        "Confirmation required: --cli execute refuses to run without --confirm (or "
        "--confirm-proposal --confirm). Nothing was deleted."},
+      {"execute, the last --proposal wins over the confirmed one",
+       {"execute", "--proposal", "p1", "--proposal", "p2", "--confirm-proposal", "p1"},
+       "Confirmation required: --cli execute refuses to run without --confirm (or "
+       "--confirm-proposal p2). Nothing was deleted."},
+      {"execute, the last --confirm-proposal wins",
+       {"execute", "--proposal", "p1", "--confirm-proposal", "p1", "--confirm-proposal", "p2"},
+       "Confirmation required: --cli execute refuses to run without --confirm (or "
+       "--confirm-proposal p1). Nothing was deleted."},
+      {"execute missing confirmation value",
+       {"execute", "--proposal", "p1", "--confirm-proposal"},
+       "Missing value after --confirm-proposal"},
+      {"execute missing mode value",
+       {"execute", "--proposal", "p1", "--confirm", "--mode"},
+       "Missing value after --mode"},
+      {"execute mode in other case",
+       {"execute", "--proposal", "p1", "--confirm", "--mode", "Permanent"},
+       "Invalid mode 'Permanent'. Use 'recycle_bin' or 'permanent'."},
+      {"execute, the first error ends the parse",
+       {"execute", "--bogus", "--proposal"},
+       "Unknown option '--bogus'. " + execute_usage},
+      {"execute with options but no --proposal",
+       {"execute", "--confirm", "--force"},
+       execute_usage},
   };
   for (const Case& c : cases) {
     Args args = {"--cli"};

@@ -1,6 +1,7 @@
 // Black-box tests of the command line's scan-based subcommands on a fixture home.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -206,6 +207,70 @@ TEST_F(CliScanBinaryTest, ProposeThenExecuteIntoTheTrash) {
   EXPECT_EQ(again.out, "");
 }
 
+TEST_F(CliScanBinaryTest, RefusalsLeaveARealProposalAndItsItemsAlone) {
+  std::string cache = build_cache();
+  BinaryRun proposed = run({"propose"});
+  ASSERT_EQ(proposed.exit_code, 0) << proposed.err;
+  std::string id = nlohmann::json::parse(proposed.out)["proposalId"];
+  std::string config = home_.roaming() + "/Quillmere";
+  std::string file = config + "/proposals/" + id + ".json";
+  // A valid proposal one folder up: an id that climbs out of the proposals folder must not
+  // reach it.
+  fs::copy_file(file, config + "/x.json");
+  std::string upper = id;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string settings = read_file(config + "/settings.json");
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  };
+  const std::string unconfirmed =
+      "Confirmation required: --cli execute refuses to run without "
+      "--confirm (or --confirm-proposal " +
+      id + "). Nothing was deleted.\n";
+  const Case cases[] = {
+      {"no confirmation", {"execute", "--proposal", id}, 2, unconfirmed},
+      {"confirmation in other case",
+       {"execute", "--proposal", id, "--confirm-proposal", upper},
+       2,
+       unconfirmed},
+      {"confirmation of an earlier id",
+       {"execute", "--proposal", "other", "--proposal", id, "--confirm-proposal", "other"},
+       2,
+       unconfirmed},
+      {"bad mode",
+       {"execute", "--proposal", id, "--confirm", "--mode", "trash"},
+       2,
+       "Invalid mode 'trash'. Use 'recycle_bin' or 'permanent'.\n"},
+      {"climbing id",
+       {"execute", "--proposal", "../x", "--confirm"},
+       1,
+       "Invalid proposal_id format\n"},
+      {"climbing into the folder",
+       {"execute", "--proposal", "../proposals/" + id, "--confirm"},
+       1,
+       "Invalid proposal_id format\n"},
+      {"id with the file extension",
+       {"execute", "--proposal", id + ".json", "--confirm"},
+       1,
+       "Invalid proposal_id format\n"},
+  };
+  for (const Case& c : cases) {
+    BinaryRun r = run(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_TRUE(fs::exists(cache)) << c.name << ": nothing may be removed";
+    EXPECT_TRUE(fs::exists(file)) << c.name << ": the proposal stays";
+    EXPECT_TRUE(fs::exists(config + "/x.json")) << c.name;
+    EXPECT_FALSE(fs::exists(home_.local() + "/Trash")) << c.name;
+    EXPECT_EQ(read_file(config + "/settings.json"), settings) << c.name << ": no statistics";
+  }
+}
+
 TEST_F(CliScanBinaryTest, CautiousProposalNeedsForce) {
   std::string cache = build_cache();
   BinaryRun proposed = run({"propose"});
@@ -268,6 +333,44 @@ TEST_F(CliScanBinaryTest, WarnsWhenTheItemsToolWasRunning) {
                                    ") was removed \u2014 part of the active environment may "
                                    "have been deleted."}));
   EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(CliScanBinaryTest, ANonBlockingStandardOutputGetsTheWholeReport) {
+  // 400 sessions make a report of several pipe buffers. The reader's pipe is non-blocking and
+  // it starts reading only after a pause, so writes meet a full pipe and must wait rather than
+  // drop the rest of the report. perl (an essential Debian package) sets the flag.
+  std::int64_t now = test_support::now_epoch();
+  for (int i = 0; i < 400; ++i) {
+    std::string name = ".claude/file-history/sess-" + std::to_string(1000 + i);
+    home_.write_sized_file(name + "/data", 100);
+    home_.set_tree_time(name, now - 100 * 3600);
+  }
+  const std::string script = R"(
+use Fcntl;
+pipe(my $out_r, my $out_w) or die;
+my $flags = fcntl($out_w, F_GETFL, 0); fcntl($out_w, F_SETFL, $flags | O_NONBLOCK) or die;
+my $pid = fork();
+if (!$pid) { close $out_r; open(STDOUT, '>&', $out_w) or die; exec @ARGV or die; }
+close $out_w;
+sleep 1;
+local $/; my $text = <$out_r>;
+waitpid($pid, 0);
+print $text;
+exit($? >> 8);
+)";
+  std::vector<std::string> argv = test_support::private_pids_prefix();
+  argv.insert(argv.end(), {"perl", "-e", script, QUILLMERE_BINARY, "--cli", "scan"});
+  platform::ChildOptions options;
+  options.capture_stderr = true;
+  options.extra_env = {"HOME=" + home_.home(), "XDG_CONFIG_HOME=" + home_.roaming(),
+                       "XDG_DATA_HOME=" + home_.local(),
+                       "PATH=" + home_.home() + "/bin:/usr/local/bin:/usr/bin:/bin"};
+  platform::ChildResult r = platform::run_child(argv, options);
+  ASSERT_TRUE(r.ok()) << r.error << r.err;
+  ASSERT_GT(r.out.size(), std::size_t{4} << 16) << "the report outgrows a pipe";
+  nlohmann::json report = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << "cut after " << r.out.size() << " bytes";
+  EXPECT_EQ(report["items"].size(), 400u);
 }
 
 TEST_F(CliScanBinaryTest, ClosedStandardOutputDoesNotKillTheProgram) {

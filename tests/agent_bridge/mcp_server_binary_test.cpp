@@ -182,6 +182,46 @@ TEST_F(McpServerBinaryTest, NoStandardInputReturnsAtOnce) {
   EXPECT_EQ(empty.err, "");
 }
 
+TEST_F(McpServerBinaryTest, NonBlockingStandardStreamsAreWaitedFor) {
+  // Some clients hand over pipes whose descriptions are non-blocking. An empty pipe then reads
+  // as "try again", not as the end of input, and a full one refuses writes for a moment: the
+  // server must wait in both cases. perl (an essential Debian package) sets the flag; the
+  // request comes after a pause, so the server's first read finds the pipe empty, and the
+  // replies are read only after a second pause, so its writes fill the pipe first.
+  const std::string script = R"(
+use Fcntl;
+$SIG{PIPE} = 'IGNORE';
+pipe(my $in_r, my $in_w) or die; pipe(my $out_r, my $out_w) or die;
+for my $fh ($in_r, $out_w) {
+  my $flags = fcntl($fh, F_GETFL, 0); fcntl($fh, F_SETFL, $flags | O_NONBLOCK) or die;
+}
+my $pid = fork();
+if (!$pid) {
+  close $in_w; close $out_r;
+  open(STDIN, '<&', $in_r) or die; open(STDOUT, '>&', $out_w) or die;
+  exec @ARGV or die;
+}
+close $in_r; close $out_w;
+select((select($in_w), $| = 1)[0]);
+sleep 1;
+for my $i (1 .. 2000) { print $in_w "{\"id\":$i,\"method\":\"ping\"}\n"; }
+close $in_w;
+sleep 1;
+my $lines = 0; $lines++ while <$out_r>;
+waitpid($pid, 0);
+print "$lines ", $? >> 8, "\n";
+)";
+  platform::ChildOptions options;
+  options.capture_stderr = true;
+  options.extra_env = {"HOME=" + home_.home(), "XDG_CONFIG_HOME=" + home_.roaming(),
+                       "XDG_DATA_HOME=" + home_.local()};
+  platform::ChildResult r =
+      platform::run_child({"perl", "-e", script, QUILLMERE_BINARY, "--mcp"}, options);
+  ASSERT_TRUE(r.ok()) << r.error << r.out << r.err;
+  EXPECT_EQ(r.out, "2000 0\n") << "every ping answered, exit 0";
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(McpServerBinaryTest, AClientThatStopsReadingDoesNotStopTheServer) {
   // More replies than a pipe holds go to a reader that has closed its end, so writes fail with
   // EPIPE; the server must go on to the last request, whose scan writes the settings file.

@@ -291,6 +291,82 @@ TEST_F(McpToolsBinaryTest, ExecuteRunsInTheTrashWhateverTheModeType) {
   EXPECT_EQ(replies[2].text, "Invalid proposal_id format");
 }
 
+TEST_F(McpToolsBinaryTest, RefusedExecutionsLeaveARealProposalAlone) {
+  if (!private_pids_) GTEST_SKIP() << test_support::private_pids_unavailable();
+  build_items();
+  std::vector<ToolReply> proposed = call({{"quillmere_propose_cleanup", {{"preset", "express"}}}});
+  ASSERT_FALSE(proposed[0].is_error) << proposed[0].text;
+  std::string id = proposed[0].value["proposalId"];
+  std::string config = home_.roaming() + "/Quillmere";
+  std::string file = config + "/proposals/" + id + ".json";
+  // A valid proposal one folder up: an id that climbs out of the proposals folder must not
+  // reach it.
+  fs::copy_file(file, config + "/x.json");
+  const std::string settings = read_file(settings_file());
+
+  const std::string permission =
+      "Permission required: user_confirmed must be true after asking the user for approval.";
+  const std::string permanent =
+      "Permanent deletion is disabled in MCP mode for safety. Use mode: 'recycle_bin'.";
+  struct Case {
+    const char* name;
+    json arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no confirmation", {{"proposal_id", id}}, permission},
+      {"confirmation false", {{"proposal_id", id}, {"user_confirmed", false}}, permission},
+      {"confirmation as text", {{"proposal_id", id}, {"user_confirmed", "true"}}, permission},
+      {"confirmation 1", {{"proposal_id", id}, {"user_confirmed", 1}}, permission},
+      {"confirmation in an array", {{"proposal_id", id}, {"user_confirmed", {true}}}, permission},
+      {"permanent",
+       {{"proposal_id", id}, {"user_confirmed", true}, {"mode", "permanent"}},
+       permanent},
+      {"mode in other case",
+       {{"proposal_id", id}, {"user_confirmed", true}, {"mode", "Recycle_Bin"}},
+       permanent},
+      {"empty mode", {{"proposal_id", id}, {"user_confirmed", true}, {"mode", ""}}, permanent},
+      {"climbing id",
+       {{"proposal_id", "../x"}, {"user_confirmed", true}},
+       "Invalid proposal_id format"},
+      {"climbing into the folder",
+       {{"proposal_id", "../proposals/" + id}, {"user_confirmed", true}},
+       "Invalid proposal_id format"},
+      {"absolute path",
+       {{"proposal_id", config + "/x"}, {"user_confirmed", true}},
+       "Invalid proposal_id format"},
+      {"empty id", {{"proposal_id", ""}, {"user_confirmed", true}}, "Invalid proposal_id format"},
+  };
+  std::vector<std::pair<std::string, json>> calls;
+  for (const Case& c : cases) calls.emplace_back("quillmere_execute_cleanup", c.arguments);
+  std::vector<ToolReply> replies = call(calls);
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    EXPECT_TRUE(replies[i].is_error) << cases[i].name;
+    EXPECT_EQ(replies[i].text, cases[i].error) << cases[i].name;
+  }
+  EXPECT_TRUE(fs::exists(claude_cache_)) << "nothing may be removed";
+  EXPECT_TRUE(fs::exists(home_.path(".codex/cache/blob")));
+  EXPECT_TRUE(fs::exists(file)) << "the proposal stays";
+  EXPECT_TRUE(fs::exists(config + "/x.json"));
+  EXPECT_FALSE(fs::exists(home_.local() + "/Trash"));
+  EXPECT_EQ(read_file(settings_file()), settings) << "no statistics were recorded";
+
+  // A mode that is not text means the Trash: the proposal runs, and nothing is lost for good.
+  std::vector<ToolReply> executed =
+      call({{"quillmere_execute_cleanup",
+             {{"proposal_id", id}, {"user_confirmed", true}, {"mode", 5}}}});
+  ASSERT_FALSE(executed[0].is_error) << executed[0].text;
+  EXPECT_EQ(executed[0].value["result"]["succeeded"], 2);
+  EXPECT_FALSE(fs::exists(claude_cache_));
+  EXPECT_TRUE(fs::exists(home_.local() + "/Trash/files/cache/models/blob.bin"));
+  EXPECT_TRUE(fs::exists(home_.local() + "/Trash/files/cache_2/blob"))
+      << "both caches went to the Trash";
+  json saved = json::parse(read_file(settings_file()));
+  EXPECT_EQ(saved["totalFreedDiskBytes"], 0);
+  EXPECT_EQ(saved["totalTrashedBytes"], executed[0].value["result"]["totalFreedBytes"]);
+  EXPECT_TRUE(fs::exists(config + "/x.json")) << "the copy outside the folder is untouched";
+}
+
 TEST_F(McpToolsBinaryTest, ProposeThenExecuteIntoTheTrashAndNotify) {
   if (!private_pids_) GTEST_SKIP() << test_support::private_pids_unavailable();
   build_items();

@@ -59,8 +59,9 @@ class ScanPipelineBinaryTest : public ::testing::Test {
     return {child.started && !child.timed_out ? child.exit_code : -1, child.out, child.err};
   }
 
-  json scan_json() const {
+  json scan_json() {
     BinaryResult result = run("scan");
+    last_out_ = result.out;
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_TRUE(result.err.empty()) << result.err;
     EXPECT_FALSE(result.out.empty());
@@ -72,6 +73,7 @@ class ScanPipelineBinaryTest : public ::testing::Test {
 
   GitSandbox git_;  // first: it points HOME at itself before anything runs git
   FakeHome home_;
+  std::string last_out_;  // the standard output of the last scan_json()
 };
 
 TEST_F(ScanPipelineBinaryTest, EmptyMachineGivesSixEmptyAppsAndZeroTotals) {
@@ -95,6 +97,18 @@ TEST_F(ScanPipelineBinaryTest, EmptyMachineGivesSixEmptyAppsAndZeroTotals) {
   EXPECT_EQ(report["dietReclaimableBytes"], 0);
   EXPECT_EQ(report["ghAvailable"], false);
   EXPECT_TRUE(report["ghUser"].is_null());
+
+  // The report's own keys, in their fixed order (the parsed object does not keep it).
+  std::vector<std::string> keys;
+  std::size_t at = 0;
+  while ((at = last_out_.find("\n  \"", at)) != std::string::npos) {
+    at += 4;
+    keys.push_back(last_out_.substr(at, last_out_.find('"', at) - at));
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"scannedAtEpoch", "durationMs", "apps",
+                                            "activeSessions", "items", "totalReclaimableBytes",
+                                            "safeReclaimableBytes", "dietReclaimableBytes",
+                                            "workspaceRoots", "ghAvailable", "ghUser"}));
 }
 
 TEST_F(ScanPipelineBinaryTest, ProfilePrintsTheEighteenKeysInOrder) {
@@ -402,6 +416,10 @@ TEST_F(ScanPipelineFixtureTest, ReportsEveryWorktreeKindWithItsStateRiskAndNote)
     if (item["isPinned"] == false) diet += item["heavyArtifactsBytes"].get<std::uint64_t>();
   }
   EXPECT_GT(total, 0u);
+  std::set<std::string> ids;
+  for (const json& item : report["items"]) {
+    EXPECT_TRUE(ids.insert(item["id"].get<std::string>()).second) << "repeated id " << item["id"];
+  }
   EXPECT_EQ(report["totalReclaimableBytes"], total);
   EXPECT_EQ(report["safeReclaimableBytes"], safe);
   EXPECT_EQ(report["dietReclaimableBytes"], diet);

@@ -43,9 +43,9 @@ TEST(ReportOrderTest, ReclaimableStates) {
     SessionState state;
     bool want;
   } cases[] = {
-      {SessionState::kActive, false},        {SessionState::kOrphaned, true},
+      {SessionState::kActive, false},         {SessionState::kOrphaned, true},
       {SessionState::kInactiveSession, true}, {SessionState::kSafeCache, true},
-      {SessionState::kNeedsReview, true},    {SessionState::kProtected, false},
+      {SessionState::kNeedsReview, true},     {SessionState::kProtected, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_reclaimable(c.state), c.want) << wire_name(c.state);
@@ -79,6 +79,77 @@ TEST(ReportTotalsTest, PinnedActiveAndCautionItems) {
   EXPECT_EQ(t.dietReclaimableBytes, 1u + 30u + 500u);
 }
 
+TEST(ReportTotalsTest, EachTotalChecksItsOwnConditions) {
+  struct Row {
+    const char* name;
+    SessionState state;
+    RiskLevel risk;
+    bool autoSelect;
+    bool pinned;
+    std::uint64_t total, safe, diet;  // what the item adds (size 100, heavy 7)
+  };
+  const Row rows[] = {
+      {"safe, auto, unpinned", SessionState::kOrphaned, RiskLevel::kSafeZeroLoss, true, false, 100,
+       100, 7},
+      {"safe but not auto-selectable", SessionState::kInactiveSession, RiskLevel::kSafeZeroLoss,
+       false, false, 100, 0, 7},
+      {"auto but history_old", SessionState::kInactiveSession, RiskLevel::kHistoryOld, true, false,
+       100, 0, 7},
+      {"needs_review counts", SessionState::kNeedsReview, RiskLevel::kSafeZeroLoss, true, false,
+       100, 100, 7},
+      {"pinned though reclaimable", SessionState::kSafeCache, RiskLevel::kSafeZeroLoss, true, true,
+       100, 0, 0},
+      {"active never counts", SessionState::kActive, RiskLevel::kSafeZeroLoss, true, false, 0, 0,
+       0},
+      {"protected never counts", SessionState::kProtected, RiskLevel::kSafeZeroLoss, true, false, 0,
+       0, 0},
+  };
+  for (const Row& row : rows) {
+    auto i = make_item(row.name, AppKind::kCursor, row.state, 100);
+    i.riskLevel = row.risk;
+    i.safeToAutoSelect = row.autoSelect;
+    i.isPinned = row.pinned;
+    i.heavyArtifactsBytes = 7;
+    const auto t = compute_totals({i});
+    EXPECT_EQ(t.totalReclaimableBytes, row.total) << row.name;
+    EXPECT_EQ(t.safeReclaimableBytes, row.safe) << row.name;
+    EXPECT_EQ(t.dietReclaimableBytes, row.diet) << row.name;
+  }
+}
+
+TEST(ReportSummaryTest, PinnedItemsCountButAddNoBytesAndDirtyWorktreesDo) {
+  auto pinned = make_item("pinned", AppKind::kGitWorkspace, SessionState::kProtected, 1000);
+  pinned.isPinned = true;
+  auto dirty = make_item("dirty", AppKind::kGitWorkspace, SessionState::kNeedsReview, 300);
+  dirty.riskLevel = RiskLevel::kCautionBackup;
+  const auto s = build_summaries({pinned, dirty}, {}, {}, ProcessSnapshot{}, 1);
+  ASSERT_EQ(s.size(), 6u);
+  EXPECT_EQ(s[5].totalItems, 2u);
+  EXPECT_EQ(s[5].reclaimableBytes, 300u);
+  EXPECT_EQ(s[5].detectedPaths, std::vector<std::string>{"1 Git repositories scanned"});
+}
+
+TEST(ReportSummaryTest, EachToolFollowsItsOwnRunningFlag) {
+  const struct {
+    const char* name;
+    bool ProcessSnapshot::*flag;
+    std::size_t index;
+  } rows[] = {
+      {"claude", &ProcessSnapshot::claude, 0}, {"antigravity", &ProcessSnapshot::antigravity, 1},
+      {"cursor", &ProcessSnapshot::cursor, 2}, {"codex", &ProcessSnapshot::codex_chat_gpt, 3},
+      {"hermes", &ProcessSnapshot::hermes, 4},
+  };
+  for (const auto& row : rows) {
+    ProcessSnapshot snapshot;
+    snapshot.*row.flag = true;
+    const auto s = build_summaries({}, {}, {}, snapshot, 0);
+    ASSERT_EQ(s.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(s[i].processRunning, i == row.index) << row.name << " summary " << i;
+    }
+  }
+}
+
 TEST(ReportSummaryTest, SixSummariesInReportOrderWithCounts) {
   std::vector<ScanItem> items = {
       make_item("c1", AppKind::kClaude, SessionState::kOrphaned, 10),
@@ -102,8 +173,8 @@ TEST(ReportSummaryTest, SixSummariesInReportOrderWithCounts) {
 
   const auto s = build_summaries(items, sessions, detected, snapshot, 12);
   ASSERT_EQ(s.size(), 6u);
-  const AppKind order[] = {AppKind::kClaude, AppKind::kAntigravity, AppKind::kCursor,
-                           AppKind::kCodexChatGpt, AppKind::kHermes, AppKind::kGitWorkspace};
+  const AppKind order[] = {AppKind::kClaude,       AppKind::kAntigravity, AppKind::kCursor,
+                           AppKind::kCodexChatGpt, AppKind::kHermes,      AppKind::kGitWorkspace};
   for (std::size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(s[i].app, order[i]) << i;
     EXPECT_EQ(s[i].label, app_label(order[i])) << i;
@@ -116,8 +187,7 @@ TEST(ReportSummaryTest, SixSummariesInReportOrderWithCounts) {
   EXPECT_TRUE(s[4].processRunning);  // Hermes runs even with no item
   EXPECT_EQ(s[4].totalItems, 0u);
   EXPECT_EQ(s[4].activeSessionsCount, 1u);
-  EXPECT_EQ(s[5].detectedPaths,
-            (std::vector<std::string>{"/w", "12 Git repositories scanned"}));
+  EXPECT_EQ(s[5].detectedPaths, (std::vector<std::string>{"/w", "12 Git repositories scanned"}));
   EXPECT_FALSE(s[5].processRunning);
   EXPECT_EQ(s[5].reclaimableBytes, 5u);
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +200,23 @@ TEST_F(ScanPipelineTest, ReportIsInReportOrderAndTotalsMatchTheItems) {
   EXPECT_GE(report.dietReclaimableBytes, 29000u);
 }
 
+// Without workspace roots the repository pass still visits the repositories the agents name.
+TEST_F(ScanPipelineTest, WithoutWorkspaceRootsTheSourcesRepositoriesAreScanned) {
+  const std::string repo = make_repo("solo");
+  const std::string codex =
+      git_.add_worktree(repo, home_.path(".codex/worktrees/cd34/solo"), {"-b", "cx"});
+  const std::string linked = git_.add_worktree(repo, git_.path("trees/solo-x"), {"-b", "x"});
+
+  ScanReport report = scan();
+  EXPECT_TRUE(report.workspaceRoots.empty());
+  EXPECT_EQ(profile_.discoveredRepos, 1u);
+  ASSERT_EQ(with_path(report, codex).size(), 1u);
+  EXPECT_EQ(with_path(report, codex)[0]->parentRepo, repo);
+  ASSERT_EQ(with_path(report, linked).size(), 1u);
+  EXPECT_EQ(with_path(report, linked)[0]->id, "git-wt::" + path_key(linked));
+  EXPECT_EQ(report.apps[5].detectedPaths, std::vector<std::string>{"1 Git repositories scanned"});
+}
+
 TEST_F(ScanPipelineTest, SecondScanStartsTheCountersAgain) {
   const std::string repo = make_repo("lib");
   settings_.workspaceRoots = {git_.path("work")};
@@ -209,6 +229,72 @@ TEST_F(ScanPipelineTest, SecondScanStartsTheCountersAgain) {
   EXPECT_EQ(profile_.calcWtSizeCalls, 2u);
   EXPECT_EQ(profile_.ghPrCalls, first.ghPrCalls);
   EXPECT_EQ(profile_.calcDirSizeCalls, first.calcDirSizeCalls);
+}
+
+// A logged-in stand-in gh that writes every command line it gets to a log, first on PATH for
+// the test's duration.
+class StandInGh {
+ public:
+  explicit StandInGh(const FakeHome& home) : log_(home.root() + "/gh.log") {
+    const std::string script = home.write_file(home.root() + "/gh-bin/gh",
+                                               "#!/bin/sh\n"
+                                               "echo \"$*\" >> '" +
+                                                   log_ +
+                                                   "'\n"
+                                                   "case \"$*\" in\n"
+                                                   "  'api user --jq .login') echo octo ;;\n"
+                                                   "  'pr list '*) echo '[]' ;;\n"
+                                                   "  *) exit 1 ;;\n"
+                                                   "esac\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    saved_path_ = path ? path : "";
+    const std::string new_path = home.root() + "/gh-bin:" + saved_path_;
+    setenv("PATH", new_path.c_str(), 1);
+  }
+  ~StandInGh() { setenv("PATH", saved_path_.c_str(), 1); }
+  StandInGh(const StandInGh&) = delete;
+  StandInGh& operator=(const StandInGh&) = delete;
+
+  // The "pr ..." command lines gh received.
+  std::vector<std::string> pr_calls() const {
+    std::vector<std::string> out;
+    std::ifstream in(log_);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("pr ", 0) == 0) out.push_back(line);
+    }
+    return out;
+  }
+
+ private:
+  std::string log_;
+  std::string saved_path_;
+};
+
+TEST_F(ScanPipelineTest, NoGitHubWorktreeMeansNoLookUpEvenWhenGhIsLoggedIn) {
+  StandInGh gh(home_);
+  settings_.githubIntegrationEnabled = true;
+  const std::string repo = git_.init_repo("work/local");
+  git_.commit(repo, "a.txt");
+  settings_.workspaceRoots = {git_.path("work")};
+  git_.add_worktree(repo, git_.path("trees/local-a"), {"-b", "a"});
+  git_.add_worktree(repo, git_.path("trees/local-b"), {"-b", "b"});
+
+  ScanReport report = scan();
+  EXPECT_TRUE(report.ghAvailable);
+  EXPECT_EQ(report.ghUser, "octo");
+  EXPECT_EQ(profile_.calcWtSizeCalls, 2u);
+  EXPECT_EQ(profile_.ghPrCalls, 0u);
+  EXPECT_EQ(profile_.ghPrMs, 0u);
+  EXPECT_TRUE(gh.pr_calls().empty());
+
+  // The near miss: one of them gets a GitHub remote, and only its repository is listed.
+  git_.add_github_origin(repo, "acme/local");
+  scan();
+  EXPECT_EQ(profile_.ghPrCalls, 2u);
+  const std::vector<std::string> calls = gh.pr_calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].rfind("pr list --repo acme/local ", 0), 0u) << calls[0];
 }
 
 TEST(ScanRootsTest, BuildsTheSevenListsAndFillsUnresolvedFolders) {

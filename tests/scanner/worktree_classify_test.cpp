@@ -156,6 +156,103 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
        [](WorktreeFacts&, std::optional<GhPr>& pr) { pr = pr_with(15, "OPENED"); },
        "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kInactiveSession, false,
        "Linked worktree"},
+      {"closed pr, merged locally: no pr prefix",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.mergedLocal = true;
+         f.mtime = kNow - 30 * 3600;
+         pr = pr_with(16, "CLOSED");
+       },
+       "branch_merged_local", RiskLevel::kSafeZeroLoss, SessionState::kOrphaned, true,
+       "Merged locally into default branch — Linked worktree"},
+      {"closed pr, dirty",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.dirty = true;
+         pr = pr_with(17, "closed");
+       },
+       "dirty_worktree", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
+       "Linked worktree"},
+      {"near-miss state MERGE is not merged",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.mtime = kNow - 30 * 3600;
+         pr = pr_with(18, "MERGE");
+       },
+       "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kInactiveSession, true,
+       "Linked worktree"},
+      {"permanent alone",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.permanent = true;
+         f.mtime = kNow - 30 * 3600;
+       },
+       "permanent_branch", RiskLevel::kProtectedActive, SessionState::kProtected, false,
+       "Protected permanent checkout/branch — Linked worktree"},
+      {"permanent note hides a merged pr",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.permanent = true;
+         pr = pr_with(19, "MERGED");
+       },
+       "permanent_branch", RiskLevel::kProtectedActive, SessionState::kProtected, false,
+       "Protected permanent checkout/branch — Linked worktree"},
+      {"active orphan with merged pr",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.candidate.active = true;
+         f.candidate.orphan = true;
+         pr = pr_with(20, "MERGED");
+       },
+       "active_session", RiskLevel::kProtectedActive, SessionState::kActive, false,
+       "GitHub PR #20 merged — Linked worktree"},
+      {"active, merged locally",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.candidate.active = true;
+         f.mergedLocal = true;
+       },
+       "active_session", RiskLevel::kProtectedActive, SessionState::kActive, false,
+       "Merged locally into default branch — Linked worktree"},
+      {"open pr on an orphan, stale",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.candidate.orphan = true;
+         f.mergedLocal = true;
+         f.mtime = kNow - 30 * 3600;
+         pr = pr_with(21, "open");
+       },
+       "pr_open", RiskLevel::kCautionBackup, SessionState::kNeedsReview, false,
+       "GitHub PR #21 still open — Linked worktree"},
+      {"dirty orphan, no pr",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.dirty = true;
+         f.candidate.orphan = true;
+       },
+       "dirty_worktree", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
+       "Linked worktree"},
+      {"unpushed, stale orphan, no pr",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.unpushed = 2;
+         f.candidate.orphan = true;
+         f.mtime = kNow - 30 * 3600;
+       },
+       "unpushed_commits", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
+       "Linked worktree"},
+      {"unpushed with open pr",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.unpushed = 4;
+         pr = pr_with(22, "OPEN");
+       },
+       "pr_open", RiskLevel::kCautionBackup, SessionState::kNeedsReview, false,
+       "GitHub PR #22 still open — Linked worktree"},
+      {"merged pr over git saying not merged, young",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.mergedLocal = false;
+         f.mtime = kNow;
+         pr = pr_with(23, "Merged");
+       },
+       "pr_merged_clean", RiskLevel::kSafeZeroLoss, SessionState::kOrphaned, true,
+       "GitHub PR #23 merged — Linked worktree"},
+      {"merged locally, just under the threshold",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.mergedLocal = true;
+         f.mtime = kNow - 24 * 3600 + 1;
+       },
+       "branch_merged_local", RiskLevel::kSafeZeroLoss, SessionState::kOrphaned, false,
+       "Merged locally into default branch — Linked worktree"},
       {"inactive, stale",
        [](WorktreeFacts& f, std::optional<GhPr>&) { f.mtime = kNow - 25 * 3600; },
        "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kInactiveSession, true,
