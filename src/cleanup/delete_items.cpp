@@ -35,6 +35,21 @@ StepResult failed(const char* text, const std::string& reason) {
   return {false, false, error};
 }
 
+constexpr std::string_view kReplacementCharacter = "\xef\xbf\xbd";  // U+FFFD
+
+// The failure text of `item`'s removal in `mode`, with "{}" for the reason.
+const char* failure_text(const ScanItem& item, DeleteMode mode) {
+  if (mode == DeleteMode::kRecycleBin) return "Failed to move to Trash: {}";
+  switch (item.category) {
+    case ItemCategory::kWorktree:
+      return "Failed to delete worktree: {}";
+    case ItemCategory::kOrphanedGitMeta:
+      return "Failed to delete metadata: {}";
+    default:
+      return "Failed to remove directory: {}";
+  }
+}
+
 // Metadata readable with links followed; anything else counts as gone.
 bool exists_followed(const std::string& path) {
   std::error_code ec;
@@ -115,6 +130,11 @@ StepResult remove_item(const ScanItem& item, DeleteMode mode, const RemovalConte
     return {false, false, kProtectedPathText};
   }
   if (!exists_followed(item.path)) {
+    // Paths become text with U+FFFD for bytes that are not UTF-8, and such a path names nothing
+    // on disk: the real folder is still there, so this is a failure, not an item already gone.
+    if (item.path.find(kReplacementCharacter) != std::string::npos) {
+      return failed(failure_text(item, mode), "its name on disk is not valid UTF-8");
+    }
     prune_when_known(item);
     return vanished();
   }

@@ -477,5 +477,25 @@ TEST_F(DeleteItemsTest, NeverRemovesWhatAPathCutAtANulByteWouldName) {
   EXPECT_TRUE(is_protected_path(odd, context_.protected_folders));
 }
 
+// A name that is not valid UTF-8 reaches the item as text with U+FFFD in it, which names
+// nothing on disk: the removal must fail, not report a missing path as already gone.
+TEST_F(DeleteItemsTest, FailsForANameThatIsNotValidUtf8InsteadOfCallingItGone) {
+  const std::string real = sandbox_.path("cache/sess-\xff");
+  write_text(real + "/data.bin", "data");
+  const std::string shown = sandbox_.path("cache/sess-\xef\xbf\xbd");
+  for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+    CleanupResult result = delete_items({item("odd", shown, ItemCategory::kCache)}, mode, context_);
+    ASSERT_EQ(result.outcomes.size(), 1u);
+    EXPECT_FALSE(result.outcomes[0].success) << static_cast<int>(mode);
+    EXPECT_EQ(result.failed, 1u);
+    EXPECT_EQ(read_text(real + "/data.bin"), "data");
+  }
+  // A truly gone path without a replacement character still counts as gone.
+  CleanupResult gone =
+      delete_items({item("gone", sandbox_.path("cache/never-there"), ItemCategory::kCache)},
+                   DeleteMode::kPermanent, context_);
+  EXPECT_TRUE(gone.outcomes[0].success);
+}
+
 }  // namespace
 }  // namespace quillmere
