@@ -1,4 +1,5 @@
-// The user's profile, roaming and local application-data folders, resolved once from the environment.
+// The user's profile, roaming and local application-data folders, resolved once from the
+// environment.
 #pragma once
 
 #include <string>
@@ -6,9 +7,9 @@
 namespace quillmere::platform {
 
 struct KnownFolders {
-  std::string profile;        // $HOME when absolute, else the password database's home, else "."
-  std::string roaming_data;   // $XDG_CONFIG_HOME when absolute, else profile + "/.config"
-  std::string local_data;     // $XDG_DATA_HOME when absolute, else profile + "/.local/share"
+  std::string profile;       // $HOME when absolute, else the password database's home, else "."
+  std::string roaming_data;  // $XDG_CONFIG_HOME when absolute, else profile + "/.config"
+  std::string local_data;    // $XDG_DATA_HOME when absolute, else profile + "/.local/share"
 };
 
 // Reads HOME, XDG_CONFIG_HOME and XDG_DATA_HOME now. Callers resolve once and pass it down.

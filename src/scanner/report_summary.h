@@ -12,9 +12,9 @@
 namespace quillmere {
 
 // The order of the summaries in a report (not AppKind's declaration order).
-inline constexpr AppKind kSummaryOrder[] = {AppKind::kClaude,       AppKind::kAntigravity,
-                                            AppKind::kCursor,       AppKind::kCodexChatGpt,
-                                            AppKind::kHermes,       AppKind::kGitWorkspace};
+inline constexpr AppKind kSummaryOrder[] = {AppKind::kClaude, AppKind::kAntigravity,
+                                            AppKind::kCursor, AppKind::kCodexChatGpt,
+                                            AppKind::kHermes, AppKind::kGitWorkspace};
 
 // True for the states whose items may be reclaimed: orphaned, inactive_session, safe_cache and
 // needs_review.

@@ -41,6 +41,8 @@ struct SourceScanResult {
 };
 
 // An empty result.
-inline SourceScanResult new_scan_accumulator() { return {}; }
+inline SourceScanResult new_scan_accumulator() {
+  return {};
+}
 
 }  // namespace quillmere

@@ -1,7 +1,7 @@
 #include "text/text.h"
 
-#include <unicode/uchar.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 namespace quillmere::text {
@@ -130,7 +130,9 @@ std::string to_lower(std::string_view utf8) {
   return out;
 }
 
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool is_white_space(char32_t c) {
+  return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
 std::string_view trim_white_space(std::string_view utf8) {
   // Find the first and last non-white scalar.
@@ -154,7 +156,9 @@ std::string_view trim_white_space(std::string_view utf8) {
   return utf8.substr(begin, end - begin);
 }
 
-bool is_blank(std::string_view utf8) { return trim_white_space(utf8).empty(); }
+bool is_blank(std::string_view utf8) {
+  return trim_white_space(utf8).empty();
+}
 
 std::size_t count_scalars(std::string_view utf8) {
   std::size_t n = 0;

@@ -15,12 +15,15 @@ TEST(TextTest, ToTextLossyReplacesEachIllFormedSubpart) {
   const LossyCase cases[] = {
       {"ascii", "abc", "abc"},
       {"valid two-byte", "caf\xc3\xa9", "caf\xc3\xa9"},
-      {"lone 0xFF", "a\xff" "b", "a\xef\xbf\xbd" "b"},
+      {"lone 0xFF",
+       "a\xff"
+       "b",
+       "a\xef\xbf\xbd"
+       "b"},
       {"truncated three-byte", "\xe2\x82", "\xef\xbf\xbd"},
       {"overlong", "\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},
       {"surrogate", "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
-      {"above U+10FFFF", "\xf4\x90\x80\x80",
-       "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(to_text_lossy(c.in), c.want) << c.name;
@@ -30,9 +33,9 @@ TEST(TextTest, ToTextLossyReplacesEachIllFormedSubpart) {
 
 TEST(TextTest, LowerCaseIsFullUnicodeMapping) {
   EXPECT_EQ(to_lower("C:\\Users\\ME"), "c:\\users\\me");
-  EXPECT_EQ(to_lower("\xc3\x84rger"), "\xc3\xa4rger");         // Ärger
-  EXPECT_EQ(to_lower("\xc4\xb0"), "i\xcc\x87");                  // İ -> i + combining dot
-  EXPECT_EQ(to_lower("\xce\x9f\xce\x94\xce\x9f\xce\xa3"),          // ΟΔΟΣ -> οδος (final sigma)
+  EXPECT_EQ(to_lower("\xc3\x84rger"), "\xc3\xa4rger");     // Ärger
+  EXPECT_EQ(to_lower("\xc4\xb0"), "i\xcc\x87");            // İ -> i + combining dot
+  EXPECT_EQ(to_lower("\xce\x9f\xce\x94\xce\x9f\xce\xa3"),  // ΟΔΟΣ -> οδος (final sigma)
             "\xce\xbf\xce\xb4\xce\xbf\xcf\x82");
 }
 
