@@ -22,8 +22,10 @@ struct FileRead {
 
 // Reads the whole file at `path`. Links are followed; anything that is not a regular file once
 // opened (a folder, a FIFO, a device) is refused as kFailed with EISDIR or EINVAL, without
-// blocking on it.
-FileRead read_whole_file(const std::string& path);
+// blocking on it. A file holding more than `max_bytes` (even one that grows while it is read)
+// is refused as kFailed with EFBIG after reading at most `max_bytes` + 1 bytes.
+FileRead read_whole_file(const std::string& path,
+                         std::size_t max_bytes = static_cast<std::size_t>(-1));
 
 // Replaces the file at `path` with exactly `bytes`: writes a new file beside it in the same
 // folder (mode 0666 less the umask), flushes it to disk and renames it over `path`. A reader, and

@@ -51,7 +51,7 @@ int write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-FileRead read_whole_file(const std::string& path) {
+FileRead read_whole_file(const std::string& path, std::size_t max_bytes) {
   FileRead result;
   // O_NONBLOCK keeps a FIFO at the path from blocking the open; it is refused below.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -74,7 +74,9 @@ FileRead read_whole_file(const std::string& path) {
     return result;
   }
   std::string bytes;
-  if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) <= max_bytes) {
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+  }
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd.get(), buf, sizeof buf);
@@ -85,6 +87,10 @@ FileRead read_whole_file(const std::string& path) {
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
+    if (bytes.size() > max_bytes) {
+      result.error = sys_error(EFBIG, path);
+      return result;
+    }
   }
   result.status = ReadStatus::kOk;
   result.bytes = std::move(bytes);

@@ -18,7 +18,7 @@ std::optional<std::string> read_small_file(const std::string& path, std::size_t 
   if (ec || size > max_bytes) return std::nullopt;
   // The reader opens without blocking and checks the type on the open descriptor, so a file
   // swapped for a FIFO after the size test still cannot hang the scan.
-  platform::FileRead read = platform::read_whole_file(path);
+  platform::FileRead read = platform::read_whole_file(path, max_bytes);
   if (read.status != platform::ReadStatus::kOk || read.bytes.size() > max_bytes) {
     return std::nullopt;
   }

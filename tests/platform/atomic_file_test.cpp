@@ -132,6 +132,15 @@ TEST_F(AtomicFileTest, ReadTellsNotFoundApartFromOtherFailures) {
   }
 }
 
+TEST_F(AtomicFileTest, ReadRefusesMoreThanTheLimit) {
+  home_.write_file("four.txt", "data");
+  EXPECT_EQ(read_whole_file(home_.path("four.txt"), 4).bytes, "data");
+  FileRead over = read_whole_file(home_.path("four.txt"), 3);
+  EXPECT_EQ(over.status, ReadStatus::kFailed);
+  EXPECT_EQ(over.error.code, EFBIG);
+  EXPECT_TRUE(over.bytes.empty());
+}
+
 TEST_F(AtomicFileTest, CreatesNestedFoldersAndAcceptsExistingOnes) {
   std::string deep = home_.path("a/b/c");
   ASSERT_FALSE(create_folders(deep).failed());
