@@ -56,6 +56,16 @@ bool is_existing_folder(const std::string& path) {
   return fs::is_directory(fs::status(path, ec));
 }
 
+// True when every folder on the way to `folder` is still the real folder it was when the heavy
+// folders were collected (their paths are canonical then): a folder on the way swapped for a
+// link since would otherwise send the removal somewhere else.
+bool parent_unchanged(const std::string& folder) {
+  const fs::path parent = fs::path(folder).parent_path();
+  std::error_code ec;
+  const fs::path resolved = fs::canonical(parent, ec);
+  return !ec && resolved == parent;
+}
+
 }  // namespace
 
 void collect_heavy_artifacts(const std::string& folder, std::size_t depth,
@@ -83,6 +93,12 @@ CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
     std::string last_error;
     for (const std::string& folder : heavy) {
       const std::uint64_t bytes = platform::measure_tree(folder).bytes;
+      if (!parent_unchanged(folder)) {
+        last_error = fill(mode == DeleteMode::kPermanent ? "Failed to delete artifact: {}"
+                                                         : "Failed to move artifact to Trash: {}",
+                          "a folder on its way changed during the diet");
+        continue;
+      }
       if (mode == DeleteMode::kPermanent) {
         const platform::RemoveResult removal = platform::remove_tree(folder);
         if (!removal.ok()) {
