@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "model/json_form_helpers.h"
+#include "model/saturating.h"
 #include "model/scan_json.h"
 
 namespace quillmere {
@@ -13,14 +15,7 @@ nlohmann::json wire(std::string_view name) {
   return std::string(name);
 }
 
-template <typename T>
-nlohmann::json optional_value(const std::optional<T>& value) {
-  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
-std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
-  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-}
+using json_form::optional_value;
 
 }  // namespace
 
@@ -57,7 +52,7 @@ nlohmann::json item_json(const ScanItem& item, SummaryForm form) {
 nlohmann::json app_summary_json(const AppSummary& summary, const std::vector<ScanItem>& items) {
   std::uint64_t total_size = 0;
   for (const ScanItem& item : items) {
-    if (item.app == summary.app) total_size = add_saturating(total_size, item.sizeBytes);
+    if (item.app == summary.app) total_size = saturating_add(total_size, item.sizeBytes);
   }
   nlohmann::json entry = nlohmann::json::object();
   entry["activeSessionsCount"] = summary.activeSessionsCount;

@@ -63,12 +63,12 @@ ValueOrError<InspectResult> inspect_path(const std::string& path) {
       if (!child_ec && fs::is_directory(status)) {
         const TreeCount below = count_tree(child.native());
         result.totalDirs =
-            add_bytes_saturating(result.totalDirs, add_bytes_saturating(1, below.dirs));
-        result.totalFiles = add_bytes_saturating(result.totalFiles, below.files);
+            saturating_add(result.totalDirs, saturating_add(1, below.dirs));
+        result.totalFiles = saturating_add(result.totalFiles, below.files);
         entry.sizeBytes = below.bytes;
         entry.isDir = true;
       } else {
-        result.totalFiles = add_bytes_saturating(result.totalFiles, 1);
+        result.totalFiles = saturating_add(result.totalFiles, 1);
         entry.sizeBytes = child_ec ? 0 : length_of(child, status);
         entry.isDir = false;
       }

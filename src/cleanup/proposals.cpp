@@ -132,7 +132,7 @@ CleanupProposal build_proposal(const std::vector<ScanItem>& selected, std::strin
         ProposalItemPreview{item.id, item.name, item.appLabel, item.path, item.sizeBytes,
                             item.heavyArtifactsBytes, item.riskLevel, item.isDirty, item.prState});
     proposal.totalBytes =
-        add_bytes_saturating(proposal.totalBytes, diet ? item.heavyArtifactsBytes : item.sizeBytes);
+        saturating_add(proposal.totalBytes, diet ? item.heavyArtifactsBytes : item.sizeBytes);
     if (item.riskLevel == RiskLevel::kCautionBackup || item.isDirty.value_or(false)) {
       proposal.hasCautionOrDirty = true;
     }

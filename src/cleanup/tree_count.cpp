@@ -8,11 +8,6 @@
 namespace quillmere {
 namespace fs = std::filesystem;
 
-std::uint64_t add_bytes_saturating(std::uint64_t a, std::uint64_t b) {
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  return b > kMax - a ? kMax : a + b;
-}
-
 TreeCount count_tree(const std::string& root) {
   TreeCount count;
   std::vector<fs::path> pending{fs::path(root)};
@@ -28,16 +23,16 @@ TreeCount count_tree(const std::string& root) {
       const fs::file_status status = it->symlink_status(entry_ec);
       if (entry_ec || fs::is_symlink(status)) continue;
       if (fs::is_directory(status)) {
-        count.dirs = add_bytes_saturating(count.dirs, 1);
+        count.dirs = saturating_add(count.dirs, 1);
         pending.push_back(it->path());
         continue;
       }
-      count.files = add_bytes_saturating(count.files, 1);
+      count.files = saturating_add(count.files, 1);
       // Only regular files have a length worth reading; FIFOs, sockets and devices are left
       // alone (and file_size only stats, it never opens).
       if (fs::is_regular_file(status)) {
         const std::uintmax_t size = fs::file_size(it->path(), entry_ec);
-        if (!entry_ec) count.bytes = add_bytes_saturating(count.bytes, size);
+        if (!entry_ec) count.bytes = saturating_add(count.bytes, size);
       }
     }
   }

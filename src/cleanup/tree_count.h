@@ -1,6 +1,8 @@
 // Counts the files, folders and bytes below a folder without following links; never opens a file.
 #pragma once
 
+#include "model/saturating.h"
+
 #include <cstdint>
 #include <string>
 
@@ -18,8 +20,5 @@ struct TreeCount {
 // root, or one that is no folder, gives all zeros. No depth limit; iterative, so deep trees are
 // fine.
 TreeCount count_tree(const std::string& root);
-
-// a + b, or 2^64-1 when that overflows.
-std::uint64_t add_bytes_saturating(std::uint64_t a, std::uint64_t b);
 
 }  // namespace quillmere

@@ -6,11 +6,6 @@
 
 namespace quillmere {
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum = a + b;
-  return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
-}
-
 std::optional<AppSettings> add_freed_bytes(const platform::KnownFolders& folders,
                                            std::uint64_t bytes, DeleteMode mode) {
   if (bytes == 0) return std::nullopt;

@@ -6,13 +6,11 @@
 
 #include "model/enums.h"
 #include "model/poisoning_lock.h"
+#include "model/saturating.h"
 #include "platform/known_folders.h"
 #include "stores/app_settings.h"
 
 namespace quillmere {
-
-// `a` + `b`, or the largest value when the sum does not fit.
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
 
 // Adds freed bytes to the counters of the settings file, as one load-change-save sequence under
 // the settings lock (no concurrent update, in this process or another, is lost):
