@@ -1,11 +1,10 @@
-// The freed-space statistics: saturating counters in settings.json, and the desktop's copy.
+// The freed-space statistics: saturating counters in settings.json.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "model/enums.h"
-#include "model/poisoning_lock.h"
 #include "model/saturating.h"
 #include "platform/known_folders.h"
 #include "stores/app_settings.h"
@@ -23,15 +22,5 @@ namespace quillmere {
 // succeeded). Used directly by proposal execution, which has no desktop state.
 std::optional<AppSettings> add_freed_bytes(const platform::KnownFolders& folders,
                                            std::uint64_t bytes, DeleteMode mode);
-
-// The desktop's settings copy: the `settings` field of its AppState.
-using SettingsCopy = PoisoningLock<AppSettings>;
-
-// add_freed_bytes, then the desktop's in-memory copy is replaced whole by the changed record
-// (even when the save failed), holding its lock only for the replacement. A poisoned lock
-// leaves the copy as it was; the file is still updated. `bytes` 0 touches neither the files nor
-// the copy. Never fails.
-void record_freed_bytes(const platform::KnownFolders& folders, SettingsCopy& settings_copy,
-                        std::uint64_t bytes, DeleteMode mode);
 
 }  // namespace quillmere

@@ -111,59 +111,6 @@ TEST_F(FreedSpaceTest, LoadSettlesTheMigrationBeforeAdding) {
   EXPECT_TRUE(disk.legacyMigrated);
 }
 
-TEST_F(FreedSpaceTest, RecordReplacesTheCopyWhole) {
-  write_counters(1, 0, 1);
-  AppSettings stale;
-  stale.language = "stale";
-  SettingsCopy copy(stale);
-  record_freed_bytes(folders_, copy, 1000, DeleteMode::kPermanent);
-  AppSettings disk = on_disk();
-  EXPECT_EQ(disk.totalFreedDiskBytes, 1000u);
-  EXPECT_EQ(copy.get(), disk);
-}
-
-TEST_F(FreedSpaceTest, RecordWithZeroBytesTouchesNeitherFileNorCopy) {
-  AppSettings old;
-  old.language = "old";
-  SettingsCopy copy(old);
-  record_freed_bytes(folders_, copy, 0, DeleteMode::kRecycleBin);
-  EXPECT_EQ(copy.get(), old);
-  EXPECT_FALSE(exists(config_));
-}
-
-TEST_F(FreedSpaceTest, PoisonedCopyStaysButTheFileIsUpdated) {
-  write_counters(5, 5, 0);
-  SettingsCopy copy;
-  copy.poison_for_test();
-  record_freed_bytes(folders_, copy, 10, DeleteMode::kPermanent);
-  EXPECT_TRUE(copy.is_poisoned());
-  EXPECT_FALSE(copy.get());
-  EXPECT_EQ(on_disk().totalFreedDiskBytes, 15u);
-  EXPECT_EQ(on_disk().totalSavedBytes, 15u);
-}
-
-TEST_F(FreedSpaceTest, FailedSaveStillReplacesTheCopy) {
-  // The entry to remove is a folder, so the save fails after the file was written.
-  home_.write_file(autostart_ + "/keep", "x");
-  write_counters(0, 0, 0);
-  SettingsCopy copy;
-  record_freed_bytes(folders_, copy, 3, DeleteMode::kRecycleBin);
-  std::optional<AppSettings> now = copy.get();
-  ASSERT_TRUE(now);
-  EXPECT_EQ(now->totalTrashedBytes, 3u);
-  EXPECT_EQ(now->totalSavedBytes, 3u);
-}
-
-TEST_F(FreedSpaceTest, UnreadableFileIsNotReplacedByCountersOnTheDefaults) {
-  home_.make_fifo(settings_);  // exists, cannot be read (see settings_file_test)
-  SettingsCopy copy;
-  record_freed_bytes(folders_, copy, 10, DeleteMode::kPermanent);
-  EXPECT_EQ(std::filesystem::symlink_status(settings_).type(), std::filesystem::file_type::fifo);
-  std::optional<AppSettings> now = copy.get();
-  ASSERT_TRUE(now);
-  EXPECT_EQ(now->totalFreedDiskBytes, 10u);  // the copy still follows the in-memory record
-}
-
 // Does the adding for TwoProcessesAddingAtOnceLoseNothing; does nothing when run on its own.
 TEST(FreedSpaceChild, AddOneByteFiveHundredTimes) {
   const char* roaming = std::getenv(kChildRoamingVar);

@@ -1,5 +1,5 @@
 // The poisoning lock: access under the mutex, poisoning by a failing holder and by the test hook.
-#include "model/poisoning_lock.h"
+#include "desktop/poisoning_lock.h"
 
 #include <optional>
 #include <stdexcept>
