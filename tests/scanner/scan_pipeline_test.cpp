@@ -217,6 +217,45 @@ TEST_F(ScanPipelineTest, WithoutWorkspaceRootsTheSourcesRepositoriesAreScanned) 
   EXPECT_EQ(report.apps[5].detectedPaths, std::vector<std::string>{"1 Git repositories scanned"});
 }
 
+// Each linked worktree is pinned by another writing of its path; the settings keep the text.
+TEST_F(ScanPipelineTest, PinsMatchHoweverThePinIsWritten) {
+  const std::string repo = make_repo("pins");
+  settings_.workspaceRoots = {git_.path("work")};
+  GitSandbox::make_folder(git_.path("trees/sub"));
+  std::filesystem::create_directory_symlink(git_.path("trees"), git_.path("trees-link"));
+  struct Case {
+    const char* name;
+    std::string pin;
+    bool pinned;
+  };
+  const std::vector<std::pair<std::string, Case>> cases = {
+      {"a", {"repeated separator", git_.path("trees//a"), true}},
+      {"b", {"dot component", git_.path("trees/./b"), true}},
+      {"c", {"dot-dot component", git_.path("trees/sub/../c"), true}},
+      {"d", {"through a linked folder", git_.path("trees-link/d"), true}},
+      {"e", {"everything at once", git_.path("trees-link//sub/.././e/"), true}},
+      {"f", {"a sibling's name", git_.path("trees/f2"), false}},
+      {"g", {"the folder above", git_.path("trees/g/.."), false}},
+  };
+  for (const auto& [name, c] : cases) {
+    git_.add_worktree(repo, git_.path("trees/" + name), {"-b", name});
+    settings_.pinnedPaths.push_back(c.pin);
+  }
+  const std::vector<std::string> written = settings_.pinnedPaths;
+
+  ScanReport report = scan();
+  for (const auto& [name, c] : cases) {
+    const std::vector<const ScanItem*> found = with_path(report, git_.path("trees/" + name));
+    ASSERT_EQ(found.size(), 1u) << c.name;
+    EXPECT_EQ(found[0]->isPinned, c.pinned) << c.name << ": " << c.pin;
+    EXPECT_EQ(found[0]->impactCode == "pinned", c.pinned) << c.name;
+    if (c.pinned) {
+      EXPECT_FALSE(found[0]->safeToAutoSelect) << c.name;
+    }
+  }
+  EXPECT_EQ(settings_.pinnedPaths, written);
+}
+
 TEST_F(ScanPipelineTest, SecondScanStartsTheCountersAgain) {
   const std::string repo = make_repo("lib");
   settings_.workspaceRoots = {git_.path("work")};
