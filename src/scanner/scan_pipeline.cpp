@@ -118,7 +118,7 @@ ScanOutcome run_scan(const AppSettings& settings, const platform::KnownFolders& 
     for (FolderCandidate& candidate : source.folderCandidates) {
       state.folderCandidates.push_back(std::move(candidate));
     }
-    state.repos.insert(source.parentRepos.begin(), source.parentRepos.end());
+    for (const std::string& repo : source.parentRepos) add_resolved_repo(state.repos, repo);
     state.liveClaudeKeys.insert(source.liveClaudeCwdKeys.begin(), source.liveClaudeCwdKeys.end());
     for (ActiveSession& session : source.activeSessions)
       state.sessions.push_back(std::move(session));

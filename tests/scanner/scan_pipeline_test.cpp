@@ -256,6 +256,66 @@ TEST_F(ScanPipelineTest, PinsMatchHoweverThePinIsWritten) {
   EXPECT_EQ(settings_.pinnedPaths, written);
 }
 
+// Makes `folder` the current folder while it lives.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::string& folder) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~CurrentFolder() { std::filesystem::current_path(saved_); }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
+// One repository named by five workspace roots (two relative ones that would reach it from the
+// current folder, a trailing separator, a link) and by an agent checkout whose ".git" file goes
+// through the link: its registrations are listed once each.
+TEST_F(ScanPipelineTest, ARepositoryReachedByManyRootsIsScannedOnce) {
+  const std::string repo = make_repo("dup");
+  std::filesystem::create_directory_symlink(git_.path("work"), git_.path("work-link"));
+  const std::string claude = git_.add_worktree(repo, repo + "/.claude/worktrees/c", {"-b", "c"});
+  const std::string gone = git_.add_worktree(repo, git_.path("trees/dup-gone"), {"-b", "gone"});
+  const std::string gone_registration = git_.registration_of(repo, gone);
+  GitSandbox::remove_tree(gone);
+  const std::string codex =
+      git_.add_worktree(repo, home_.path(".codex/worktrees/ef56/dup"), {"-b", "cx"});
+  const std::string codex_registration = git_.registration_of(repo, codex);
+  const std::string registration_name =
+      codex_registration.substr(codex_registration.rfind('/') + 1);
+  GitSandbox::write_file(codex + "/.git", "gitdir: " + git_.path("work-link/dup/.git/worktrees/") +
+                                              registration_name + "\n");
+  settings_.workspaceRoots = {".", "work", git_.path("work"), git_.path("work") + "/",
+                              git_.path("work-link")};
+
+  CurrentFolder inside(git_.root());
+  ScanReport report = scan();
+
+  EXPECT_EQ(profile_.discoveredRepos, 1u);
+  EXPECT_EQ(with_path(report, claude).size(), 1u) << claude;
+  EXPECT_EQ(with_path(report, gone_registration).size(), 1u) << gone_registration;
+  std::size_t orphans = 0;
+  for (const ScanItem& item : report.items) {
+    if (item.category == ItemCategory::kOrphanedGitMeta) ++orphans;
+  }
+  EXPECT_EQ(orphans, 1u);
+  // The report still lists the roots as the settings wrote them.
+  EXPECT_EQ(report.workspaceRoots, settings_.workspaceRoots);
+}
+
+// Relative roots are never searched, whatever the current folder holds.
+TEST_F(ScanPipelineTest, RelativeRootsAreIgnored) {
+  const std::string repo = make_repo("rel");
+  git_.add_worktree(repo, git_.path("trees/rel-a"), {"-b", "a"});
+  settings_.workspaceRoots = {"work", "./work", "."};
+  CurrentFolder inside(git_.root());
+  scan();
+  EXPECT_EQ(profile_.discoveredRepos, 0u);
+  EXPECT_EQ(profile_.calcWtSizeCalls, 0u);
+}
+
 TEST_F(ScanPipelineTest, SecondScanStartsTheCountersAgain) {
   const std::string repo = make_repo("lib");
   settings_.workspaceRoots = {git_.path("work")};
