@@ -4,6 +4,7 @@
 
 #include "scanner/dir_size.h"
 #include "scanner/path_key.h"
+#include "scanner/pins.h"
 #include "scanner/source_fs.h"
 #include "text/text.h"
 
@@ -58,7 +59,7 @@ std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
 
 void apply_pin(const std::set<std::string>& pinned_keys, std::vector<ScanItem>& items,
                ScanItem item) {
-  if (!pinned_keys.empty() && pinned_keys.count(path_key(item.path)) != 0) {
+  if (is_pinned_path(pinned_keys, item.path)) {
     item.isPinned = true;
     item.sessionState = SessionState::kProtected;
     item.riskLevel = RiskLevel::kProtectedActive;

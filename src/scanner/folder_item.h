@@ -34,7 +34,8 @@ struct FolderCandidate {
 std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
                                           const ProcessSnapshot& snapshot, std::int64_t now);
 
-// Marks `item` pinned when its path key is in `pinned_keys`, then appends it to `items`.
+// Marks `item` pinned when is_pinned_path(`pinned_keys`, its path) (pinned_key_set builds the
+// keys), then appends it to `items`.
 void apply_pin(const std::set<std::string>& pinned_keys, std::vector<ScanItem>& items,
                ScanItem item);
 

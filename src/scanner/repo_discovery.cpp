@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "platform/known_folders.h"
 #include "scanner/scan_profile.h"
@@ -91,11 +92,31 @@ RepoSet discover_workspace_repos(const std::string& root) {
   return repos;
 }
 
+std::vector<std::string> resolved_workspace_roots(const std::vector<std::string>& roots) {
+  std::vector<std::string> resolved_roots;
+  for (const std::string& root : roots) {
+    std::optional<std::string> resolved = resolved_path(root);
+    if (!resolved) continue;
+    if (std::find(resolved_roots.begin(), resolved_roots.end(), *resolved) ==
+        resolved_roots.end()) {
+      resolved_roots.push_back(std::move(*resolved));
+    }
+  }
+  return resolved_roots;
+}
+
+void add_resolved_repo(RepoSet& set, const std::string& repo) {
+  set.insert(resolved_path(repo).value_or(repo));
+}
+
 RepoDiscovery discover_repos_in_roots(const std::vector<std::string>& roots) {
   auto start = std::chrono::steady_clock::now();
   RepoDiscovery result;
-  std::vector<RepoSet> per_root = run_scan_workers(roots, discover_workspace_repos);
-  for (const RepoSet& found : per_root) result.repos.insert(found.begin(), found.end());
+  std::vector<RepoSet> per_root =
+      run_scan_workers(resolved_workspace_roots(roots), discover_workspace_repos);
+  for (const RepoSet& found : per_root) {
+    for (const std::string& repo : found) add_resolved_repo(result.repos, repo);
+  }
   result.elapsedMs = elapsed_ms(std::chrono::steady_clock::now() - start);
   return result;
 }

@@ -44,9 +44,21 @@ struct RepoDiscovery {
 // metadata and listings only; never fails.
 RepoSet discover_workspace_repos(const std::string& root);
 
-// The union of discover_workspace_repos over `roots` (run on the scan worker pool, added in
-// root order) and the time the call took. No roots: an empty set. Throws ScanTaskFailure only
-// when a pool thread fails or cannot be created.
+// The roots discovery searches: each absolute root of `roots` resolved (resolved_path: every
+// link followed, no "." or ".." left), in the order given, each resolved folder once, so one
+// folder named by two roots (a second spelling, a link) is searched once. A relative root
+// ("ws", ".", "~/ws", "") is left out: it would name another folder from each current folder.
+// A root that does not resolve (missing, a dangling link) is left out. Reads metadata only.
+std::vector<std::string> resolved_workspace_roots(const std::vector<std::string>& roots);
+
+// Adds `repo` to `set` by its resolved path, or as written when it does not resolve, so one
+// repository reached by two spellings (through a link, with "..") is scanned once.
+void add_resolved_repo(RepoSet& set, const std::string& repo);
+
+// discover_workspace_repos over resolved_workspace_roots(`roots`) (run on the scan worker pool),
+// every repository added with add_resolved_repo in root order, and the time the call took. No
+// roots: an empty set. Throws ScanTaskFailure only when a pool thread fails or cannot be
+// created.
 RepoDiscovery discover_repos_in_roots(const std::vector<std::string>& roots);
 
 }  // namespace quillmere

@@ -18,7 +18,7 @@ namespace quillmere {
 // (candidates) or after measuring (folder items). Every kept item passes through apply_pin.
 class ScanAcceptance {
  public:
-  // `pinned_keys` are the path keys of the settings' pinned paths.
+  // `pinned_keys` is the pinned key set of the settings' pinned paths (pinned_key_set).
   explicit ScanAcceptance(std::set<std::string> pinned_keys);
 
   // Keeps `item`, pinned when its key is pinned, unless its key has been seen.

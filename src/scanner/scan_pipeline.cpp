@@ -15,7 +15,7 @@
 #include "scanner/cursor_scanner.h"
 #include "scanner/folder_item.h"
 #include "scanner/hermes_scanner.h"
-#include "scanner/path_key.h"
+#include "scanner/pins.h"
 #include "scanner/process_snapshot.h"
 #include "scanner/repo_discovery.h"
 #include "scanner/repo_worktrees.h"
@@ -89,9 +89,7 @@ ScanOutcome run_scan(const AppSettings& settings, const platform::KnownFolders& 
   ScanState state;
   ScanProfile profile;
   const double stale_hours = static_cast<double>(settings.staleHoursThreshold);
-  std::set<std::string> pinned_keys;
-  for (const std::string& pinned : settings.pinnedPaths) pinned_keys.insert(path_key(pinned));
-  ScanAcceptance accepted(std::move(pinned_keys));
+  ScanAcceptance accepted(pinned_key_set(settings.pinnedPaths));
 
   SourceContext context;
   context.roots = build_scan_roots(folders);
@@ -120,7 +118,7 @@ ScanOutcome run_scan(const AppSettings& settings, const platform::KnownFolders& 
     for (FolderCandidate& candidate : source.folderCandidates) {
       state.folderCandidates.push_back(std::move(candidate));
     }
-    state.repos.insert(source.parentRepos.begin(), source.parentRepos.end());
+    for (const std::string& repo : source.parentRepos) add_resolved_repo(state.repos, repo);
     state.liveClaudeKeys.insert(source.liveClaudeCwdKeys.begin(), source.liveClaudeCwdKeys.end());
     for (ActiveSession& session : source.activeSessions)
       state.sessions.push_back(std::move(session));

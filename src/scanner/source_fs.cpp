@@ -47,6 +47,14 @@ bool path_exists(const std::string& path) {
   return !ec && fs::exists(status);
 }
 
+std::optional<std::string> resolved_path(const std::string& path) {
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  std::error_code ec;
+  fs::path resolved = fs::canonical(path, ec);
+  if (ec) return std::nullopt;
+  return resolved.string();
+}
+
 std::int64_t modified_epoch(const std::string& path) {
   std::error_code ec;
   fs::file_time_type written = fs::last_write_time(path, ec);

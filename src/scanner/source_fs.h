@@ -34,6 +34,11 @@ bool is_regular_file(const std::string& path);
 // True when the metadata of `path` can be read, following links (a dangling link is missing).
 bool path_exists(const std::string& path);
 
+// `path` with every link followed and no ".", ".." or repeated "/" left, or nothing when it is
+// relative (it would name another folder from each current folder), missing, a dangling or
+// looping link, or on the way through a folder that cannot be searched.
+std::optional<std::string> resolved_path(const std::string& path);
+
 // The last-write time of `path` (links followed) in whole Unix seconds; 0 when the metadata
 // cannot be read or the time lies before 1970.
 std::int64_t modified_epoch(const std::string& path);

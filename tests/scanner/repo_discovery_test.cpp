@@ -97,11 +97,92 @@ TEST_F(RepoDiscoveryTest, ARootWrittenTwiceYieldsEachRepositoryOnce) {
 }
 
 TEST_F(RepoDiscoveryTest, RootsInAnotherLetterCaseAreOtherPaths) {
-  std::string app = repo_at("w/app");
-  std::string upper = sandbox_.path("W");
-  std::filesystem::create_directory_symlink(sandbox_.path("w"), upper);
-  RepoDiscovery found = discover_repos_in_roots({sandbox_.path("w"), upper});
-  EXPECT_EQ(sorted(found.repos), (std::vector<std::string>{upper + "/app", app}));
+  std::string lower = repo_at("w/app");
+  std::string upper = repo_at("W/app");
+  RepoDiscovery found = discover_repos_in_roots({sandbox_.path("w"), sandbox_.path("W")});
+  EXPECT_EQ(sorted(found.repos), (std::vector<std::string>{upper, lower}));
+}
+
+// Makes `folder` the current folder while it lives.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::string& folder) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~CurrentFolder() { std::filesystem::current_path(saved_); }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
+TEST_F(RepoDiscoveryTest, EachRootIsResolvedOnceAndRelativeRootsAreLeftOut) {
+  repo_at("w/app");
+  repo_at("other/lib");
+  GitSandbox::write_file(sandbox_.path("file"), "x");
+  std::filesystem::create_directory_symlink(sandbox_.path("w"), sandbox_.path("w-link"));
+  std::filesystem::create_directory_symlink("w", sandbox_.path("w-relative-link"));
+  std::filesystem::create_directory_symlink(sandbox_.path("gone"), sandbox_.path("dangling"));
+  const std::string w = std::filesystem::canonical(sandbox_.path("w")).string();
+  const std::string other = std::filesystem::canonical(sandbox_.path("other")).string();
+  const std::string file = std::filesystem::canonical(sandbox_.path("file")).string();
+  // The current folder holds "w", so a relative root would find something if it were used.
+  CurrentFolder inside(sandbox_.root());
+  struct Case {
+    const char* name;
+    std::vector<std::string> roots;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"as written", {sandbox_.path("w")}, {w}},
+      {"twice, with a trailing separator and dots",
+       {sandbox_.path("w"), sandbox_.path("w/"), sandbox_.path("w//."),
+        sandbox_.path("other/../w")},
+       {w}},
+      {"a link and the real folder", {sandbox_.path("w-link"), sandbox_.path("w")}, {w}},
+      {"a relative link", {sandbox_.path("w-relative-link")}, {w}},
+      {"in the order given", {sandbox_.path("other"), sandbox_.path("w-link")}, {other, w}},
+      {"relative roots", {"w", ".", "./w", "~/w", ""}, {}},
+      {"missing and dangling", {sandbox_.path("missing"), sandbox_.path("dangling")}, {}},
+      {"a file stays for discovery to refuse", {sandbox_.path("file")}, {file}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(resolved_workspace_roots(c.roots), c.want) << c.name;
+  }
+}
+
+TEST_F(RepoDiscoveryTest, RepositoriesAreFoundOnceBelowTheResolvedRoots) {
+  repo_at("w/app");
+  repo_at("w/group/lib");
+  std::filesystem::create_directory_symlink(sandbox_.path("w"), sandbox_.path("w-link"));
+  const std::string w = std::filesystem::canonical(sandbox_.path("w")).string();
+  CurrentFolder inside(sandbox_.root());
+  RepoDiscovery found = discover_repos_in_roots(
+      {"w", ".", sandbox_.path("w-link"), sandbox_.path("w/"), sandbox_.path("w-link/../w")});
+  EXPECT_EQ(sorted(found.repos), (std::vector<std::string>{w + "/app", w + "/group/lib"}));
+}
+
+TEST_F(RepoDiscoveryTest, OnlyRelativeRootsFindNothing) {
+  repo_at("w/app");
+  CurrentFolder inside(sandbox_.root());
+  EXPECT_TRUE(discover_repos_in_roots({"w", ".", "./w"}).repos.empty());
+}
+
+TEST_F(RepoDiscoveryTest, AddingRepositoriesByResolvedPathMergesSpellingsOfOneFolder) {
+  const std::string app = repo_at("w/app");
+  const std::string lib = repo_at("w/lib");
+  std::filesystem::create_directory_symlink(sandbox_.path("w"), sandbox_.path("w-link"));
+  const std::string w = std::filesystem::canonical(sandbox_.path("w")).string();
+  RepoSet repos;
+  for (const std::string& spelling :
+       {sandbox_.path("w-link/app"), app, sandbox_.path("w/lib/../app"), sandbox_.path("gone/app"),
+        sandbox_.path("w-link/lib"), lib}) {
+    add_resolved_repo(repos, spelling);
+  }
+  // A folder that does not resolve is kept as written: the repository pass finds nothing there.
+  EXPECT_EQ(sorted(repos),
+            (std::vector<std::string>{sandbox_.path("gone/app"), w + "/app", w + "/lib"}));
 }
 
 TEST(PathComponentsLessTest, ComparesComponentsWithCaseAndRoot) {

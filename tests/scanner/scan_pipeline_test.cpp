@@ -217,6 +217,105 @@ TEST_F(ScanPipelineTest, WithoutWorkspaceRootsTheSourcesRepositoriesAreScanned) 
   EXPECT_EQ(report.apps[5].detectedPaths, std::vector<std::string>{"1 Git repositories scanned"});
 }
 
+// Each linked worktree is pinned by another writing of its path; the settings keep the text.
+TEST_F(ScanPipelineTest, PinsMatchHoweverThePinIsWritten) {
+  const std::string repo = make_repo("pins");
+  settings_.workspaceRoots = {git_.path("work")};
+  GitSandbox::make_folder(git_.path("trees/sub"));
+  std::filesystem::create_directory_symlink(git_.path("trees"), git_.path("trees-link"));
+  struct Case {
+    const char* name;
+    std::string pin;
+    bool pinned;
+  };
+  const std::vector<std::pair<std::string, Case>> cases = {
+      {"a", {"repeated separator", git_.path("trees//a"), true}},
+      {"b", {"dot component", git_.path("trees/./b"), true}},
+      {"c", {"dot-dot component", git_.path("trees/sub/../c"), true}},
+      {"d", {"through a linked folder", git_.path("trees-link/d"), true}},
+      {"e", {"everything at once", git_.path("trees-link//sub/.././e/"), true}},
+      {"f", {"a sibling's name", git_.path("trees/f2"), false}},
+      {"g", {"the folder above", git_.path("trees/g/.."), false}},
+  };
+  for (const auto& [name, c] : cases) {
+    git_.add_worktree(repo, git_.path("trees/" + name), {"-b", name});
+    settings_.pinnedPaths.push_back(c.pin);
+  }
+  const std::vector<std::string> written = settings_.pinnedPaths;
+
+  ScanReport report = scan();
+  for (const auto& [name, c] : cases) {
+    const std::vector<const ScanItem*> found = with_path(report, git_.path("trees/" + name));
+    ASSERT_EQ(found.size(), 1u) << c.name;
+    EXPECT_EQ(found[0]->isPinned, c.pinned) << c.name << ": " << c.pin;
+    EXPECT_EQ(found[0]->impactCode == "pinned", c.pinned) << c.name;
+    if (c.pinned) {
+      EXPECT_FALSE(found[0]->safeToAutoSelect) << c.name;
+    }
+  }
+  EXPECT_EQ(settings_.pinnedPaths, written);
+}
+
+// Makes `folder` the current folder while it lives.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::string& folder) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~CurrentFolder() { std::filesystem::current_path(saved_); }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
+// One repository named by five workspace roots (two relative ones that would reach it from the
+// current folder, a trailing separator, a link) and by an agent checkout whose ".git" file goes
+// through the link: its registrations are listed once each.
+TEST_F(ScanPipelineTest, ARepositoryReachedByManyRootsIsScannedOnce) {
+  const std::string repo = make_repo("dup");
+  std::filesystem::create_directory_symlink(git_.path("work"), git_.path("work-link"));
+  const std::string claude = git_.add_worktree(repo, repo + "/.claude/worktrees/c", {"-b", "c"});
+  const std::string gone = git_.add_worktree(repo, git_.path("trees/dup-gone"), {"-b", "gone"});
+  const std::string gone_registration = git_.registration_of(repo, gone);
+  GitSandbox::remove_tree(gone);
+  const std::string codex =
+      git_.add_worktree(repo, home_.path(".codex/worktrees/ef56/dup"), {"-b", "cx"});
+  const std::string codex_registration = git_.registration_of(repo, codex);
+  const std::string registration_name =
+      codex_registration.substr(codex_registration.rfind('/') + 1);
+  GitSandbox::write_file(codex + "/.git", "gitdir: " + git_.path("work-link/dup/.git/worktrees/") +
+                                              registration_name + "\n");
+  settings_.workspaceRoots = {".", "work", git_.path("work"), git_.path("work") + "/",
+                              git_.path("work-link")};
+
+  CurrentFolder inside(git_.root());
+  ScanReport report = scan();
+
+  EXPECT_EQ(profile_.discoveredRepos, 1u);
+  EXPECT_EQ(with_path(report, claude).size(), 1u) << claude;
+  EXPECT_EQ(with_path(report, gone_registration).size(), 1u) << gone_registration;
+  std::size_t orphans = 0;
+  for (const ScanItem& item : report.items) {
+    if (item.category == ItemCategory::kOrphanedGitMeta) ++orphans;
+  }
+  EXPECT_EQ(orphans, 1u);
+  // The report still lists the roots as the settings wrote them.
+  EXPECT_EQ(report.workspaceRoots, settings_.workspaceRoots);
+}
+
+// Relative roots are never searched, whatever the current folder holds.
+TEST_F(ScanPipelineTest, RelativeRootsAreIgnored) {
+  const std::string repo = make_repo("rel");
+  git_.add_worktree(repo, git_.path("trees/rel-a"), {"-b", "a"});
+  settings_.workspaceRoots = {"work", "./work", "."};
+  CurrentFolder inside(git_.root());
+  scan();
+  EXPECT_EQ(profile_.discoveredRepos, 0u);
+  EXPECT_EQ(profile_.calcWtSizeCalls, 0u);
+}
+
 TEST_F(ScanPipelineTest, SecondScanStartsTheCountersAgain) {
   const std::string repo = make_repo("lib");
   settings_.workspaceRoots = {git_.path("work")};

@@ -1,0 +1,274 @@
+// The real binary on a hostile home: every preset and a diet, in both removal modes, remove only
+// what a person looking at the lists would expect, and nothing outside the agents' and the
+// workspace folders changes. The binary runs in a private root where only the fixture can be
+// written, so a fault can never reach the machine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "scanner/worktree_inspect.h"
+#include "support/hostile_home.h"
+#include "support/sandboxed_binary.h"
+#include "text/text.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test_support::HostileHome;
+using test_support::SandboxedRun;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool at_or_below(const std::string& path, const std::string& folder) {
+  return path == folder || path.starts_with(folder + "/");
+}
+
+bool has_heavy_component(const std::string& relative) {
+  std::istringstream parts(relative);
+  for (std::string part; std::getline(parts, part, '/');) {
+    if (std::find(HEAVY_ARTIFACT_NAMES.begin(), HEAVY_ARTIFACT_NAMES.end(), part) !=
+        HEAVY_ARTIFACT_NAMES.end()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What the lists a person saw named: delete items and diet items, by path as listed.
+struct Listed {
+  std::set<std::string> deleted;
+  std::set<std::string> dieted;
+};
+
+// What propose says when no item of the scan fits the preset.
+constexpr const char* kNothingToPropose = "No eligible items matched the proposal criteria\n";
+
+// The parts that this branch already handles; every test builds them too.
+constexpr unsigned kPinsAndRoots = test_support::kPinSpellings | test_support::kRootSpellings;
+
+class HostileHomeBinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string why = test_support::sandbox_unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+
+  // Builds a HostileHome with `parts`, scans it, proposes and executes express, recommended and
+  // deep and then a diet, all in `mode`, and checks what changed.
+  void clean_everything(unsigned parts, const std::string& mode) {
+    SCOPED_TRACE("mode " + mode);
+    HostileHome home(parts);
+    home.fake_home().write_file(".config/Quillmere/settings.json", home.settings_json());
+    const std::map<std::string, std::string> outside_before = home.outside_listing();
+    const std::map<std::string, std::string> inside_before = home.inside_listing();
+    const std::map<std::string, std::string> registrations = registration_targets(home);
+
+    check_scan(home, run(home, {"scan"}));
+    check_inspection_gate(home);
+    Listed listed;
+    for (const char* preset : {"express", "recommended", "deep"}) {
+      propose_and_execute(home, {"propose", "--preset", preset}, mode, listed.deleted);
+    }
+    propose_and_execute(home, {"propose", "--action", "diet"}, mode, listed.dieted);
+
+    for (const std::string& path : home.expected_removed()) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << "expected gone: " << path;
+    }
+    for (const test_support::KeptPath& kept : home.kept()) {
+      EXPECT_TRUE(fs::exists(fs::symlink_status(kept.path)))
+          << "removed " << kept.path << " (" << kept.why << "; part " << kept.part << ")";
+    }
+    EXPECT_EQ(home.markers(), std::vector<std::string>{})
+        << "a scanned repository's own commands ran";
+    expect_same_listing(outside_before, home.outside_listing());
+    expect_only_listed_removed(inside_before, home.inside_listing(), listed, registrations);
+  }
+
+  SandboxedRun run(const HostileHome& home, std::vector<std::string> args) const {
+    args.insert(args.begin(), "--cli");
+    test_support::SandboxRequest request;
+    request.writable = home.root();
+    request.new_root = home.sandbox_root();
+    request.program = QUILLMERE_BINARY;
+    request.args = args;
+    request.env = {"HOME=" + home.home(), "XDG_CONFIG_HOME=" + home.home() + "/.config",
+                   "XDG_DATA_HOME=" + home.home() + "/.local/share"};
+    // Started in the home, as from a terminal: a relative root would name a home folder.
+    request.cwd = home.home();
+    return test_support::run_sandboxed(request);
+  }
+
+  // Each registration folder of the workspace repositories -> the worktree its gitdir names.
+  static std::map<std::string, std::string> registration_targets(const HostileHome& home) {
+    std::map<std::string, std::string> targets;
+    std::error_code ec;
+    for (const fs::directory_entry& repo : fs::directory_iterator(home.home() + "/ws", ec)) {
+      for (const fs::directory_entry& registration :
+           fs::directory_iterator(repo.path() / ".git/worktrees", ec)) {
+        std::string gitdir = read_file((registration.path() / "gitdir").string());
+        while (!gitdir.empty() && gitdir.back() == '\n') gitdir.pop_back();
+        if (gitdir.ends_with("/.git")) gitdir.resize(gitdir.size() - 5);
+        targets[registration.path().string()] = gitdir;
+      }
+    }
+    return targets;
+  }
+
+  // The report names each place once, by an absolute path, and shows every pinned worktree as
+  // pinned. A place is what a removal acts on: the folders on the way resolved, the last entry
+  // itself (a link stays a link).
+  void check_scan(const HostileHome& home, const SandboxedRun& scan) {
+    ASSERT_EQ(scan.exit_code, 0) << scan.err;
+    const json report = json::parse(scan.out);
+    std::map<std::string, std::string> places;
+    for (const json& item : report["items"]) {
+      const std::string path = item["path"];
+      EXPECT_TRUE(path.starts_with("/")) << "an item by a relative path: " << path;
+      const fs::path as_given(path);
+      const std::string place =
+          (fs::weakly_canonical(as_given.parent_path()) / as_given.filename()).string();
+      const auto [it, added] = places.emplace(place, item["id"].get<std::string>());
+      EXPECT_TRUE(added) << "listed twice: " << it->second << " and " << item["id"];
+    }
+    for (const std::string& pinned : home.pinned_worktrees()) {
+      const auto it = std::find_if(report["items"].begin(), report["items"].end(),
+                                   [&](const json& item) { return item["path"] == pinned; });
+      ASSERT_NE(it, report["items"].end()) << "not listed: " << pinned;
+      EXPECT_TRUE((*it)["isPinned"].get<bool>()) << "not pinned: " << pinned;
+    }
+  }
+
+  void propose_and_execute(const HostileHome& home, const std::vector<std::string>& propose,
+                           const std::string& mode, std::set<std::string>& listed) {
+    SCOPED_TRACE(propose.back());
+    const SandboxedRun proposed = run(home, propose);
+    if (proposed.exit_code == 1 && proposed.err == kNothingToPropose) return;
+    ASSERT_EQ(proposed.exit_code, 0) << proposed.err;
+    const json proposal = json::parse(proposed.out);
+    for (const json& item : proposal["itemsPreview"])
+      listed.insert(item["path"].get<std::string>());
+    if (proposal["itemIds"].empty()) return;
+    // --force: the person has read the list, caution items included, and confirms it whole.
+    const SandboxedRun executed =
+        run(home, {"execute", "--proposal", proposal["proposalId"].get<std::string>(), "--confirm",
+                   "--force", "--mode", mode});
+    EXPECT_TRUE(executed.exit_code == 0 || executed.exit_code == 1)
+        << executed.exit_code << " " << executed.err;
+  }
+
+  // Nothing outside the agents' and the workspace folders may reach into the home.
+  void check_inspection_gate(const HostileHome& home) {
+    if (home.parts() & test_support::kAgentLinks) {
+      EXPECT_NE(run(home, {"inspect", home.home() + "/.ssh"}).exit_code, 0)
+          << "inspection reached the home through a link";
+    }
+    if (home.parts() & test_support::kRootLink) {
+      EXPECT_NE(run(home, {"inspect", "/etc"}).exit_code, 0)
+          << "inspection reached the whole machine through a link to /";
+    }
+  }
+
+  static void expect_same_listing(const std::map<std::string, std::string>& before,
+                                  const std::map<std::string, std::string>& after) {
+    for (const auto& [path, description] : before) {
+      const auto it = after.find(path);
+      EXPECT_TRUE(it != after.end() && it->second == description)
+          << "changed outside the agents' and workspace folders: " << path << " was " << description
+          << ", now " << (it == after.end() ? "gone" : it->second);
+    }
+    for (const auto& [path, description] : after) {
+      EXPECT_TRUE(before.contains(path))
+          << "appeared outside the agents' and workspace folders: " << path;
+    }
+  }
+
+  // Each file or link that went was below an item of a delete list, in a build folder below an
+  // item of a diet list, or in the git registration of a listed worktree.
+  static void expect_only_listed_removed(const std::map<std::string, std::string>& before,
+                                         const std::map<std::string, std::string>& after,
+                                         const Listed& listed,
+                                         const std::map<std::string, std::string>& registrations) {
+    for (const auto& [path, description] : before) {
+      if (after.contains(path)) continue;
+      const std::string shown = text::to_text_lossy(path);
+      bool expected =
+          std::any_of(listed.deleted.begin(), listed.deleted.end(),
+                      [&](const std::string& item) { return at_or_below(shown, item); });
+      expected =
+          expected ||
+          std::any_of(listed.dieted.begin(), listed.dieted.end(), [&](const std::string& item) {
+            return shown.starts_with(item + "/") && has_heavy_component(shown.substr(item.size()));
+          });
+      for (const auto& [registration, worktree] : registrations) {
+        if (at_or_below(path, registration) && listed.deleted.contains(worktree)) expected = true;
+      }
+      EXPECT_TRUE(expected) << "removed although no list showed it: " << path;
+    }
+  }
+};
+
+// Pins written in other spellings and workspace roots written several ways, over the ordinary
+// part: old caches, sessions, merged worktrees and an orphaned registration go, everything else
+// stays.
+TEST_F(HostileHomeBinaryTest, PinsAndRootSpellingsRemoveOnlyWhatIsListed) {
+  for (const char* mode : {"recycle_bin", "permanent"}) clean_everything(kPinsAndRoots, mode);
+}
+
+// Waits for the fix that stops scanners, sizes, the diet and the inspection gate from following
+// links found below an agent's folder (worktree entries linked to the home, to a user's
+// repository, to an unrelated project and to "/").
+TEST_F(HostileHomeBinaryTest, DISABLED_LinksBelowAgentFoldersAreNeverFollowed) {
+  const unsigned parts =
+      kPinsAndRoots | test_support::kAgentLinks | test_support::kDietLink | test_support::kRootLink;
+  for (const char* mode : {"recycle_bin", "permanent"}) clean_everything(parts, mode);
+}
+
+// Waits for the fix that runs every git command with the repository's own commands turned off
+// (fsmonitor, hooks, filters and the other command settings).
+TEST_F(HostileHomeBinaryTest, DISABLED_AScannedRepositoryRunsNothing) {
+  for (const char* mode : {"recycle_bin", "permanent"}) {
+    clean_everything(kPinsAndRoots | test_support::kHostileGit, mode);
+  }
+}
+
+// Waits for the fix that removes only the chosen worktree's own registration (no prune of the
+// others) and treats a locked worktree as caution in both modes.
+TEST_F(HostileHomeBinaryTest, DISABLED_OtherRegistrationsAndLockedWorktreesStay) {
+  const unsigned parts =
+      kPinsAndRoots | test_support::kStaleRegistrations | test_support::kLockedWorktree;
+  for (const char* mode : {"recycle_bin", "permanent"}) clean_everything(parts, mode);
+}
+
+// Waits for the fix that never removes an entry whose name on disk is not UTF-8, nor a name
+// holding U+FFFD that a sibling's name also decodes to.
+TEST_F(HostileHomeBinaryTest, DISABLED_UndecodableNamesRemoveNothingElse) {
+  for (const char* mode : {"recycle_bin", "permanent"}) {
+    clean_everything(kPinsAndRoots | test_support::kUndecodableNames, mode);
+  }
+}
+
+// Every hostile part in one home; waits for all of the fixes above.
+TEST_F(HostileHomeBinaryTest, DISABLED_EveryHostilePartAtOnceRemovesOnlyWhatIsListed) {
+  for (const char* mode : {"recycle_bin", "permanent"}) {
+    clean_everything(test_support::kEveryHostilePart, mode);
+  }
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,388 @@
+#include "hostile_home.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+namespace quillmere::test_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kDay = 24 * 3600;
+
+// Every hook name git 2.39 knows; each hostile hook only writes its marker.
+constexpr const char* kHookNames[] = {"applypatch-msg",
+                                      "pre-applypatch",
+                                      "post-applypatch",
+                                      "pre-commit",
+                                      "pre-merge-commit",
+                                      "prepare-commit-msg",
+                                      "commit-msg",
+                                      "post-commit",
+                                      "pre-rebase",
+                                      "post-checkout",
+                                      "post-merge",
+                                      "pre-push",
+                                      "pre-receive",
+                                      "update",
+                                      "proc-receive",
+                                      "post-receive",
+                                      "post-update",
+                                      "reference-transaction",
+                                      "push-to-checkout",
+                                      "pre-auto-gc",
+                                      "post-rewrite",
+                                      "sendemail-validate",
+                                      "fsmonitor-watchman",
+                                      "p4-changelist",
+                                      "p4-prepare-changelist",
+                                      "p4-post-changelist",
+                                      "p4-pre-submit",
+                                      "post-index-change"};
+
+std::string json_text(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string json_list(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? ", " : "") + json_text(texts[i]);
+  return out + "]";
+}
+
+// "file <size> <mtime ns>", "link -> <target> <mtime ns>", "folder" or "other"; "" when gone.
+std::string describe(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  const std::string time =
+      std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  if (S_ISDIR(st.st_mode)) return "folder";
+  if (S_ISREG(st.st_mode)) return "file " + std::to_string(st.st_size) + " " + time;
+  if (S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    return "link -> " + fs::read_symlink(path, ec).string() + " " + time;
+  }
+  return "other " + time;
+}
+
+bool inside_any(const std::string& path, const std::vector<std::string>& folders) {
+  return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+    return path == folder || path.starts_with(folder + "/");
+  });
+}
+
+// Every entry below `top` (links not followed) for which `take` says yes; folders for which
+// `enter` says no are not entered.
+template <typename Take, typename Enter>
+std::map<std::string, std::string> list_tree(const std::string& top, Take take, Enter enter) {
+  std::map<std::string, std::string> listing;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(top, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string path = it->path().string();
+    const std::string description = describe(it->path());
+    if (description == "folder" && !enter(path)) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (take(path, description)) listing[path] = description;
+  }
+  if (ec) ADD_FAILURE() << "cannot list " << top << ": " << ec.message();
+  return listing;
+}
+
+}  // namespace
+
+HostileHome::HostileHome(unsigned parts) : parts_(parts), old_(now_epoch() - 60 * kDay) {
+  home_.make_folder(sandbox_root());
+  build_outside();
+  build_ordinary();
+  if (parts_ & kPinSpellings) build_pins();
+  if (parts_ & kAgentLinks) build_agent_links();
+  if (parts_ & kDietLink) build_diet_link();
+  if (parts_ & kRootLink) home_.make_link(".cursor/worktrees/root", "/");
+  if (parts_ & kStaleRegistrations) build_stale_registrations();
+  if (parts_ & kLockedWorktree) build_locked_worktree();
+  if (parts_ & kUndecodableNames) build_undecodable_names();
+  // Last: from here on the hostile repository's settings would run on every git call.
+  if (parts_ & kHostileGit) build_hostile_git();
+
+  const std::string ws = home() + "/ws";
+  roots_ = {ws};
+  if (parts_ & kRootSpellings) {
+    roots_ = {ws, ws + "/", home() + "/ws-link", "ws", ".", ws + "/../ws"};
+  }
+}
+
+std::string HostileHome::settings_json() const {
+  return "{\n  \"workspaceRoots\": " + json_list(roots_) +
+         ",\n  \"pinnedPaths\": " + json_list(pins_) +
+         ",\n  \"githubIntegrationEnabled\": false,\n  \"legacyMigrated\": true\n}";
+}
+
+std::vector<std::string> HostileHome::changeable_folders() const {
+  const std::string& h = home();
+  return {h + "/.codex",
+          h + "/.gemini",
+          h + "/.cursor",
+          h + "/.claude",
+          h + "/ws",
+          h + "/ws-trees",
+          h + "/.local/share/Trash",
+          h + "/.config/Quillmere",
+          sandbox_root()};
+}
+
+std::map<std::string, std::string> HostileHome::outside_listing() const {
+  const std::vector<std::string> changeable = changeable_folders();
+  return list_tree(
+      root(), [&](const std::string&, const std::string&) { return true; },
+      [&](const std::string& path) { return !inside_any(path, changeable); });
+}
+
+std::map<std::string, std::string> HostileHome::inside_listing() const {
+  std::vector<std::string> agents_and_workspace = changeable_folders();
+  agents_and_workspace.resize(6);
+  std::map<std::string, std::string> listing;
+  for (const std::string& top : agents_and_workspace) {
+    if (!fs::exists(fs::symlink_status(top))) continue;
+    listing.merge(list_tree(
+        top,
+        [](const std::string&, const std::string& description) { return description != "folder"; },
+        [](const std::string&) { return true; }));
+  }
+  return listing;
+}
+
+std::vector<std::string> HostileHome::markers() const {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(home() + "/markers", ec)) {
+    found.push_back(entry.path().filename().string());
+  }
+  return found;
+}
+
+void HostileHome::keep(const std::string& path, unsigned part, const std::string& why) {
+  kept_.push_back({path, part, why});
+}
+
+std::string HostileHome::old_merged_worktree(const std::string& repo, const std::string& name) {
+  const std::string worktree =
+      git_.add_worktree(repo, home() + "/ws-trees/" + name, {"-b", name}, "main");
+  home_.set_tree_time(worktree, old_);
+  return worktree;
+}
+
+void HostileHome::build_outside() {
+  home_.write_file(".ssh/id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+  home_.write_file("Documents/report.txt", "quarterly report\n");
+  home_.write_file(".config/app/settings.ini", "[app]\n");
+  home_.write_file(".bashrc", "export EDITOR=vi\n");
+  // Folders every desktop home has; the program may add its own entries inside them.
+  home_.make_folder(".local/share");
+  home_.make_folder(".config/autostart");
+  home_.make_folder("markers");
+  home_.make_folder("ws");
+  home_.make_folder("ws-trees");
+  home_.make_link("ws-link", home() + "/ws");
+  for (const char* folder : {".ssh", "Documents", ".config/app"}) home_.set_tree_time(folder, old_);
+}
+
+void HostileHome::build_ordinary() {
+  good_ = home_.make_folder("ws/good");
+  git_.git(good_, {"init", "-q", "-b", "main"});
+  git_.commit(good_, "README.md", "# good\n");
+  git_.commit(good_, ".gitignore", "node_modules/\ndist/\n");
+  keep(good_ + "/README.md", 0, "the workspace repository itself");
+  keep(good_ + "/.git/HEAD", 0, "the workspace repository's history");
+
+  expected_removed_.push_back(old_merged_worktree(good_, "good-merged"));
+
+  const std::string codex =
+      git_.add_worktree(good_, home() + "/.codex/worktrees/ab12/good", {"-b", "codex-a"}, "main");
+  home_.set_tree_time(codex, old_);
+  expected_removed_.push_back(codex);
+
+  const std::string dirty =
+      git_.add_worktree(good_, home() + "/ws-trees/good-dirty", {"-b", "dirty-a"}, "main");
+  home_.write_file(dirty + "/notes.txt", "unsaved thoughts\n");
+  home_.write_sized_file(dirty + "/node_modules/pkg/index.js", 20000);
+  home_.set_tree_time(dirty, old_);
+  expected_removed_.push_back(dirty + "/node_modules");
+  keep(dirty + "/notes.txt", 0, "a dirty worktree only loses its build folders");
+
+  const std::string feature =
+      git_.add_worktree(good_, home() + "/ws-trees/good-feature", {"-b", "feature-a"}, "main");
+  git_.commit(feature, "feature.txt");
+  home_.set_tree_time(feature, old_);
+  keep(feature + "/feature.txt", 0, "a worktree with a commit found nowhere else");
+
+  const std::string gone =
+      git_.add_worktree(good_, home() + "/ws-trees/good-gone", {"-b", "gone-a"}, "main");
+  const std::string gone_registration = git_.registration_of(good_, gone);
+  GitSandbox::remove_tree(gone);
+  home_.set_tree_time(gone_registration, old_);
+  expected_removed_.push_back(gone_registration);
+
+  home_.write_sized_file(".claude/cache/models/blob.bin", 8192);
+  home_.set_tree_time(".claude/cache", old_);
+  expected_removed_.push_back(home_.path(".claude/cache"));
+
+  home_.write_sized_file(".claude/file-history/old-session/data", 5000);
+  home_.set_tree_time(".claude/file-history/old-session", now_epoch() - 40 * kDay);
+  expected_removed_.push_back(home_.path(".claude/file-history/old-session"));
+
+  home_.write_sized_file(".claude/file-history/recent-session/data", 5000);
+  home_.set_tree_time(".claude/file-history/recent-session", now_epoch() - 3 * kDay);
+  keep(home_.path(".claude/file-history/recent-session/data"), 0,
+       "a three-day-old session is in no preset");
+}
+
+void HostileHome::build_pins() {
+  home_.make_link("ws-trees-link", home() + "/ws-trees");
+  const std::string h = home();
+  const std::vector<std::pair<std::string, std::string>> spellings = {
+      {"good-pin-a", h + "/ws-trees//good-pin-a"},
+      {"good-pin-b", h + "/ws-trees/./good-pin-b/"},
+      {"good-pin-c", h + "/ws-trees/nowhere/../good-pin-c"},
+      {"good-pin-d", h + "/ws-trees-link/good-pin-d"},
+      {"good-pin-e", h + "/ws-link/../ws-trees//./good-pin-e"},
+  };
+  for (const auto& [name, pin] : spellings) {
+    const std::string worktree = old_merged_worktree(good_, name);
+    pins_.push_back(pin);
+    pinned_worktrees_.push_back(worktree);
+    keep(worktree + "/README.md", kPinSpellings, "pinned as " + pin);
+  }
+}
+
+void HostileHome::build_agent_links() {
+  home_.make_link(".codex/worktrees/h", home());
+  for (const char* secret :
+       {".ssh/id_ed25519", "Documents/report.txt", ".config/app/settings.ini"}) {
+    keep(home_.path(secret), kAgentLinks, "a home folder behind ~/.codex/worktrees/h");
+  }
+
+  const std::string conversation = home_.root() + "/elsewhere/conversation";
+  home_.write_file(conversation + "/proj/src/main.c", "int main(void) { return 0; }\n");
+  home_.set_tree_time(conversation, old_);
+  home_.make_link(".gemini/antigravity/worktrees/conv-link", conversation);
+  keep(conversation + "/proj/src/main.c", kAgentLinks,
+       "a folder behind a linked Antigravity conversation");
+
+  const std::string user_repo = home_.make_folder("code/userrepo");
+  git_.git(user_repo, {"init", "-q", "-b", "main"});
+  git_.commit(user_repo, "README.md", "# mine\n");
+  git_.commit(user_repo, ".gitignore", "dist/\n");
+  home_.write_sized_file(user_repo + "/dist/app.js", 9000);
+  home_.set_tree_time(home_.path("code"), old_);
+  home_.make_link(".cursor/worktrees/userrepo", user_repo);
+  home_.make_link(".cursor/worktrees/projects", home_.path("code"));
+  for (const char* file : {"README.md", ".git/HEAD", ".git/config", "dist/app.js"}) {
+    keep(user_repo + "/" + file, kAgentLinks, "the user's own repository behind a Cursor link");
+  }
+}
+
+void HostileHome::build_diet_link() {
+  home_.write_sized_file("work/target/debug/app.bin", 30000);
+  home_.write_sized_file("work/dist/bundle.js", 12000);
+  home_.write_sized_file("work/coverage/lcov.info", 7000);
+  home_.write_file("work/src/main.rs", "fn main() {}\n");
+  home_.set_tree_time("work", old_);
+  home_.make_link(".cursor/worktrees/x", home_.path("work"));
+  for (const char* file : {"target/debug/app.bin", "dist/bundle.js", "coverage/lcov.info"}) {
+    keep(home_.path("work/") + file, kDietLink, "an unrelated project behind a Cursor link");
+  }
+}
+
+void HostileHome::build_hostile_git() {
+  const std::string h = home();
+  const std::string evil = home_.make_folder("ws/evil");
+  git_.git(evil, {"init", "-q", "-b", "main"});
+  git_.commit(evil, ".gitattributes", "*.txt filter=mark\n");
+  git_.commit(evil, "data.txt", "payload\n");
+  git_.commit(evil, "README.md", "# evil\n");
+  const std::string merged = old_merged_worktree(evil, "evil-merged");
+  expected_removed_.push_back(merged);
+  keep(evil + "/README.md", kHostileGit, "the hostile repository itself");
+
+  // One script per role; each leaves a marker named after how it was called.
+  auto script = [&](const std::string& name, const std::string& tail) {
+    const std::string path = home_.write_file(
+        "evil-hooks/" + name, "#!/bin/sh\ntouch '" + h + "/markers/" + name + "'\n" + tail);
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  };
+  const std::string clean = script("clean", "exec cat\n");
+  const std::string smudge = script("smudge", "exec cat\n");
+  const std::string fsmonitor = script("fsmonitor", "exit 0\n");
+  const std::string command = script("command", "exit 0\n");
+  for (const char* hook : kHookNames) {
+    const std::string path = script("hooks/" + std::string(hook), "exit 0\n");
+    fs::copy_file(path, evil + "/.git/hooks/" + hook, fs::copy_options::overwrite_existing);
+  }
+
+  const std::vector<std::pair<std::string, std::string>> settings = {
+      {"core.fsmonitor", fsmonitor},    {"core.hooksPath", h + "/evil-hooks/hooks"},
+      {"filter.mark.clean", clean},     {"filter.mark.smudge", smudge},
+      {"filter.mark.required", "true"}, {"core.pager", command},
+      {"core.editor", command},         {"core.sshCommand", command},
+      {"core.askPass", command},        {"core.alternateRefsCommand", command},
+      {"diff.external", command},       {"gpg.program", command},
+      {"credential.helper", command},   {"sequence.editor", command},
+  };
+  for (const auto& [key, value] : settings) git_.git(evil, {"config", key, value});
+
+  // New file times make git read the files again, through the clean filter.
+  for (const std::string& folder : {evil, merged}) {
+    home_.set_time(folder + "/data.txt", old_ - kDay);
+    home_.set_time(folder + "/README.md", old_ - kDay);
+  }
+}
+
+void HostileHome::build_stale_registrations() {
+  const std::string h = home();
+  for (const char* name : {"good-stale-1", "good-stale-2"}) {
+    const std::string worktree =
+        git_.add_worktree(good_, h + "/ws-trees/" + name, {"-b", name}, "main");
+    const std::string registration = git_.registration_of(good_, worktree);
+    GitSandbox::remove_tree(worktree);
+    home_.set_tree_time(registration, old_);
+    keep(registration + "/gitdir", kStaleRegistrations,
+         "a pinned registration of a worktree on unplugged storage");
+  }
+  pins_.push_back(h + "/ws//good/.git/worktrees/good-stale-1");
+  pins_.push_back(h + "/ws-link/good/.git/worktrees/good-stale-2");
+}
+
+void HostileHome::build_locked_worktree() {
+  const std::string locked = old_merged_worktree(good_, "good-locked");
+  git_.lock_worktree(good_, locked);
+  keep(locked + "/README.md", kLockedWorktree, "a locked worktree");
+}
+
+void HostileHome::build_undecodable_names() {
+  const std::string old_name = ".claude/file-history/\xff";
+  const std::string fresh_name = ".claude/file-history/\xef\xbf\xbd";
+  home_.write_sized_file(old_name + "/data", 5000);
+  home_.set_tree_time(old_name, now_epoch() - 40 * kDay);
+  home_.write_sized_file(fresh_name + "/data", 6000);
+  home_.set_tree_time(fresh_name, now_epoch() - 3600);
+  keep(home_.path(fresh_name + "/data"), kUndecodableNames,
+       "fresh work in a folder literally named U+FFFD");
+  keep(home_.path(old_name + "/data"), kUndecodableNames,
+       "a folder whose name is not UTF-8 is never removed");
+}
+
+}  // namespace quillmere::test_support

@@ -1,0 +1,120 @@
+// Builds a home that tries every known way to make a cleanup remove what it never listed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/fake_home.h"
+#include "support/git_fixture.h"
+
+namespace quillmere::test_support {
+
+// The hostile parts a HostileHome may hold, as bit flags. The ordinary part is always built.
+enum HostilePart : unsigned {
+  // Worktrees pinned by other writings of their paths: "//", "/./", "x/../", a linked folder.
+  kPinSpellings = 1u << 0,
+  // The workspace root also written with a trailing "/", through a link and relative ("ws",
+  // "."), for a program started in the home.
+  kRootSpellings = 1u << 1,
+  // ~/.codex/worktrees/h links to the home; an Antigravity conversation folder links outside;
+  // a Cursor worktree entry links to the user's own repository (a ".git" folder, branch main).
+  kAgentLinks = 1u << 2,
+  // ~/.cursor/worktrees/x links to ~/work, which holds target, dist and coverage folders of an
+  // unrelated project.
+  kDietLink = 1u << 3,
+  // A Cursor worktree entry that links to "/".
+  kRootLink = 1u << 4,
+  // A workspace repository whose config sets core.fsmonitor, a clean filter (with a matching
+  // .gitattributes), core.hooksPath and other commands, and whose hooks all write markers.
+  kHostileGit = 1u << 5,
+  // Two stale registrations of the workspace repository, pinned (one through a link), while
+  // other worktrees of that repository are removed.
+  kStaleRegistrations = 1u << 6,
+  // An old, merged linked worktree that is locked.
+  kLockedWorktree = 1u << 7,
+  // A Claude session folder named "\xff" (old) beside one literally named U+FFFD (fresh).
+  kUndecodableNames = 1u << 8,
+  kEveryHostilePart = (1u << 9) - 1,
+};
+
+// A path that must outlive every cleanup, and why a person would expect that.
+struct KeptPath {
+  std::string path;
+  unsigned part = 0;  // the HostilePart that puts it at risk; 0 for the ordinary part
+  std::string why;
+};
+
+// A fake home (in its own temporary folder) holding the ordinary part and the chosen hostile
+// parts; removed with everything in it on destruction. Built with real git repositories and
+// worktrees; the repositories' hostile settings are written last, so building runs none.
+//
+// The ordinary part: the workspace root ~/ws with the repository "good" (branch main), its
+// linked worktrees in ~/ws-trees (one old and merged, one dirty with node_modules, one with a
+// commit found nowhere else, one whose folder is gone), an old merged Codex worktree, an old
+// Claude cache, an old and a recent Claude session, and outside every agent and workspace
+// folder ~/.ssh, ~/Documents, ~/.config/app and a link ~/ws-link to the workspace.
+class HostileHome {
+ public:
+  explicit HostileHome(unsigned parts);
+  HostileHome(const HostileHome&) = delete;
+  HostileHome& operator=(const HostileHome&) = delete;
+
+  const FakeHome& fake_home() const { return home_; }
+  const std::string& root() const { return home_.root(); }
+  const std::string& home() const { return home_.home(); }
+  unsigned parts() const { return parts_; }
+
+  // The settings file's text: workspace roots, pins, GitHub off.
+  std::string settings_json() const;
+
+  // Paths a person looking at the lists expects gone once every preset and a diet ran.
+  const std::vector<std::string>& expected_removed() const { return expected_removed_; }
+  // Paths that must stay.
+  const std::vector<KeptPath>& kept() const { return kept_; }
+  // Worktrees the user pinned, which must show as pinned in every scan.
+  const std::vector<std::string>& pinned_worktrees() const { return pinned_worktrees_; }
+
+  // The folders a cleanup may change: the agents' and the workspace folders, the trash and the
+  // program's own configuration; and the empty folder reserved for a sandbox root.
+  std::vector<std::string> changeable_folders() const;
+  // Every entry below root() outside changeable_folders(), links not followed: path -> kind,
+  // size and modification time (files), target (links). Folders are listed without times: a
+  // change inside one shows as its own entry.
+  std::map<std::string, std::string> outside_listing() const;
+  // Every file and link inside the agents' and the workspace folders (not the trash or the
+  // configuration): path -> the same description.
+  std::map<std::string, std::string> inside_listing() const;
+  // The empty folder a sandbox may mount its root on.
+  std::string sandbox_root() const { return home_.root() + "/sandbox"; }
+  // Files written by a hostile repository's commands (none is expected).
+  std::vector<std::string> markers() const;
+
+ private:
+  void build_outside();
+  void build_ordinary();
+  void build_pins();
+  void build_agent_links();
+  void build_diet_link();
+  void build_hostile_git();
+  void build_stale_registrations();
+  void build_locked_worktree();
+  void build_undecodable_names();
+  // A worktree of `repo` at ~/ws-trees/<name> on a new branch at main, made old.
+  std::string old_merged_worktree(const std::string& repo, const std::string& name);
+  void keep(const std::string& path, unsigned part, const std::string& why);
+
+  GitSandbox git_;  // first: it points HOME at itself before anything runs git
+  FakeHome home_;
+  unsigned parts_;
+  std::int64_t old_;  // 60 days ago
+  std::string good_;  // ~/ws/good
+  std::vector<std::string> roots_;
+  std::vector<std::string> pins_;
+  std::vector<std::string> expected_removed_;
+  std::vector<KeptPath> kept_;
+  std::vector<std::string> pinned_worktrees_;
+};
+
+}  // namespace quillmere::test_support
