@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "platform/entry_path.h"
+#include "platform/entry_walk.h"
 #include "platform/errors.h"
 #include "platform/mounts.h"
 #include "platform/unique_fd.h"
@@ -26,13 +26,6 @@ constexpr int kOpenDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | 
 
 RemoveResult failed(const std::string& path, const std::string& reason) {
   return {RemoveOutcome::kFailed, path + ": " + reason};
-}
-
-std::optional<std::string> resolve_folder(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                       &std::free);
-  if (!resolved) return std::nullopt;
-  return std::string(resolved.get());
 }
 
 std::string join(const std::string& parent, const std::string& name) {
@@ -133,44 +126,45 @@ class Walker {
 
 }  // namespace
 
-RemoveResult remove_tree(const std::string& path) {
-  std::optional<EntryPath> entry = split_entry_path(path);
-  if (!entry) return failed(path, "not a removable entry");
-  std::optional<std::string> parent_path = resolve_folder(entry->parent);
-  if (!parent_path) {
-    if (errno == ENOENT || errno == ENOTDIR) return {RemoveOutcome::kGone, {}};
-    return failed(path, error_text(errno));
+RemoveResult remove_tree(const std::string& path, const EntryWalk& walk) {
+  EntryParent parent = open_entry_parent(path, walk);
+  switch (parent.outcome) {
+    case WalkOutcome::kOpened:
+      break;
+    case WalkOutcome::kGone:
+      return {RemoveOutcome::kGone, {}};
+    case WalkOutcome::kRefused:
+    case WalkOutcome::kFailed:
+      return {RemoveOutcome::kFailed, parent.error};
   }
-  UniqueFd parent(::open(parent_path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!parent) {
-    if (errno == ENOENT || errno == ENOTDIR) return {RemoveOutcome::kGone, {}};
-    return failed(path, error_text(errno));
-  }
-  const std::string& name = entry->name;
+  const std::string& name = parent.name;
   struct stat st;
-  if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(parent.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return {RemoveOutcome::kGone, {}};
     return failed(path, error_text(errno));
   }
   if (!S_ISDIR(st.st_mode)) {
-    if (::unlinkat(parent.get(), name.c_str(), 0) == 0) return {RemoveOutcome::kRemoved, {}};
+    if (::unlinkat(parent.folder.get(), name.c_str(), 0) == 0) {
+      return {RemoveOutcome::kRemoved, {}};
+    }
     if (errno == ENOENT) return {RemoveOutcome::kGone, {}};
     return failed(path, error_text(errno));
   }
   struct stat parent_st;
-  if (::fstat(parent.get(), &parent_st) != 0) return failed(path, error_text(errno));
+  if (::fstat(parent.folder.get(), &parent_st) != 0) return failed(path, error_text(errno));
   if (parent_st.st_dev != st.st_dev) {
     return failed(path, "is a mount point; not removing a mounted file system");
   }
   // Bind mounts keep the device number, so the mount table is asked as well, before any removal.
   if (std::optional<std::string> mount =
-          mount_at_or_below(join(*parent_path, name), mount_points())) {
+          mount_at_or_below(join(parent.folder_path, name), mount_points())) {
     return failed(*mount, "another file system is mounted here; not crossing into it");
   }
 
   Walker walker(st.st_dev);
-  if (!walker.remove_entry(parent.get(), name, path))
+  if (!walker.remove_entry(parent.folder.get(), name, path)) {
     return {RemoveOutcome::kFailed, walker.error()};
+  }
   return {RemoveOutcome::kRemoved, {}};
 }
 

@@ -151,5 +151,23 @@ TEST_F(TreeDeleterTest, StopsAtABindMountEvenWithoutAMountTable) {
   run_child({"umount", "-l", scratch_.path("bound-item")});
 }
 
+TEST_F(TreeDeleterTest, RefusesAWayThroughALinkBelowTheTrustedFolder) {
+  const std::string outside = scratch_.path("outside");
+  write_text(outside + "/item/keep.txt", "precious");
+  const std::string root = scratch_.path("root");
+  fs::create_directories(root);
+  fs::create_directory_symlink(outside, root + "/hop");
+
+  RemoveResult result = remove_tree(root + "/hop/item", EntryWalk{root, {}});
+  EXPECT_EQ(result.outcome, RemoveOutcome::kFailed);
+  EXPECT_NE(result.error.find("is a link below"), std::string::npos) << result.error;
+  EXPECT_EQ(read_text(outside + "/item/keep.txt"), "precious");
+
+  // The trusted folder itself may be a link.
+  RemoveResult through_root = remove_tree(root + "/hop/item", EntryWalk{root + "/hop", {}});
+  EXPECT_EQ(through_root.outcome, RemoveOutcome::kRemoved) << through_root.error;
+  EXPECT_FALSE(present(outside + "/item"));
+}
+
 }  // namespace
 }  // namespace quillmere::platform
