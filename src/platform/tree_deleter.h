@@ -28,7 +28,10 @@ struct RemoveResult {
 // file or a folder) is removed as the link, a file or other non-folder is unlinked, a folder is
 // emptied and removed.
 // The walk is descriptor-relative (openat/unlinkat with O_NOFOLLOW|O_DIRECTORY), so a link
-// swapped in for a folder during the walk is removed as a link, never entered.
+// swapped in for a folder during the walk is removed as a link, never entered. It holds at most
+// a few descriptors whatever the depth: a folder whose descriptor was given up is opened again
+// through ".." of the folder below it and must still be the same folder (device and inode),
+// else the removal stops.
 // It never crosses into another file system: when a mount point lies inside the folder (listed
 // in /proc/self/mountinfo, or met during the walk as a change of device or a folder marked as a
 // mount root, which catches bind mounts without a mount table), or the entry is itself
