@@ -42,7 +42,7 @@ int run_execute_command(const std::vector<std::string>& args, CliContext& contex
   if (!scan) return kCliFailed;
   const platform::KnownFolders& folders = context.folders;
   ExecutionContext execution{
-      removal_context(folders),
+      removal_context(folders, scan->report.workspaceRoots),
       [&folders](std::uint64_t bytes, DeleteMode mode) { add_freed_bytes(folders, bytes, mode); }};
   ConfirmedExecution request{options.mode, options.confirmed, options.force};
   ValueOrError<ProposalExecution> executed =

@@ -32,7 +32,8 @@ McpToolOutcome run_execute_cleanup_tool(const nlohmann::json& arguments, McpCont
   if (!scan.ok()) return McpToolOutcome::failure(scan.error());
   ValueOrError<ProposalExecution> executed = execute_proposal(
       proposals_dir(config_dir(context.folders)), id->get_ref<const std::string&>(),
-      DeleteMode::kRecycleBin, scan.value().report.items, execution_context(context.folders));
+      DeleteMode::kRecycleBin, scan.value().report.items,
+      execution_context(context.folders, scan.value().report.workspaceRoots));
   if (!executed.ok()) return McpToolOutcome::failure(executed.error());
 
   const CleanupResult& result = executed.value().result;

@@ -5,10 +5,13 @@
 #include <system_error>
 
 #include "cleanup/git_worktree_prune.h"
+#include "cleanup/removal_roots.h"
 #include "cleanup/worktree_removal.h"
+#include "platform/entry_walk.h"
 #include "platform/mounts.h"
 #include "platform/trash.h"
 #include "platform/tree_deleter.h"
+#include "text/text.h"
 
 namespace quillmere {
 namespace {
@@ -37,19 +40,6 @@ StepResult failed(const char* text, const std::string& reason) {
 
 constexpr std::string_view kReplacementCharacter = "\xef\xbf\xbd";  // U+FFFD
 
-// The failure text of `item`'s removal in `mode`, with "{}" for the reason.
-const char* failure_text(const ScanItem& item, DeleteMode mode) {
-  if (mode == DeleteMode::kRecycleBin) return "Failed to move to Trash: {}";
-  switch (item.category) {
-    case ItemCategory::kWorktree:
-      return "Failed to delete worktree: {}";
-    case ItemCategory::kOrphanedGitMeta:
-      return "Failed to delete metadata: {}";
-    default:
-      return "Failed to remove directory: {}";
-  }
-}
-
 // Metadata readable with links followed; anything else counts as gone.
 bool exists_followed(const std::string& path) {
   std::error_code ec;
@@ -62,18 +52,46 @@ bool is_file_followed(const std::string& path) {
   return fs::is_regular_file(fs::status(path, ec));
 }
 
+// The failure text of `item`'s removal in `mode`, as its removal step words it, with "{}" for
+// the reason.
+const char* failure_text(const ScanItem& item, DeleteMode mode) {
+  if (mode == DeleteMode::kRecycleBin) {
+    return item.category == ItemCategory::kWorktree ? "Failed to move worktree to Trash: {}"
+                                                    : "Failed to move to Trash: {}";
+  }
+  switch (item.category) {
+    case ItemCategory::kWorktree:
+      return "Failed to delete worktree: {}";
+    case ItemCategory::kOrphanedGitMeta:
+      return "Failed to delete metadata: {}";
+    default:
+      return is_file_followed(item.path) ? "Failed to remove file: {}"
+                                         : "Failed to remove directory: {}";
+  }
+}
+
+// How `item` is reached: down from its root, never through a link, and only by a name that
+// stands for one entry on disk.
+platform::EntryWalk walk_to(const ScanItem& item, const RemovalContext& context) {
+  platform::EntryWalk walk;
+  walk.root = removal_root_of(item.path, context.roots);
+  walk.shown_as = [](std::string_view name) { return text::to_text_lossy(name); };
+  return walk;
+}
+
 void prune_when_known(const ScanItem& item) {
   if (item.parentRepo) git_worktree_prune(*item.parentRepo);
 }
 
 StepResult to_trash(const ScanItem& item, const RemovalContext& context, const char* text) {
-  platform::TrashResult trashed = platform::move_to_trash(item.path, context.home_trash);
+  platform::TrashResult trashed =
+      platform::move_to_trash(item.path, context.home_trash, walk_to(item, context));
   if (!trashed.ok()) return failed(text, trashed.error);
   return removed();
 }
 
-StepResult delete_tree(const ScanItem& item, const char* text) {
-  platform::RemoveResult removal = platform::remove_tree(item.path);
+StepResult delete_tree(const ScanItem& item, const RemovalContext& context, const char* text) {
+  platform::RemoveResult removal = platform::remove_tree(item.path, walk_to(item, context));
   switch (removal.outcome) {
     case platform::RemoveOutcome::kRemoved:
       return removed();
@@ -91,7 +109,8 @@ StepResult remove_worktree(const ScanItem& item, DeleteMode mode, const RemovalC
     if (result.success) prune_when_known(item);
     return result;
   }
-  WorktreeRemoval removal = remove_worktree_permanently(item.path, item.parentRepo.value_or(""));
+  WorktreeRemoval removal =
+      remove_worktree_permanently(item.path, item.parentRepo.value_or(""), walk_to(item, context));
   if (!removal.ok()) return failed("Failed to delete worktree: {}", removal.error);
   prune_when_known(item);
   return removed();
@@ -114,14 +133,13 @@ StepResult remove_orphaned_metadata(const ScanItem& item, DeleteMode mode,
     return failed(text, "the worktree " + *worktree + " still uses this registration");
   }
   if (mode == DeleteMode::kRecycleBin) return to_trash(item, context, text);
-  return delete_tree(item, text);
+  return delete_tree(item, context, text);
 }
 
 StepResult remove_other(const ScanItem& item, DeleteMode mode, const RemovalContext& context) {
   if (mode == DeleteMode::kRecycleBin)
     return to_trash(item, context, "Failed to move to Trash: {}");
-  return delete_tree(item, is_file_followed(item.path) ? "Failed to remove file: {}"
-                                                       : "Failed to remove directory: {}");
+  return delete_tree(item, context, failure_text(item, mode));
 }
 
 StepResult remove_item(const ScanItem& item, DeleteMode mode, const RemovalContext& context) {
@@ -138,6 +156,19 @@ StepResult remove_item(const ScanItem& item, DeleteMode mode, const RemovalConte
     prune_when_known(item);
     return vanished();
   }
+  // Nothing is run or removed for an item whose way now passes through a link: git and the
+  // removal would act on whatever the link names.
+  const platform::EntryParent way = platform::open_entry_parent(item.path, walk_to(item, context));
+  switch (way.outcome) {
+    case platform::WalkOutcome::kOpened:
+      break;
+    case platform::WalkOutcome::kGone:
+      prune_when_known(item);
+      return vanished();
+    case platform::WalkOutcome::kRefused:
+    case platform::WalkOutcome::kFailed:
+      return failed(failure_text(item, mode), way.error);
+  }
   switch (item.category) {
     case ItemCategory::kWorktree:
       return remove_worktree(item, mode, context);
@@ -153,10 +184,12 @@ StepResult remove_item(const ScanItem& item, DeleteMode mode, const RemovalConte
 
 }  // namespace
 
-RemovalContext removal_context(const platform::KnownFolders& folders) {
+RemovalContext removal_context(const platform::KnownFolders& folders,
+                               const std::vector<std::string>& workspace_roots) {
   RemovalContext context;
   context.protected_folders = protected_folders(folders.profile, platform::mount_points());
   context.home_trash = platform::join_path(folders.local_data, "Trash");
+  context.roots = removal_roots(folders, workspace_roots);
   return context;
 }
 

@@ -22,24 +22,37 @@ struct RemovalContext {
   ProtectedFolders protected_folders;
   // The home trash, $XDG_DATA_HOME/Trash; items on other file systems use their volume's trash.
   std::string home_trash;
+  // The folders items are found under (removal_roots), trusted as they are. An item is reached
+  // from the deepest of them above it (removal_root_of; "/" when none is) without following any
+  // link on the way. Empty: every item is reached from "/".
+  std::vector<std::string> roots;
 };
 
 // The context for this machine now: the profile folder of `folders` and the current mount
-// table protect; the home trash lies in the local data folder.
-RemovalContext removal_context(const platform::KnownFolders& folders);
+// table protect; the home trash lies in the local data folder; the roots are
+// removal_roots(folders, workspace_roots), where `workspace_roots` are those the items' scan used.
+RemovalContext removal_context(const platform::KnownFolders& folders,
+                               const std::vector<std::string>& workspace_roots = {});
 
 // Removes `items` one after another in input order, all with `mode`, and reports one outcome
 // per item in that order. Never fails as a whole; per item the first rule that applies decides:
 // 1. pinned: failure kPinnedItemText;
 // 2. is_protected_path: failure kProtectedPathText;
 // 3. path gone (metadata unreadable, links followed): prune `parentRepo` when present, success
-//    with 0 bytes, no warning;
-// 4. removal by category and mode: a worktree goes to the Trash (then a prune) or, permanently,
-//    through `git worktree remove --force` with direct deletion only for an unlocked linked
-//    worktree (then a prune); orphaned worktree metadata is pruned first and a locked
-//    registration fails; other items go to the Trash or are removed (a file, or a link as the
-//    link itself, or a folder tree). Nothing follows a link inside a tree or crosses a mount.
-// 5. success: `freedBytes` is the scanned `sizeBytes` (totals saturate at 2^64-1) and an item
+//    with 0 bytes, no warning - except a path holding U+FFFD, which fails ("its name on disk is
+//    not valid UTF-8": the text stands for bytes that are not UTF-8, and the real entry stays);
+// 4. the way to the item, walked down from its root in `context.roots` without following links
+//    (platform::open_entry_parent), passes through a link, holds "..", or has a name holding
+//    U+FFFD that another entry of its folder reads as too: failure with the walk's reason;
+//    nothing is run or removed. A folder on the way gone meanwhile counts as gone (rule 3);
+// 5. removal by category and mode, the Trash and direct deletion acting from the folder that
+//    walk reaches (walked again at that moment): a worktree goes to the Trash (then a prune) or,
+//    permanently, through `git worktree remove --force` (given the path, checked by rule 4) with
+//    direct deletion only for an unlocked linked worktree (then a prune); orphaned worktree
+//    metadata is pruned first and a locked registration fails; other items go to the Trash or are
+//    removed (a file, or a link as the link itself, or a folder tree). Nothing follows a link
+//    inside a tree or crosses a mount.
+// 6. success: `freedBytes` is the scanned `sizeBytes` (totals saturate at 2^64-1) and an item
 //    that was active, protected_active or had an `activeReason` adds an in-use warning.
 // Blocking: file system and git children, one at a time.
 CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,

@@ -12,9 +12,10 @@
 
 namespace quillmere {
 
-ExecutionContext execution_context(const platform::KnownFolders& folders) {
+ExecutionContext execution_context(const platform::KnownFolders& folders,
+                                   const std::vector<std::string>& workspace_roots) {
   ExecutionContext context;
-  context.removal = removal_context(folders);
+  context.removal = removal_context(folders, workspace_roots);
   context.record_freed = [folders](std::uint64_t bytes, DeleteMode mode) {
     add_freed_bytes(folders, bytes, mode);
   };

@@ -102,7 +102,7 @@ ValueOrError<CleanupProposal> load_proposal(const std::string& dir, std::string_
   if (!fs::is_regular_file(fs::status(path.value(), ec))) {
     return Result::failure(kProposalNotFoundText);
   }
-  platform::FileRead read = platform::read_whole_file(path.value());
+  platform::FileRead read = platform::read_whole_file(path.value(), kMaxProposalFileBytes);
   if (read.status != platform::ReadStatus::kOk) {
     return fail<CleanupProposal>("Failed to read proposal: {}", read.error.message);
   }
@@ -206,7 +206,7 @@ void prune_proposals(const std::string& dir, std::int64_t now) {
       continue;
     }
     const std::string path = it->path().native();
-    const platform::FileRead read = platform::read_whole_file(path);
+    const platform::FileRead read = platform::read_whole_file(path, kMaxProposalFileBytes);
     if (read.status != platform::ReadStatus::kOk || !text::is_valid_utf8(read.bytes)) continue;
     const ValueOrError<CleanupProposal> parsed = read_cleanup_proposal(read.bytes);
     if (!parsed.ok() || parsed.value().createdAtEpoch >= cutoff) continue;

@@ -18,6 +18,10 @@ namespace quillmere {
 // Proposals older than this (by their createdAtEpoch) are removed when a new one is created.
 inline constexpr std::int64_t kProposalMaxAgeSeconds = 86400;
 
+// The largest proposal file read (a preview takes some hundred bytes, so this holds tens of
+// thousands of items); a larger file fails to read and is never pruned.
+inline constexpr std::size_t kMaxProposalFileBytes = std::size_t{16} << 20;
+
 // Error texts of loading and executing, byte for byte.
 inline constexpr const char* kInvalidProposalIdText = "Invalid proposal_id format";
 inline constexpr const char* kProposalNotFoundText =
@@ -49,7 +53,8 @@ ValueOrError<std::string> proposal_file_path(const std::string& dir, std::string
 
 // Reads the proposal `id` from `dir`. Errors, checked in this order: kInvalidProposalIdText;
 // kProposalNotFoundText when the path is not an existing regular file (links followed);
-// "Failed to read proposal: {}" (system text, or content that is not valid UTF-8);
+// "Failed to read proposal: {}" (system text - "File too large" past kMaxProposalFileBytes - or
+// content that is not valid UTF-8);
 // "Invalid proposal file: {}" (the JSON reader's text); "Invalid proposal file: unknown action
 // '{}'" when the action is neither "delete" nor "diet" (such a file is never executed). Changes
 // nothing on disk.
@@ -82,7 +87,8 @@ ValueOrError<CleanupProposal> create_proposal(
 
 // Removes from `dir` every "*.json" file (extension exactly "json", lower case) that parses as a
 // proposal whose createdAtEpoch is less than `now` - kProposalMaxAgeSeconds. Everything else
-// (other files, files that do not parse, sub-folders) stays; every failure is ignored.
+// (other files, files that do not parse or are larger than kMaxProposalFileBytes, sub-folders)
+// stays; every failure is ignored.
 void prune_proposals(const std::string& dir, std::int64_t now);
 
 }  // namespace quillmere

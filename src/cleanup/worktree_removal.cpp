@@ -121,7 +121,8 @@ bool is_locked_worktree(const std::string& path, const std::string& repo) {
   return false;
 }
 
-WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo) {
+WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo,
+                                            const platform::EntryWalk& walk) {
   // An argument vector ends each path at a NUL byte: git would be handed another folder.
   if (path.find('\0') != std::string::npos || repo.find('\0') != std::string::npos) {
     return {"the path holds a NUL byte"};
@@ -129,7 +130,7 @@ WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::
   // git resolves a link and would remove the worktree it names; the item is the link alone.
   std::error_code ec;
   if (fs::is_symlink(fs::symlink_status(path, ec))) {
-    platform::RemoveResult removal = platform::remove_tree(path);
+    platform::RemoveResult removal = platform::remove_tree(path, walk);
     if (!removal.ok()) return {removal.error};
     return {};
   }
@@ -155,7 +156,7 @@ WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::
   if (is_locked_worktree(path, repo)) {
     return {reason.empty() ? path + " is a locked worktree" : reason};
   }
-  platform::RemoveResult removal = platform::remove_tree(path);
+  platform::RemoveResult removal = platform::remove_tree(path, walk);
   if (!removal.ok()) return {removal.error};
   return {};
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/entry_walk.h"
+
 namespace quillmere {
 
 // The outcome of one permanent worktree removal: an empty `error` means the folder is gone.
@@ -22,8 +24,11 @@ struct WorktreeRemoval {
 // first, unless the mount table cannot be read. When git cannot do it (or is not run) the
 // folder tree is deleted directly (never following links, never crossing a mount) - but only
 // when `path` is no main checkout (is_main_checkout) and its worktree registration is not
-// locked; otherwise it fails with git's reason or the refusal. Does not prune.
-WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo);
+// locked; otherwise it fails with git's reason or the refusal. The link and the folder tree are
+// removed from the folder `walk` reaches (platform::remove_tree), never through a link on the
+// way below its root. Does not prune.
+WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo,
+                                            const platform::EntryWalk& walk = {});
 
 // True when `path` is a checkout that is not a linked worktree: its `.git` is a folder, or a
 // file or link that does not name a worktree registration ("<git folder>/worktrees/<name>"),

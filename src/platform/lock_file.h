@@ -32,7 +32,8 @@ struct LockResult {
 
 // Opens (creating it with mode 0666 less the umask when missing) the file at `path` and waits
 // until this process holds the exclusive lock on it. The folder must exist. A path that names
-// something other than a regular file is refused (EINVAL) rather than locked.
+// something other than a regular file is refused (EINVAL) rather than locked; a link at the path
+// is never followed (ELOOP), so nothing is created where it points.
 LockResult lock_file(const std::string& path);
 
 // As lock_file, but does not wait: when another open file holds the lock, fails at once with

@@ -11,8 +11,10 @@ namespace {
 
 LockResult acquire(const std::string& path, bool wait) {
   LockResult result;
-  // O_NONBLOCK only so that a FIFO planted at the path cannot hang the open.
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+  // O_NONBLOCK only so that a FIFO planted at the path cannot hang the open; O_NOFOLLOW so that
+  // a link planted there cannot make us create a file where it points.
+  UniqueFd fd(::open(path.c_str(),
+                     O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666));
   if (!fd) {
     result.error = sys_error(errno, path);
     return result;

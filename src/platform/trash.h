@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/entry_walk.h"
+
 namespace quillmere::platform {
 
 // Where a trashed entry went. `ok()` false: nothing was moved and `error` says why.
@@ -22,14 +24,18 @@ struct TrashResult {
 // - Otherwise the entry's mount point (from /proc/self/mountinfo) is $topdir and the trash is
 //   $topdir/.Trash/$uid when $topdir/.Trash is a real folder (not a link) with the sticky bit,
 //   else $topdir/.Trash-$uid (created mode 0700).
-// - Only the parent folder of `path` is resolved: an entry that is itself a link is trashed as
-//   the link, its target stays. `path` must be absolute and name an entry (not "/", "." or "..").
+// - The folder holding `path` is opened by open_entry_parent(path, walk): by default the parent
+//   folder as it is (links in it followed); with `walk.root`, from that folder down without
+//   following any link, a link on the way failing the move. The entry is then renamed relative to
+//   that open folder; an entry that is itself a link is trashed as the link, its target stays.
+//   `path` must be absolute and name an entry (not "/", "." or "..").
 // - The info file is created exclusively first, then the entry is renamed into files/ without
 //   replacing anything; taken names get a numbered variant, kept within 255 bytes. When the
 //   rename fails the info file is removed again.
 // - Never copies across file systems and never deletes: an entry that is a mount point or has
 //   one below it, or whose file system offers no usable trash, fails.
 // Blocking; no shared state besides the file system.
-TrashResult move_to_trash(const std::string& path, const std::string& home_trash);
+TrashResult move_to_trash(const std::string& path, const std::string& home_trash,
+                          const EntryWalk& walk = {});
 
 }  // namespace quillmere::platform

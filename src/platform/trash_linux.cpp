@@ -6,12 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <optional>
 
 #include "platform/entry_path.h"
+#include "platform/entry_walk.h"
 #include "platform/errors.h"
 #include "platform/mounts.h"
 #include "platform/unique_fd.h"
@@ -31,13 +30,6 @@ TrashResult failure(std::string error) {
 
 std::string join(const std::string& parent, const std::string& name) {
   return parent == "/" ? "/" + name : parent + "/" + name;
-}
-
-std::optional<std::string> resolve_folder(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                       &std::free);
-  if (!resolved) return std::nullopt;
-  return std::string(resolved.get());
 }
 
 // The device of `path`, or of its nearest existing ancestor when it does not exist yet.
@@ -233,15 +225,14 @@ int rename_no_replace(int from, const std::string& name, int to, const std::stri
 
 }  // namespace
 
-TrashResult move_to_trash(const std::string& path, const std::string& home_trash) {
-  std::optional<EntryPath> entry = split_entry_path(path);
-  if (!entry) return failure(path + ": not an entry that can be trashed");
-  std::optional<std::string> parent_path = resolve_folder(entry->parent);
-  if (!parent_path) return failure(entry->parent + ": " + error_text(errno));
-  UniqueFd parent(::open(parent_path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!parent) return failure(*parent_path + ": " + error_text(errno));
-  const std::string& name = entry->name;
-  const std::string resolved = join(*parent_path, name);
+TrashResult move_to_trash(const std::string& path, const std::string& home_trash,
+                          const EntryWalk& walk) {
+  EntryParent opened = open_entry_parent(path, walk);
+  if (!opened.opened()) return failure(opened.error);
+  const UniqueFd& parent = opened.folder;
+  const std::string& parent_path = opened.folder_path;
+  const std::string& name = opened.name;
+  const std::string resolved = join(parent_path, name);
 
   struct stat st;
   if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -249,7 +240,7 @@ TrashResult move_to_trash(const std::string& path, const std::string& home_trash
   }
   struct stat parent_st;
   if (::fstat(parent.get(), &parent_st) != 0)
-    return failure(*parent_path + ": " + error_text(errno));
+    return failure(parent_path + ": " + error_text(errno));
   if (st.st_dev != parent_st.st_dev) return failure(resolved + ": is a mount point");
   // A folder moves with what is mounted below it; a trash must not end up holding a file system.
   const std::vector<std::string> mounts = mount_points();
@@ -263,7 +254,7 @@ TrashResult move_to_trash(const std::string& path, const std::string& home_trash
   if (home_dev && *home_dev == st.st_dev) {
     trash = home_trash_folder(home_trash, error);
   } else {
-    std::optional<std::string> topdir = mount_point_of(*parent_path, mounts);
+    std::optional<std::string> topdir = mount_point_of(parent_path, mounts);
     struct stat top_st;
     if (!topdir) {
       error = resolved + ": its mount point is not listed";

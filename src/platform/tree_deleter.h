@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/entry_walk.h"
+
 namespace quillmere::platform {
 
 // How a removal ended.
@@ -19,11 +21,17 @@ struct RemoveResult {
   bool ok() const { return outcome != RemoveOutcome::kFailed; }
 };
 
-// Removes `path` permanently. Only the parent folder is resolved (links in it followed); the
-// entry itself is never followed: a link (to a file or a folder) is removed as the link, a file
-// or other non-folder is unlinked, a folder is emptied and removed.
+// Removes `path` permanently. The folder holding it is opened by open_entry_parent(path, walk):
+// by default the parent folder as it is (links in it followed); with `walk.root`, from that
+// folder down without following any link, a link on the way failing the removal (kFailed) and a
+// folder on the way that is gone giving kGone. The entry itself is never followed: a link (to a
+// file or a folder) is removed as the link, a file or other non-folder is unlinked, a folder is
+// emptied and removed.
 // The walk is descriptor-relative (openat/unlinkat with O_NOFOLLOW|O_DIRECTORY), so a link
-// swapped in for a folder during the walk is removed as a link, never entered.
+// swapped in for a folder during the walk is removed as a link, never entered. It holds at most
+// a few descriptors whatever the depth: a folder whose descriptor was given up is opened again
+// through ".." of the folder below it and must still be the same folder (device and inode),
+// else the removal stops.
 // It never crosses into another file system: when a mount point lies inside the folder (listed
 // in /proc/self/mountinfo, or met during the walk as a change of device or a folder marked as a
 // mount root, which catches bind mounts without a mount table), or the entry is itself
@@ -31,6 +39,6 @@ struct RemoveResult {
 // On a failure the walk stops; what was removed before stays removed.
 // `path` must be absolute and name an entry (not "/", "." or ".."), else kFailed.
 // Blocking; no shared state besides the file system.
-RemoveResult remove_tree(const std::string& path);
+RemoveResult remove_tree(const std::string& path, const EntryWalk& walk = {});
 
 }  // namespace quillmere::platform

@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "platform/entry_path.h"
+#include "platform/entry_walk.h"
 #include "platform/errors.h"
 #include "platform/mounts.h"
 #include "platform/unique_fd.h"
@@ -26,13 +26,6 @@ constexpr int kOpenDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | 
 
 RemoveResult failed(const std::string& path, const std::string& reason) {
   return {RemoveOutcome::kFailed, path + ": " + reason};
-}
-
-std::optional<std::string> resolve_folder(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                       &std::free);
-  if (!resolved) return std::nullopt;
-  return std::string(resolved.get());
 }
 
 std::string join(const std::string& parent, const std::string& name) {
@@ -51,32 +44,71 @@ bool is_mount_root(int fd) {
          (attributes.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
-// Empties one folder through descriptors only, never leaving the file system `dev`.
-class Walker {
- public:
-  explicit Walker(dev_t dev) : dev_(dev) {}
+// How many folder descriptors a removal holds at most while it walks down; a deeper tree is
+// walked with the shallower ones closed and opened again on the way back up.
+constexpr std::size_t kMaxHeldFolders = 16;
 
-  // Removes everything inside the open folder `dir` (shown as `dir_path` in errors).
-  bool empty_folder(int dir, const std::string& dir_path) {
-    std::vector<std::string> names;
-    if (!list(dir, dir_path, names)) return false;
-    for (const std::string& name : names) {
-      if (!remove_entry(dir, name, join(dir_path, name))) return false;
+// Removes a folder tree through descriptors only, never leaving the file system `dev` and never
+// holding more than kMaxHeldFolders descriptors of its own, however deep the tree.
+class TreeRemover {
+ public:
+  // `base` is the open folder holding the tree's top folder, shown as `base_path` in errors.
+  TreeRemover(int base, std::string base_path, dev_t dev)
+      : base_(base), base_path_(std::move(base_path)), dev_(dev) {}
+
+  // Removes the folder `name` of the base folder with everything in it.
+  bool remove_folder(const std::string& name) {
+    if (!enter(base_, name)) return false;
+    while (!levels_.empty()) {
+      Level& top = levels_.back();
+      if (top.next < top.names.size()) {
+        // A copy: entering a folder below grows levels_ and moves `top`.
+        const std::string name = top.names[top.next++];
+        if (!remove_entry(name)) return false;
+      } else if (!leave()) {
+        return false;
+      }
     }
     return true;
   }
 
-  // Removes the entry `name` of the open folder `dir`, a folder with all its contents.
-  bool remove_entry(int dir, const std::string& name, const std::string& path) {
+  const std::string& error() const { return error_; }
+
+ private:
+  // One folder on the way down from the tree's top folder.
+  struct Level {
+    std::string name;  // its name in the folder above
+    dev_t dev = 0;     // what was opened, to recognise it when it is opened again
+    ino_t ino = 0;
+    UniqueFd fd;                     // closed while too many deeper folders are open
+    std::vector<std::string> names;  // its entries, listed when it was entered
+    std::size_t next = 0;            // the first entry not yet removed
+  };
+
+  // The path of the deepest folder entered, for errors.
+  std::string current_path() const {
+    std::string path = base_path_;
+    for (const Level& level : levels_) path = join(path, level.name);
+    return path;
+  }
+
+  // Removes the entry `name` of the deepest folder; a folder is entered (removed later).
+  bool remove_entry(const std::string& name) {
+    int dir = levels_.back().fd.get();
     struct stat st;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      return errno == ENOENT || fail(path, error_text(errno));
+      return errno == ENOENT || fail(join(current_path(), name), error_text(errno));
     }
     if (!S_ISDIR(st.st_mode)) {
       if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return true;
       // A folder swapped in after the look: handle it as a folder below.
-      if (errno != EISDIR) return fail(path, error_text(errno));
+      if (errno != EISDIR) return fail(join(current_path(), name), error_text(errno));
     }
+    return enter(dir, name);
+  }
+
+  // Opens the folder `name` of the open folder `dir` and lists it as the new deepest level.
+  bool enter(int dir, const std::string& name) {
     UniqueFd child(::openat(dir, name.c_str(), kOpenDirFlags));
     if (!child) {
       int error = errno;
@@ -84,32 +116,67 @@ class Walker {
       // A link or file swapped in for the folder: it is removed as what it is now, not entered.
       if (error == ELOOP || error == ENOTDIR) {
         if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return true;
-        return fail(path, error_text(errno));
+        return fail(join(current_path(), name), error_text(errno));
       }
-      return fail(path, error_text(error));
+      return fail(join(current_path(), name), error_text(error));
     }
     struct stat opened;
-    if (::fstat(child.get(), &opened) != 0) return fail(path, error_text(errno));
-    if (opened.st_dev != dev_ || is_mount_root(child.get())) {
-      return fail(path, "another file system is mounted here; not crossing into it");
+    if (::fstat(child.get(), &opened) != 0) {
+      return fail(join(current_path(), name), error_text(errno));
     }
-    if (!empty_folder(child.get(), path)) return false;
-    child.reset();
-    if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
-    return fail(path, error_text(errno));
+    if (opened.st_dev != dev_ || is_mount_root(child.get())) {
+      return fail(join(current_path(), name),
+                  "another file system is mounted here; not crossing into it");
+    }
+    Level level;
+    level.name = name;
+    level.dev = opened.st_dev;
+    level.ino = opened.st_ino;
+    level.fd = std::move(child);
+    levels_.push_back(std::move(level));
+    if (!list(levels_.back().fd.get(), levels_.back().names)) return false;
+    // Only the deepest folders stay open; the others are found again through "..".
+    if (levels_.size() - held_from_ > kMaxHeldFolders) levels_[held_from_++].fd.reset();
+    return true;
   }
 
-  const std::string& error() const { return error_; }
+  // Removes the deepest folder, now empty, from the folder above it.
+  bool leave() {
+    Level done = std::move(levels_.back());
+    levels_.pop_back();
+    int above = base_;
+    if (!levels_.empty()) {
+      Level& up = levels_.back();
+      if (!up.fd) {
+        // ".." is never a link; its identity shows whether the folder is still where it was.
+        UniqueFd reopened(::openat(done.fd.get(), "..", kOpenDirFlags));
+        struct stat st;
+        if (!reopened || ::fstat(reopened.get(), &st) != 0) {
+          return fail(current_path(), error_text(errno));
+        }
+        if (st.st_dev != up.dev || st.st_ino != up.ino) {
+          return fail(join(current_path(), done.name),
+                      "was moved during the removal; not going on");
+        }
+        up.fd = std::move(reopened);
+        held_from_ = levels_.size() - 1;
+      }
+      above = up.fd.get();
+    }
+    if (held_from_ > levels_.size()) held_from_ = levels_.size();
+    done.fd.reset();
+    if (::unlinkat(above, done.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
+    return fail(join(current_path(), done.name), error_text(errno));
+  }
 
- private:
-  bool list(int dir, const std::string& dir_path, std::vector<std::string>& names) {
+  bool list(int dir, std::vector<std::string>& names) {
     int copy = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return fail(dir_path, error_text(errno));
+    if (copy < 0) return fail(current_path(), error_text(errno));
     DIR* stream = ::fdopendir(copy);
     if (stream == nullptr) {
       int error = errno;
       ::close(copy);
-      return fail(dir_path, error_text(error));
+      return fail(current_path(), error_text(error));
     }
     std::unique_ptr<DIR, CloseDir> owner(stream);
     errno = 0;
@@ -118,7 +185,7 @@ class Walker {
       if (name != "." && name != "..") names.push_back(std::move(name));
       errno = 0;
     }
-    if (errno != 0) return fail(dir_path, error_text(errno));
+    if (errno != 0) return fail(current_path(), error_text(errno));
     return true;
   }
 
@@ -127,50 +194,54 @@ class Walker {
     return false;
   }
 
+  int base_;
+  std::string base_path_;
   dev_t dev_;
+  std::vector<Level> levels_;
+  std::size_t held_from_ = 0;  // levels_[held_from_..] hold open descriptors
   std::string error_;
 };
 
 }  // namespace
 
-RemoveResult remove_tree(const std::string& path) {
-  std::optional<EntryPath> entry = split_entry_path(path);
-  if (!entry) return failed(path, "not a removable entry");
-  std::optional<std::string> parent_path = resolve_folder(entry->parent);
-  if (!parent_path) {
-    if (errno == ENOENT || errno == ENOTDIR) return {RemoveOutcome::kGone, {}};
-    return failed(path, error_text(errno));
+RemoveResult remove_tree(const std::string& path, const EntryWalk& walk) {
+  EntryParent parent = open_entry_parent(path, walk);
+  switch (parent.outcome) {
+    case WalkOutcome::kOpened:
+      break;
+    case WalkOutcome::kGone:
+      return {RemoveOutcome::kGone, {}};
+    case WalkOutcome::kRefused:
+    case WalkOutcome::kFailed:
+      return {RemoveOutcome::kFailed, parent.error};
   }
-  UniqueFd parent(::open(parent_path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!parent) {
-    if (errno == ENOENT || errno == ENOTDIR) return {RemoveOutcome::kGone, {}};
-    return failed(path, error_text(errno));
-  }
-  const std::string& name = entry->name;
+  const std::string& name = parent.name;
   struct stat st;
-  if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(parent.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return {RemoveOutcome::kGone, {}};
     return failed(path, error_text(errno));
   }
   if (!S_ISDIR(st.st_mode)) {
-    if (::unlinkat(parent.get(), name.c_str(), 0) == 0) return {RemoveOutcome::kRemoved, {}};
+    if (::unlinkat(parent.folder.get(), name.c_str(), 0) == 0) {
+      return {RemoveOutcome::kRemoved, {}};
+    }
     if (errno == ENOENT) return {RemoveOutcome::kGone, {}};
     return failed(path, error_text(errno));
   }
   struct stat parent_st;
-  if (::fstat(parent.get(), &parent_st) != 0) return failed(path, error_text(errno));
+  if (::fstat(parent.folder.get(), &parent_st) != 0) return failed(path, error_text(errno));
   if (parent_st.st_dev != st.st_dev) {
     return failed(path, "is a mount point; not removing a mounted file system");
   }
   // Bind mounts keep the device number, so the mount table is asked as well, before any removal.
   if (std::optional<std::string> mount =
-          mount_at_or_below(join(*parent_path, name), mount_points())) {
+          mount_at_or_below(join(parent.folder_path, name), mount_points())) {
     return failed(*mount, "another file system is mounted here; not crossing into it");
   }
 
-  Walker walker(st.st_dev);
-  if (!walker.remove_entry(parent.get(), name, path))
-    return {RemoveOutcome::kFailed, walker.error()};
+  const std::optional<EntryPath> entry = split_entry_path(path);
+  TreeRemover remover(parent.folder.get(), entry ? entry->parent : parent.folder_path, st.st_dev);
+  if (!remover.remove_folder(name)) return {RemoveOutcome::kFailed, remover.error()};
   return {RemoveOutcome::kRemoved, {}};
 }
 

@@ -52,7 +52,7 @@ void write_entry(json::RecordWriter& w, const AutoCleanEntry& e) {
 
 // The body of load_auto_clean_history, for callers that already hold the settings lock.
 std::vector<AutoCleanEntry> load_from(const std::string& path) {
-  platform::FileRead read = platform::read_whole_file(path);
+  platform::FileRead read = platform::read_whole_file(path, kMaxHistoryFileBytes);
   if (read.status != platform::ReadStatus::kOk) return {};
   ValueOrError<std::vector<AutoCleanEntry>> parsed = parse_auto_clean_history(read.bytes);
   if (!parsed.ok()) return {};

@@ -28,11 +28,16 @@ struct AutoCleanEntry {
 // At most this many entries are kept.
 inline constexpr std::size_t kAutoCleanHistoryLimit = 20;
 
+// The largest history file read (twenty entries take a few KiB); a larger one counts as
+// unreadable.
+inline constexpr std::size_t kMaxHistoryFileBytes = std::size_t{4} << 20;
+
 // config_dir(folders) + "/auto_clean_history.json".
 std::string auto_clean_history_path(const platform::KnownFolders& folders);
 
-// The entries of the history file in file order. Any failure (no file, unreadable, not valid
-// JSON, one entry that misses a key or has a mistyped value) gives the empty list.
+// The entries of the history file in file order. Any failure (no file, unreadable or larger
+// than kMaxHistoryFileBytes, not valid JSON, one entry that misses a key or has a mistyped value)
+// gives the empty list.
 std::vector<AutoCleanEntry> load_auto_clean_history(const platform::KnownFolders& folders);
 
 // Under the settings lock: loads the list, puts `entry` first, keeps the first 20, creates the

@@ -41,7 +41,7 @@ struct Loaded {
 // The body of load_settings; the caller holds the settings lock.
 Loaded load_locked(const platform::KnownFolders& folders) {
   const std::string path = settings_file_path(folders);
-  platform::FileRead read = platform::read_whole_file(path);
+  platform::FileRead read = platform::read_whole_file(path, kMaxSettingsFileBytes);
   if (read.status == platform::ReadStatus::kNotFound) {
     AppSettings defaults = recovery_defaults(folders);
     write_settings_file(path, defaults);

@@ -10,6 +10,9 @@
 
 namespace quillmere {
 
+// The largest settings file read, far beyond any real one; a larger file counts as unreadable.
+inline constexpr std::size_t kMaxSettingsFileBytes = std::size_t{4} << 20;
+
 // config_dir(folders) + "/settings.json".
 std::string settings_file_path(const platform::KnownFolders& folders);
 
@@ -19,8 +22,8 @@ std::string settings_file_path(const platform::KnownFolders& folders);
 //   value, a duplicate key, trailing text, a 17th array element, a non-object): its bytes are
 //   first moved aside to "settings.json.bad" (replacing an older one), then the defaults (with
 //   legacyMigrated true) are written and returned. When the move fails, nothing is written.
-// - A file that cannot be read (permission, I/O error, a folder or FIFO in its place): left
-//   untouched; the defaults with legacyMigrated true are returned.
+// - A file that cannot be read (permission, I/O error, a folder or FIFO in its place, more than
+//   kMaxSettingsFileBytes): left untouched; the defaults with legacyMigrated true are returned.
 // - Otherwise, when legacyMigrated is false, the counters are settled once: only
 //   totalSavedBytes non-zero moves it into totalTrashedBytes as well; all three 0 changes and
 //   writes nothing (the check repeats on the next load); else only the flag is set. A change

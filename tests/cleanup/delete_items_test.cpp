@@ -8,6 +8,7 @@
 #include "cleanup/temp_tree.h"
 #include "platform/child_process.h"
 #include "support/git_fixture.h"
+#include "support/own_folders.h"
 #include "support/private_mount.h"
 
 namespace quillmere {
@@ -28,11 +29,10 @@ class DeleteItemsTest : public ::testing::Test {
   DeleteItemsTest() {
     home_ = sandbox_.path("home");
     fs::create_directories(home_);
-    platform::KnownFolders folders;
-    folders.profile = home_;
-    folders.roaming_data = home_ + "/.config";
-    folders.local_data = home_ + "/.local/share";
-    context_ = removal_context(folders);
+    folders_.profile = home_;
+    folders_.roaming_data = home_ + "/.config";
+    folders_.local_data = home_ + "/.local/share";
+    context_ = removal_context(folders_);
   }
 
   static ScanItem item(const std::string& id, const std::string& path, ItemCategory category,
@@ -56,6 +56,7 @@ class DeleteItemsTest : public ::testing::Test {
 
   GitSandbox sandbox_;
   std::string home_;
+  platform::KnownFolders folders_;
   RemovalContext context_;
 };
 
@@ -495,6 +496,139 @@ TEST_F(DeleteItemsTest, FailsForANameThatIsNotValidUtf8InsteadOfCallingItGone) {
       delete_items({item("gone", sandbox_.path("cache/never-there"), ItemCategory::kCache)},
                    DeleteMode::kPermanent, context_);
   EXPECT_TRUE(gone.outcomes[0].success);
+}
+
+// An agent folder's entry that is a link (here to the home) makes the user's own folders look
+// like items below it; a link on the way to any item, below the folder it was found under,
+// must stop its removal, whatever the mode and category.
+TEST_F(DeleteItemsTest, RefusesAnItemWhoseWayPassesThroughALinkBelowItsRoot) {
+  test_support::OwnFolders own(home_);
+  fs::create_directories(home_ + "/.codex/worktrees");
+  fs::create_directory_symlink(home_, home_ + "/.codex/worktrees/h");
+  const std::string workspace = sandbox_.path("ws");
+  fs::create_directories(workspace + "/repo");
+  fs::create_directory_symlink(home_ + "/Documents", workspace + "/repo/docs");
+  fs::create_directories(sandbox_.path("elsewhere"));
+  fs::create_directory_symlink(home_, sandbox_.path("elsewhere/hop"));
+  const RemovalContext context = removal_context(folders_, {workspace});
+  struct Case {
+    const char* name;
+    std::string path;
+    ItemCategory category;
+  };
+  const Case cases[] = {
+      {"below an agent folder, as a worktree", home_ + "/.codex/worktrees/h/.ssh",
+       ItemCategory::kWorktree},
+      {"below an agent folder, as a cache", home_ + "/.codex/worktrees/h/Documents",
+       ItemCategory::kCache},
+      {"deeper below the link", home_ + "/.codex/worktrees/h/.config/app", ItemCategory::kCache},
+      {"below a workspace root", workspace + "/repo/docs/thesis", ItemCategory::kWorktree},
+      {"registration below a workspace root", workspace + "/repo/docs/thesis",
+       ItemCategory::kOrphanedGitMeta},
+      {"where no root is known", sandbox_.path("elsewhere/hop/Documents"), ItemCategory::kCache},
+  };
+  for (const Case& c : cases) {
+    for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+      const std::string row =
+          std::string(c.name) + (mode == DeleteMode::kPermanent ? " (p)" : " (t)");
+      CleanupResult result = delete_items({item("x", c.path, c.category)}, mode, context);
+      ASSERT_EQ(result.outcomes.size(), 1u) << row;
+      EXPECT_FALSE(result.outcomes[0].success) << row;
+      const std::string error = result.outcomes[0].error.value_or("");
+      EXPECT_NE(error.find("is a link below"), std::string::npos) << row << ": " << error;
+      EXPECT_EQ(error.rfind("Failed to ", 0), 0u) << row << ": " << error;
+      EXPECT_EQ(result.totalFreedBytes, 0u) << row;
+      EXPECT_EQ(own.lost(), std::vector<std::string>{}) << row;
+    }
+  }
+  EXPECT_FALSE(present(trash_files() + "/.ssh"));
+  EXPECT_FALSE(present(trash_files() + "/Documents"));
+}
+
+// The roots themselves, and the home folder with everything above it, are trusted as they
+// are: a link there is the user's own arrangement, not something found below a root.
+TEST_F(DeleteItemsTest, FollowsLinksInTheRootsAndAboveThem) {
+  const std::string real_cursor = sandbox_.path("disk/cursor");
+  fs::create_directories(real_cursor + "/worktrees/repo");
+  fs::create_directory_symlink(real_cursor, home_ + "/.cursor");
+  const std::string real_ws = sandbox_.path("disk/ws");
+  fs::create_directory_symlink(real_ws, sandbox_.path("ws-link"));
+  const std::string linked_home = sandbox_.path("home-link");
+  fs::create_directory_symlink(home_, linked_home);
+  platform::KnownFolders through_link = folders_;
+  through_link.profile = linked_home;
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string removed;  // what must be gone afterwards, as the real folder
+    RemovalContext context;
+  };
+  const Case cases[] = {
+      {"agent folder that is a link", home_ + "/.cursor/worktrees/repo/wt",
+       real_cursor + "/worktrees/repo/wt", context_},
+      {"workspace root that is a link", sandbox_.path("ws-link/repo/cache"),
+       real_ws + "/repo/cache", removal_context(folders_, {sandbox_.path("ws-link")})},
+      {"home reached through a link", linked_home + "/projects/cache", home_ + "/projects/cache",
+       removal_context(through_link)},
+  };
+  for (const Case& c : cases) {
+    for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+      const std::string row =
+          std::string(c.name) + (mode == DeleteMode::kPermanent ? " (p)" : " (t)");
+      write_text(c.removed + "/data.bin", "data");
+      CleanupResult result =
+          delete_items({item("x", c.path, ItemCategory::kCache)}, mode, c.context);
+      EXPECT_TRUE(result.outcomes[0].success)
+          << row << ": " << result.outcomes[0].error.value_or("");
+      EXPECT_FALSE(present(c.removed)) << row;
+      fs::remove_all(trash_files());
+    }
+  }
+}
+
+// A name that is not valid UTF-8 is shown with U+FFFD, so its text may equal a real name that
+// holds U+FFFD: the text then names two entries, and removing one would be a guess.
+TEST_F(DeleteItemsTest, RemovesOnlyTheEntryANameWithAReplacementCharacterStandsFor) {
+  const std::string fffd = "\xef\xbf\xbd";
+  const std::string old_one = sandbox_.path("cache/sess-\xff");
+  const std::string fresh = sandbox_.path("cache/sess-" + fffd);
+  write_text(old_one + "/old.bin", "old");
+  write_text(fresh + "/work.txt", "fresh work");
+  const std::string nested_old = sandbox_.path("nest/\xfe/wt");
+  const std::string nested_fresh = sandbox_.path("nest/" + fffd + "/wt");
+  write_text(nested_old + "/old.bin", "old");
+  write_text(nested_fresh + "/work.txt", "fresh work");
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const Case cases[] = {{"the entry's own name", fresh}, {"a folder on the way", nested_fresh}};
+  for (const Case& c : cases) {
+    for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+      const std::string row =
+          std::string(c.name) + (mode == DeleteMode::kPermanent ? " (p)" : " (t)");
+      CleanupResult result =
+          delete_items({item("x", c.path, ItemCategory::kCache)}, mode, context_);
+      EXPECT_FALSE(result.outcomes[0].success) << row;
+      const std::string error = result.outcomes[0].error.value_or("");
+      EXPECT_NE(error.find("not valid UTF-8"), std::string::npos) << row << ": " << error;
+    }
+  }
+  EXPECT_EQ(read_text(fresh + "/work.txt"), "fresh work");
+  EXPECT_EQ(read_text(old_one + "/old.bin"), "old");
+  EXPECT_EQ(read_text(nested_fresh + "/work.txt"), "fresh work");
+  EXPECT_EQ(read_text(nested_old + "/old.bin"), "old");
+
+  // Alone, a name that really holds U+FFFD is what its text says, and goes.
+  fs::remove_all(old_one);
+  fs::remove_all(sandbox_.path("nest/\xfe"));
+  CleanupResult result = delete_items(
+      {item("a", fresh, ItemCategory::kCache), item("b", nested_fresh, ItemCategory::kCache)},
+      DeleteMode::kPermanent, context_);
+  EXPECT_EQ(result.succeeded, 2u) << result.outcomes[0].error.value_or("")
+                                  << result.outcomes[1].error.value_or("");
+  EXPECT_FALSE(present(fresh));
+  EXPECT_FALSE(present(nested_fresh));
 }
 
 }  // namespace

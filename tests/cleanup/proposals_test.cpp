@@ -323,6 +323,10 @@ TEST_F(ProposalsTest, LoadErrors) {
   home_.make_folder(dir() + "/a_folder.json");
   ASSERT_EQ(mkfifo((dir() + "/a_fifo.json").c_str(), 0600), 0);
   fs::create_symlink(dir() + "/extra.json", dir() + "/linked.json");
+  home_.write_file(dir() + "/oversized.json",
+                   good + std::string(kMaxProposalFileBytes + 1 - good.size(), ' '));
+  home_.write_file(dir() + "/largest.json",
+                   good + std::string(kMaxProposalFileBytes - good.size(), ' '));
 
   struct Row {
     const char* id;
@@ -334,6 +338,8 @@ TEST_F(ProposalsTest, LoadErrors) {
       {"no_flag", "Invalid proposal file: missing field `hasCautionOrDirty` at line 22 column 1"},
       {"capital_diet", "Invalid proposal file: unknown action 'Diet'"},
       {"bad_utf8", "Failed to read proposal: stream did not contain valid UTF-8"},
+      {"oversized", "Failed to read proposal: File too large"},
+      {"largest", ""},
       {"extra", ""},
       {"linked", ""},
       {"trailing", ""},

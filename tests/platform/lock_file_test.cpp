@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <thread>
 
 #include "platform/child_process.h"
@@ -68,6 +69,20 @@ TEST_F(LockFileTest, RefusesWhatIsNotARegularFile) {
     LockResult r = lock_file(path);
     EXPECT_FALSE(r.lock.held()) << path;
     EXPECT_TRUE(r.error.failed()) << path;
+  }
+}
+
+// A link planted where the lock file goes must not make the program create (or lock) a file
+// wherever the link points.
+TEST_F(LockFileTest, NeverCreatesAFileThroughALinkAtThePath) {
+  const std::string target = home_.path("elsewhere/created-by-link");
+  home_.make_folder("elsewhere");
+  const std::string path = home_.make_link("config/settings.lock", target);
+  for (bool wait : {true, false}) {
+    LockResult r = wait ? lock_file(path) : try_lock_file(path);
+    EXPECT_FALSE(r.lock.held()) << wait;
+    EXPECT_EQ(r.error.code, ELOOP) << wait;
+    EXPECT_FALSE(std::filesystem::exists(target)) << wait;
   }
 }
 

@@ -138,6 +138,28 @@ TEST_F(TrashTest, TrashesALinkAsTheLinkAndLeavesItsTarget) {
   EXPECT_EQ(info_path(result.info_file), link);
 }
 
+TEST_F(TrashTest, RefusesAWayThroughALinkBelowTheTrustedFolder) {
+  const std::string outside = scratch_.path("outside");
+  write_text(outside + "/item/keep.txt", "precious");
+  const std::string root = scratch_.home() + "/.codex";
+  fs::create_directories(root);
+  fs::create_directory_symlink(outside, root + "/hop");
+
+  TrashResult result =
+      move_to_trash(root + "/hop/item", scratch_.home_trash(), EntryWalk{root, {}});
+  EXPECT_FALSE(result.ok());
+  EXPECT_NE(result.error.find("is a link below"), std::string::npos) << result.error;
+  EXPECT_EQ(read_text(outside + "/item/keep.txt"), "precious");
+  EXPECT_FALSE(present(scratch_.home_trash() + "/info/item.trashinfo"));
+
+  // The trusted folder itself may be a link; Path= then names the folder the link reaches.
+  TrashResult through_root =
+      move_to_trash(root + "/hop/item", scratch_.home_trash(), EntryWalk{root + "/hop", {}});
+  ASSERT_TRUE(through_root.ok()) << through_root.error;
+  EXPECT_FALSE(present(outside + "/item"));
+  EXPECT_EQ(info_path(through_root.info_file), outside + "/item");
+}
+
 TEST_F(TrashTest, FailsForMissingAndUnnamedEntries) {
   for (const std::string& path : {scratch_.home() + "/missing", std::string("/"),
                                   std::string("relative"), scratch_.home() + "/.."}) {

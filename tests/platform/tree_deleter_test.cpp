@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <filesystem>
 
 #include "platform/child_process.h"
@@ -149,6 +151,74 @@ TEST_F(TreeDeleterTest, StopsAtABindMountEvenWithoutAMountTable) {
   }
   run_child({"umount", "-l", tree + "/sub/bound"});
   run_child({"umount", "-l", scratch_.path("bound-item")});
+}
+
+// Lowers the soft limit of open files for as long as it lives.
+class OpenFileLimit {
+ public:
+  explicit OpenFileLimit(rlim_t soft) {
+    ok_ = ::getrlimit(RLIMIT_NOFILE, &old_) == 0;
+    rlimit lowered = old_;
+    lowered.rlim_cur = soft;
+    ok_ = ok_ && soft <= old_.rlim_cur && ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+  }
+  ~OpenFileLimit() {
+    if (ok_) ::setrlimit(RLIMIT_NOFILE, &old_);
+  }
+  OpenFileLimit(const OpenFileLimit&) = delete;
+  OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  bool ok_ = false;
+};
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST_F(TreeDeleterTest, RemovesATreeDeeperThanTheOpenFileLimitWhole) {
+  constexpr int kDepth = 300;
+  const std::string tree = scratch_.path("deep");
+  std::string level = tree;
+  for (int i = 0; i < kDepth; ++i) {
+    // Beside each deeper folder a file and a folder of its own, met before or after it.
+    write_text(level + "/f.txt", "x");
+    write_text(level + "/side/leaf.txt", "y");
+    level += "/d";
+  }
+  write_text(level + "/bottom.txt", "z");
+
+  RemoveResult result;
+  {
+    OpenFileLimit limit(static_cast<rlim_t>(open_descriptors() + 40));
+    if (!limit.ok()) GTEST_SKIP() << "the open-file limit cannot be lowered here";
+    result = remove_tree(tree);
+  }
+  EXPECT_EQ(result.outcome, RemoveOutcome::kRemoved) << result.error;
+  EXPECT_FALSE(present(tree));
+}
+
+TEST_F(TreeDeleterTest, RefusesAWayThroughALinkBelowTheTrustedFolder) {
+  const std::string outside = scratch_.path("outside");
+  write_text(outside + "/item/keep.txt", "precious");
+  const std::string root = scratch_.path("root");
+  fs::create_directories(root);
+  fs::create_directory_symlink(outside, root + "/hop");
+
+  RemoveResult result = remove_tree(root + "/hop/item", EntryWalk{root, {}});
+  EXPECT_EQ(result.outcome, RemoveOutcome::kFailed);
+  EXPECT_NE(result.error.find("is a link below"), std::string::npos) << result.error;
+  EXPECT_EQ(read_text(outside + "/item/keep.txt"), "precious");
+
+  // The trusted folder itself may be a link.
+  RemoveResult through_root = remove_tree(root + "/hop/item", EntryWalk{root + "/hop", {}});
+  EXPECT_EQ(through_root.outcome, RemoveOutcome::kRemoved) << through_root.error;
+  EXPECT_FALSE(present(outside + "/item"));
 }
 
 }  // namespace

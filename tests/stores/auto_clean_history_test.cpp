@@ -182,6 +182,16 @@ TEST_F(AutoCleanHistoryTest, UnreadableOrMissingFileIsEmpty) {
   EXPECT_TRUE(load_auto_clean_history(folders_).empty());
 }
 
+TEST_F(AutoCleanHistoryTest, OversizedFileIsEmpty) {
+  std::string huge = "[";
+  const std::string one = auto_clean_entry_to_json(entry(1, {std::string(1000, 'n')}));
+  while (huge.size() < kMaxHistoryFileBytes) huge += one + ",";
+  huge += one + "]";
+  ASSERT_EQ(parse_auto_clean_history(huge).ok(), true);
+  home_.write_file(history_, huge);
+  EXPECT_TRUE(load_auto_clean_history(folders_).empty());
+}
+
 TEST_F(AutoCleanHistoryTest, AppendThatCannotWriteStillReturnsTheList) {
   home_.write_file(history_ + "/keep", "a folder in its place");
   std::vector<AutoCleanEntry> list = append_auto_clean_history(folders_, entry(5));

@@ -209,6 +209,40 @@ TEST_F(SettingsFileTest, UnreadableFileIsLeftUntouchedAndDefaultsAreUsed) {
   EXPECT_FALSE(exists(settings_ + ".bad"));
 }
 
+// A settings file far larger than any real one is not parsed: it counts as unreadable, stays
+// as it is, and the defaults are used.
+TEST_F(SettingsFileTest, OversizedFileIsLeftUntouchedAndDefaultsAreUsed) {
+  const std::string record = R"({"staleHoursThreshold": 99})";
+  const std::string largest = record + std::string(kMaxSettingsFileBytes - record.size(), ' ');
+  const std::string huge = largest + " ";
+  home_.write_file(settings_, huge);
+
+  EXPECT_EQ(load_settings(folders_), recovered_defaults());
+  EXPECT_EQ(read(settings_), huge);
+  EXPECT_FALSE(exists(settings_ + ".bad"));
+  SettingsUpdate update = update_settings(folders_, [](AppSettings& s) { s.totalSavedBytes = 5; });
+  EXPECT_FALSE(update.saved.ok());
+  EXPECT_EQ(read(settings_), huge);
+
+  // One byte less is read.
+  home_.write_file(settings_, largest);
+  EXPECT_EQ(load_settings(folders_).staleHoursThreshold, 99u);
+}
+
+// Links planted where the settings, their lock and their temporary files go never create a
+// file at the place they point to.
+TEST_F(SettingsFileTest, LinksInTheConfigurationFolderCreateNothingWhereTheyPoint) {
+  const std::string elsewhere = home_.make_folder(home_.root() + "/elsewhere");
+  home_.make_link(config_ + "/settings.lock", elsewhere + "/lock");
+  home_.make_link(settings_, elsewhere + "/settings");
+  AppSettings loaded = load_settings(folders_);
+  EXPECT_EQ(loaded, recovered_defaults());
+  update_settings(folders_, [](AppSettings& s) { s.totalSavedBytes = 7; });
+  EXPECT_FALSE(exists(elsewhere + "/lock"));
+  EXPECT_FALSE(exists(elsewhere + "/settings"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(settings_)));
+}
+
 TEST_F(SettingsFileTest, BadFileThatCannotBeMovedAsideIsNotOverwritten) {
   home_.write_file(settings_, "not json");
   home_.write_file(settings_ + ".bad/keep", "a folder where the copy would go");

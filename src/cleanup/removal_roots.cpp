@@ -1,0 +1,73 @@
+#include "cleanup/removal_roots.h"
+
+#include <optional>
+
+#include "cleanup/protection.h"
+#include "scanner/scan_roots.h"
+
+namespace quillmere {
+namespace {
+
+// The components of an absolute `path` without empty and "." ones; nothing for a relative path
+// or one holding "..".
+std::optional<std::vector<std::string_view>> components(std::string_view path) {
+  if (path.empty() || path[0] != '/') return std::nullopt;
+  std::vector<std::string_view> parts;
+  while (!path.empty()) {
+    std::size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return std::nullopt;
+    parts.push_back(part);
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::vector<std::string> removal_roots(const platform::KnownFolders& folders,
+                                       const std::vector<std::string>& workspace_roots) {
+  std::vector<std::string> candidates;
+  const ScanRoots scan = build_scan_roots(folders);
+  candidates.push_back(scan.home);
+  for (std::string_view agent : kProtectedAgentFolders) {
+    candidates.push_back(platform::join_path(scan.home, std::string(agent)));
+  }
+  for (const std::vector<std::string>* list :
+       {&scan.claudeDesktopRoaming, &scan.claudeDesktopLogs, &scan.antigravityApps,
+        &scan.cursorApps, &scan.cursorAgentStores, &scan.chatGptApps, &scan.hermesRoots}) {
+    candidates.insert(candidates.end(), list->begin(), list->end());
+  }
+  candidates.insert(candidates.end(), workspace_roots.begin(), workspace_roots.end());
+
+  std::vector<std::string> roots;
+  for (std::string& candidate : candidates) {
+    if (components(candidate)) roots.push_back(std::move(candidate));
+  }
+  return roots;
+}
+
+std::string removal_root_of(std::string_view path, const std::vector<std::string>& roots) {
+  std::string best = "/";
+  std::size_t best_depth = 0;
+  const std::optional<std::vector<std::string_view>> parts = components(path);
+  if (!parts) return best;
+  for (const std::string& root : roots) {
+    const std::optional<std::vector<std::string_view>> root_parts = components(root);
+    if (!root_parts || root_parts->size() >= parts->size() || root_parts->size() <= best_depth) {
+      continue;
+    }
+    bool above = true;
+    for (std::size_t i = 0; above && i < root_parts->size(); ++i) {
+      above = (*root_parts)[i] == (*parts)[i];
+    }
+    if (above) {
+      best = root;
+      best_depth = root_parts->size();
+    }
+  }
+  return best;
+}
+
+}  // namespace quillmere
