@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "agent_bridge/process_entry.h"
+#include "app/process_entry.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);

@@ -1,12 +1,13 @@
-#include "agent_bridge/process_entry.h"
+#include "app/process_entry.h"
 
 #include <algorithm>
 #include <iostream>
 
-#include "agent_bridge/cli.h"
-#include "agent_bridge/mcp_server.h"
+#include "cli/cli.h"
+#include "mcp/mcp_server.h"
 #include "platform/process_setup.h"
 #include "platform/std_streams.h"
+#include "version/version.h"
 
 namespace quillmere {
 namespace {
@@ -21,7 +22,7 @@ bool has_arg(const std::vector<std::string>& args, std::initializer_list<const c
 
 const std::string& general_help_text() {
   static const std::string text =
-      "Quillmere v0.2.8\n"
+      std::string("Quillmere v") + kVersion + "\n" +
       "System tray, CLI, and MCP tool to audit AI coding agent sessions, Git worktrees, GitHub "
       "PRs, and caches.\n"
       "\n"
@@ -35,11 +36,6 @@ const std::string& general_help_text() {
       "  --minimized          Start UI minimized to the System Tray\n"
       "  -h, --help           Print help and exit\n"
       "  -V, --version        Print version and exit\n";
-  return text;
-}
-
-const std::string& version_line() {
-  static const std::string text = std::string("quillmere ") + kVersion + "\n";
   return text;
 }
 
@@ -66,7 +62,7 @@ int run_process_entry(const std::vector<std::string>& args) {
       // Not std::cout: on a non-blocking pipe it would drop the rest of a long report.
       platform::StdoutBuffer output_buffer;
       std::ostream output(&output_buffer);
-      CliContext context{output, std::cerr, platform::known_folders()};
+      CliContext context{output, std::cerr, system_session(platform::known_folders())};
       return run_cli(cli_args, context);
     }
     case ProcessMode::kHelp:

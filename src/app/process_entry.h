@@ -6,13 +6,9 @@
 
 namespace quillmere {
 
-inline constexpr const char* kVersion = "0.2.8";
-
-// The general help text printed for -h/--help, every line ended by a line feed.
+// The general help text printed for -h/--help, every line ended by a line feed; its first line
+// names the version ("Quillmere v{kVersion}").
 const std::string& general_help_text();
-
-// "quillmere 0.2.8" and a line feed, the one version text of the program.
-const std::string& version_line();
 
 // The faces the process can take.
 enum class ProcessMode { kCli, kHelp, kVersion, kMcp, kDesktop };

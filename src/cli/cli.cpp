@@ -1,11 +1,11 @@
-#include "agent_bridge/cli.h"
+#include "cli/cli.h"
 
 #include <ostream>
 
-#include "agent_bridge/cli_commands.h"
-#include "agent_bridge/cli_context.h"
-#include "agent_bridge/cli_help.h"
-#include "agent_bridge/process_entry.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_context.h"
+#include "cli/cli_help.h"
+#include "version/version.h"
 
 namespace quillmere {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/known_folders.h"
+#include "service/session.h"
 
 namespace quillmere {
 
@@ -16,11 +16,12 @@ inline constexpr int kCliFailed = 1;   // the command ran and failed
 inline constexpr int kCliRefused = 2;  // nothing was done: usage error or refusal
 
 // What one run talks to: the JSON results and help texts go to `out`, every message (one line
-// each) to `err`; `folders` are the known folders resolved once by the caller.
+// each) to `err`; `session` is what the shared operations run against (system_session over the
+// known folders resolved once by the caller).
 struct CliContext {
   std::ostream& out;
   std::ostream& err;
-  platform::KnownFolders folders;
+  Session session;
 };
 
 // A subcommand handler. `args` holds the subcommand first, then its arguments. Returns the exit

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "agent_bridge/cli.h"
+#include "cli/cli.h"
 
 namespace quillmere {
 

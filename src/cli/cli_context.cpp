@@ -1,20 +1,17 @@
-#include "agent_bridge/cli_context.h"
+#include "cli/cli_context.h"
 
 #include <ostream>
-
-#include "scanner/scan_pipeline.h"
-#include "stores/settings_file.h"
+#include <utility>
 
 namespace quillmere {
 
-std::optional<CliScan> load_and_scan(CliContext& context) {
-  AppSettings settings = load_settings(context.folders);
-  ScanOutcome outcome = scan_environment(settings, context.folders);
-  if (!outcome.ok()) {
-    write_message(context, "Scan failed: " + outcome.error);
+std::optional<ScanSnapshot> load_and_scan(CliContext& context) {
+  ValueOrError<ScanSnapshot> scan = context.session.load_and_scan();
+  if (!scan.ok()) {
+    write_message(context, scan.error());
     return std::nullopt;
   }
-  return CliScan{std::move(settings), std::move(*outcome.report), outcome.profile};
+  return std::move(scan).value();
 }
 
 void write_result(CliContext& context, std::string_view json) {

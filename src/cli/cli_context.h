@@ -3,26 +3,16 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 
-#include "agent_bridge/cli.h"
-#include "model/scan_records.h"
-#include "scanner/scan_profile.h"
-#include "stores/app_settings.h"
+#include "cli/cli.h"
+#include "service/session.h"
 
 namespace quillmere {
 
-// The settings a subcommand read and the scan it ran with them.
-struct CliScan {
-  AppSettings settings;
-  ScanReport report;
-  ScanProfile profile;
-};
-
-// load_settings, then a complete scan with those settings. When the scan cannot finish it writes
-// "Scan failed: {}" to `context.err` and returns nothing (the caller exits with kCliFailed).
-std::optional<CliScan> load_and_scan(CliContext& context);
+// context.session.load_and_scan. When the scan cannot finish it writes its text ("Scan failed:
+// {}") to `context.err` and returns nothing (the caller exits with kCliFailed).
+std::optional<ScanSnapshot> load_and_scan(CliContext& context);
 
 // Writes `json` and one line feed to `context.out` and flushes.
 void write_result(CliContext& context, std::string_view json);

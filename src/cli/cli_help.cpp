@@ -1,4 +1,4 @@
-#include "agent_bridge/cli_help.h"
+#include "cli/cli_help.h"
 
 namespace quillmere {
 

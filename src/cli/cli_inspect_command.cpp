@@ -1,7 +1,7 @@
-#include "agent_bridge/cli_commands.h"
-#include "agent_bridge/cli_context.h"
-#include "agent_bridge/inspect_gate.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_context.h"
 #include "model/cleanup_json.h"
+#include "service/inspect_gate.h"
 
 namespace quillmere {
 
@@ -11,10 +11,10 @@ int run_inspect_command(const std::vector<std::string>& args, CliContext& contex
     return kCliRefused;
   }
   // The scan comes first, also for a path that does not exist.
-  std::optional<CliScan> scan = load_and_scan(context);
+  std::optional<ScanSnapshot> scan = load_and_scan(context);
   if (!scan) return kCliFailed;
   ValueOrError<InspectResult> inspected =
-      check_inspect_path(args[1], scan->report.items, context.folders.profile);
+      check_inspect_path(args[1], scan->report.items, context.session.folders.profile);
   if (!inspected.ok()) {
     write_message(context, inspected.error());
     return kCliFailed;

@@ -1,7 +1,7 @@
-#include "agent_bridge/agent_integration.h"
-#include "agent_bridge/cli_commands.h"
-#include "agent_bridge/cli_context.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_context.h"
 #include "json/value_writer.h"
+#include "service/agent_integration.h"
 
 namespace quillmere {
 

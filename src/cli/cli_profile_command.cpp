@@ -1,10 +1,10 @@
-#include "agent_bridge/cli_commands.h"
-#include "agent_bridge/cli_context.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_context.h"
 
 namespace quillmere {
 
 int run_profile_command(const std::vector<std::string>& /*args*/, CliContext& context) {
-  std::optional<CliScan> scan = load_and_scan(context);
+  std::optional<ScanSnapshot> scan = load_and_scan(context);
   if (!scan) return kCliFailed;
   std::string text;
   write_scan_profile(scan->profile, text);

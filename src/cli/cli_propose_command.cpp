@@ -1,9 +1,8 @@
-#include "agent_bridge/cli_args.h"
-#include "agent_bridge/cli_commands.h"
-#include "agent_bridge/cli_context.h"
-#include "cleanup/proposals.h"
+#include "cli/cli_args.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_context.h"
 #include "model/cleanup_json.h"
-#include "stores/config_dir.h"
+#include "service/proposal_service.h"
 
 namespace quillmere {
 
@@ -12,18 +11,14 @@ int run_propose_command(const std::vector<std::string>& args, CliContext& contex
     write_message(context, "Unknown option '" + *unknown + "'. " + std::string(kProposeUsage));
     return kCliRefused;
   }
-  std::optional<std::string> preset = first_option_value(args, "--preset");
-  std::string action = first_option_value(args, "--action").value_or("delete");
-  std::optional<std::vector<std::string>> item_ids;
+  ProposeRequest request;
+  request.preset = first_option_value(args, "--preset");
+  request.action = first_option_value(args, "--action").value_or("delete");
   if (std::optional<std::string> ids = first_option_value(args, "--item-ids")) {
-    item_ids = split_item_ids(*ids);
+    request.item_ids = split_item_ids(*ids);
   }
 
-  std::optional<CliScan> scan = load_and_scan(context);
-  if (!scan) return kCliFailed;
-  ValueOrError<CleanupProposal> proposal =
-      create_proposal(proposals_dir(config_dir(context.folders)), scan->report.items, preset,
-                      item_ids, action, system_proposal_stamp());
+  ValueOrError<CleanupProposal> proposal = propose_cleanup(context.session, request);
   if (!proposal.ok()) {
     write_message(context, proposal.error());
     return kCliFailed;

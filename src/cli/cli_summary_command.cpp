@@ -1,12 +1,12 @@
-#include "agent_bridge/cli_commands.h"
-#include "agent_bridge/cli_context.h"
-#include "agent_bridge/summary_json.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_context.h"
 #include "json/value_writer.h"
+#include "service/summary_json.h"
 
 namespace quillmere {
 
 int run_summary_command(const std::vector<std::string>& /*args*/, CliContext& context) {
-  std::optional<CliScan> scan = load_and_scan(context);
+  std::optional<ScanSnapshot> scan = load_and_scan(context);
   if (!scan) return kCliFailed;
   nlohmann::json summary =
       build_summary(scan->report, scan->settings.totalSavedBytes, SummaryForm::kCommandLine);

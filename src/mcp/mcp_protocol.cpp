@@ -1,11 +1,11 @@
-#include "agent_bridge/mcp_protocol.h"
+#include "mcp/mcp_protocol.h"
 
 #include <exception>
 
-#include "agent_bridge/process_entry.h"
 #include "json/reader.h"
 #include "json/value_writer.h"
 #include "text/text.h"
+#include "version/version.h"
 
 namespace quillmere {
 namespace {

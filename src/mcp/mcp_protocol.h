@@ -48,7 +48,7 @@ nlohmann::json mcp_method_not_found(const nlohmann::json& id, std::string_view m
 nlohmann::json mcp_tools_list(const std::vector<McpTool>& tools);
 
 // The result of "initialize", whatever the client offered: capabilities {"tools": {}},
-// protocolVersion "2024-11-05", serverInfo {"name": "quillmere", "version": "0.2.8"}.
+// protocolVersion "2024-11-05", serverInfo {"name": "quillmere", "version": kVersion}.
 nlohmann::json mcp_initialize_result();
 
 // Turns one input line (its line feed already removed) into a message: drops one trailing

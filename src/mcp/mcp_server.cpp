@@ -1,10 +1,10 @@
-#include "agent_bridge/mcp_server.h"
+#include "mcp/mcp_server.h"
 
 #include <istream>
 #include <ostream>
 
-#include "agent_bridge/mcp_tools.h"
-#include "agent_bridge/mcp_transport.h"
+#include "mcp/mcp_tools.h"
+#include "mcp/mcp_transport.h"
 #include "platform/known_folders.h"
 #include "platform/std_streams.h"
 

@@ -1,12 +1,31 @@
 #include <cstdio>
 
-#include "agent_bridge/mcp_tools.h"
-#include "cleanup/proposal_execution.h"
-#include "cleanup/proposals.h"
+#include "mcp/mcp_tools.h"
 #include "model/cleanup_json.h"
-#include "stores/config_dir.h"
+#include "service/proposal_service.h"
 
 namespace quillmere {
+namespace {
+
+// Shows the agent-cleanup notification after an execution where something was removed or
+// nothing failed; the tool answers an execution where every item failed with an error instead.
+class NotifyingEvents final : public Events {
+ public:
+  explicit NotifyingEvents(const McpContext& context) : context_(context) {}
+
+  void cleanup_finished(const ProposalExecution& execution) override {
+    const CleanupResult& result = execution.result;
+    if (result.failed > 0 && result.succeeded == 0) return;
+    if (context_.show_toast) {
+      context_.show_toast(kAgentCleanupTitle, cleanup_notification_body(result));
+    }
+  }
+
+ private:
+  const McpContext& context_;
+};
+
+}  // namespace
 
 std::string cleanup_notification_body(const CleanupResult& result) {
   char megabytes[64];
@@ -28,21 +47,24 @@ McpToolOutcome run_execute_cleanup_tool(const nlohmann::json& arguments, McpCont
     return McpToolOutcome::failure(kPermanentRefusedText);
   }
 
-  ValueOrError<McpScan> scan = context.load_and_scan();
-  if (!scan.ok()) return McpToolOutcome::failure(scan.error());
-  ValueOrError<ProposalExecution> executed = execute_proposal(
-      proposals_dir(config_dir(context.folders)), id->get_ref<const std::string&>(),
-      DeleteMode::kRecycleBin, scan.value().report.items, execution_context(context.folders));
-  if (!executed.ok()) return McpToolOutcome::failure(executed.error());
+  // Confirmed above; the agent's executions never stop for caution items and carry no
+  // running-tool warnings.
+  ExecuteRequest request;
+  request.proposal_id = id->get<std::string>();
+  request.mode = DeleteMode::kRecycleBin;
+  request.confirmed = true;
+  request.allow_cautious = true;
+  NotifyingEvents events(context);
+  ExecuteOutcome executed = execute_saved_proposal(context, request, events);
+  if (!executed.ok()) return McpToolOutcome::failure(executed.error);
 
-  const CleanupResult& result = executed.value().result;
+  const CleanupResult& result = executed.execution->result;
   if (result.failed > 0 && result.succeeded == 0) {
     std::string text = cleanup_result_to_pretty_json(result);
     return McpToolOutcome::failure(text.empty() ? std::string(kCleanupFailedText) : text);
   }
-  if (context.show_toast) context.show_toast(kAgentCleanupTitle, cleanup_notification_body(result));
   nlohmann::json value = nlohmann::json::object();
-  value["action"] = executed.value().proposal.action;
+  value["action"] = executed.execution->proposal.action;
   value["result"] = cleanup_result_to_value(result);
   return value;
 }

@@ -1,6 +1,6 @@
-#include "agent_bridge/inspect_gate.h"
-#include "agent_bridge/mcp_tools.h"
+#include "mcp/mcp_tools.h"
 #include "model/cleanup_json.h"
+#include "service/inspect_gate.h"
 
 namespace quillmere {
 

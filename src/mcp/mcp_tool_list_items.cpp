@@ -1,4 +1,4 @@
-#include "agent_bridge/mcp_tools.h"
+#include "mcp/mcp_tools.h"
 #include "model/enums.h"
 #include "model/scan_json.h"
 #include "text/text.h"

@@ -1,5 +1,5 @@
-#include "agent_bridge/mcp_tools.h"
-#include "agent_bridge/summary_json.h"
+#include "mcp/mcp_tools.h"
+#include "service/summary_json.h"
 
 namespace quillmere {
 

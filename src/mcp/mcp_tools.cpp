@@ -1,10 +1,8 @@
-#include "agent_bridge/mcp_tools.h"
+#include "mcp/mcp_tools.h"
 
 #include <utility>
 
 #include "platform/notify.h"
-#include "scanner/scan_pipeline.h"
-#include "stores/settings_file.h"
 
 namespace quillmere {
 namespace {
@@ -93,19 +91,9 @@ Json execute_cleanup_schema() {
 }  // namespace
 
 McpContext system_mcp_context(const platform::KnownFolders& folders) {
-  McpContext context;
-  context.folders = folders;
-  context.load_and_scan = [folders]() -> ValueOrError<McpScan> {
-    AppSettings settings = load_settings(folders);
-    ScanOutcome outcome = scan_environment(settings, folders);
-    if (!outcome.ok()) return ValueOrError<McpScan>::failure("Scan failed: " + outcome.error);
-    return McpScan{std::move(settings), std::move(*outcome.report)};
-  };
-  context.show_toast = [](const std::string& title, const std::string& body) {
-    platform::show_toast(title, body);
-  };
-  context.stamp = system_proposal_stamp();
-  return context;
+  return {system_session(folders), [](const std::string& title, const std::string& body) {
+            platform::show_toast(title, body);
+          }};
 }
 
 std::vector<McpTool> mcp_tools(McpContext& context) {

@@ -10,13 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "agent_bridge/mcp_protocol.h"
-#include "cleanup/proposals.h"
+#include "mcp/mcp_protocol.h"
 #include "model/cleanup_records.h"
 #include "model/scan_records.h"
-#include "model/value_or_error.h"
 #include "platform/known_folders.h"
-#include "stores/app_settings.h"
+#include "service/session.h"
 
 namespace quillmere {
 
@@ -40,21 +38,14 @@ inline constexpr const char* kAgentCleanupTitle = "Quillmere \u2014 Agent Cleanu
 inline constexpr std::size_t kDefaultListLimit = 30;
 
 // The settings a tool read and the fresh scan it ran with them.
-struct McpScan {
-  AppSettings settings;
-  ScanReport report;
-};
+using McpScan = ScanSnapshot;
 
-// What the tools work with; system_mcp_context gives the real machine, tests inject parts.
-struct McpContext {
-  platform::KnownFolders folders;
-  // load_settings, then one complete scan; a scan that could not finish gives
-  // "Scan failed: {why}", which the tool returns as its error.
-  std::function<ValueOrError<McpScan>()> load_and_scan;
+// What the tools work with: the shared session (whose load_and_scan failure text, "Scan failed:
+// {why}", a tool returns as its error) and the notifier. system_mcp_context gives the real
+// machine, tests inject parts.
+struct McpContext : Session {
   // Shows a notification and returns at once (platform::show_toast).
   std::function<void(const std::string& title, const std::string& body)> show_toast;
-  // Stamps new proposals (the real clock and process id).
-  ProposalStamp stamp;
 };
 
 // The context of this process on this machine, over `folders` resolved once by the caller.
@@ -93,7 +84,7 @@ std::string cleanup_notification_body(const CleanupResult& result);
 
 // The handlers, each taking the call's `arguments` as sent (members are read only when it is an
 // object; a member of another JSON type than the one read counts as absent). Every one that
-// looks at items first runs context.load_and_scan, whose failure text is returned as the error.
+// looks at items runs context.load_and_scan, whose failure text is returned as the error.
 
 // quillmere_summary: build_summary of a fresh scan with the settings' totalSavedBytes, agent
 // form. Arguments are ignored.
@@ -110,17 +101,20 @@ McpToolOutcome run_inspect_item_tool(const nlohmann::json& arguments, McpContext
 
 // quillmere_propose_cleanup: `preset` (text, else none), `action` (text, else "delete") and
 // `item_ids` (an array: its texts in order, duplicates kept; even empty it is a list that wins
-// over the preset) passed unchanged to create_proposal in the proposals folder of the
-// configuration folder. The saved proposal's value, or create_proposal's text. Deletes nothing.
+// over the preset) passed unchanged to propose_cleanup (a fresh scan, then create_proposal in
+// the proposals folder of the configuration folder). The saved proposal's value, or the scan's
+// or create_proposal's text. Deletes nothing.
 McpToolOutcome run_propose_cleanup_tool(const nlohmann::json& arguments, McpContext& context);
 
 // quillmere_execute_cleanup, checked in this order before any scan: `user_confirmed` not the
 // JSON true: kNotConfirmedText; `proposal_id` not a text: kMissingProposalIdText; `mode` a text
 // other than exactly "recycle_bin": kPermanentRefusedText (any other type means recycle_bin).
-// Then execute_proposal into the Trash over the fresh scan's items (its text unchanged). When
-// no item succeeded and one failed: the CleanupResult as pretty JSON is the error (or
-// kCleanupFailedText should that be empty), with no notification. Otherwise one notification
-// (kAgentCleanupTitle, cleanup_notification_body) and {"action", "result"}.
+// Then execute_saved_proposal into the Trash, confirmed, caution items allowed, without
+// running-tool warnings: the proposal is loaded, then a fresh scan runs and the proposal is
+// carried out over its items (any failing step's text unchanged). When no item succeeded and
+// one failed: the CleanupResult as pretty JSON is the error (or kCleanupFailedText should that
+// be empty), with no notification. Otherwise one notification (kAgentCleanupTitle,
+// cleanup_notification_body) and {"action", "result"}.
 McpToolOutcome run_execute_cleanup_tool(const nlohmann::json& arguments, McpContext& context);
 
 // The member `name` of `arguments` when `arguments` is an object that has it, else nullptr.

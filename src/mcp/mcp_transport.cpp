@@ -1,4 +1,4 @@
-#include "agent_bridge/mcp_transport.h"
+#include "mcp/mcp_transport.h"
 
 #include <istream>
 #include <ostream>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "agent_bridge/mcp_protocol.h"
+#include "mcp/mcp_protocol.h"
 
 namespace quillmere {
 

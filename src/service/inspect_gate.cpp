@@ -1,4 +1,4 @@
-#include "agent_bridge/inspect_gate.h"
+#include "service/inspect_gate.h"
 
 #include <filesystem>
 #include <optional>

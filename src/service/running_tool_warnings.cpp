@@ -1,8 +1,7 @@
-#include "agent_bridge/cli_execute.h"
+#include "service/running_tool_warnings.h"
 
 #include <algorithm>
-
-#include "cleanup/proposals.h"
+#include <string>
 
 namespace quillmere {
 namespace {
@@ -43,30 +42,6 @@ void add_running_app_warnings(CleanupResult& result, const ScanReport& report) {
                               " was removed \u2014 part of the active environment may have been "
                               "deleted.");
   }
-}
-
-ValueOrError<ProposalExecution> execute_confirmed(const std::string& dir, std::string_view id,
-                                                  const ConfirmedExecution& request,
-                                                  const ScanReport& report,
-                                                  const ExecutionContext& context) {
-  using Result = ValueOrError<ProposalExecution>;
-  std::string id_text(id);
-  if (!request.confirmed) {
-    return Result::failure("Confirmation required: pass --confirm (or --confirm-proposal " +
-                           id_text + ") to execute proposal '" + id_text +
-                           "'. Nothing was deleted.");
-  }
-  ValueOrError<CleanupProposal> loaded = load_proposal(dir, id);
-  if (!loaded.ok()) return Result::failure(loaded.error());
-  if (loaded.value().hasCautionOrDirty && !request.force) {
-    return Result::failure("Refused: proposal '" + id_text +
-                           "' has hasCautionOrDirty=true. Review its items and pass --force with "
-                           "--confirm if intentional.");
-  }
-  Result executed = execute_proposal(dir, id, request.mode, report.items, context);
-  if (!executed.ok()) return executed;
-  add_running_app_warnings(executed.value().result, report);
-  return executed;
 }
 
 }  // namespace quillmere

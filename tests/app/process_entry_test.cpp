@@ -1,4 +1,4 @@
-#include "agent_bridge/process_entry.h"
+#include "app/process_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "agent_bridge/cli_args.h"
+#include "cli/cli_args.h"
 
 #include <gtest/gtest.h>
 

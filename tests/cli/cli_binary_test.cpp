@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "agent_bridge/binary_run.h"
+#include "support/binary_run.h"
 
 namespace quillmere {
 namespace {
@@ -26,66 +26,26 @@ class CliBinaryTest : public ::testing::Test {
   FakeHome home_;
 };
 
-TEST_F(CliBinaryTest, ProcessHelpAndVersion) {
-  struct Case {
-    const char* name;
-    Args args;
-    std::string out;
-  };
-  const Case cases[] = {
-      {"help", {"--help"}, golden("process_help.txt")},
-      {"short help", {"-h"}, golden("process_help.txt")},
-      {"mcp and help", {"--mcp", "--help"}, golden("process_help.txt")},
-      {"version and help", {"--version", "--help"}, golden("process_help.txt")},
-      {"version", {"--version"}, "quillmere 0.2.8\n"},
-      {"mcp and version", {"--mcp", "--version"}, "quillmere 0.2.8\n"},
-      {"cli and help", {"--cli", "--help"}, golden("cli_help.txt") + "\n"},
-  };
-  for (const Case& c : cases) {
-    BinaryRun r = run(c.args);
-    EXPECT_EQ(r.exit_code, 0) << c.name;
-    EXPECT_EQ(r.out, c.out) << c.name;
-    EXPECT_EQ(r.err, "") << c.name;
-  }
-  EXPECT_FALSE(config_written());
-}
-
-TEST_F(CliBinaryTest, NoTokenStartsTheDesktop) {
-  for (const Args& args : {Args{}, Args{"--foo"}, Args{"--Version"}, Args{"-v"}}) {
-    BinaryRun r = run(args);
-    EXPECT_EQ(r.exit_code, 1) << (args.empty() ? "" : args[0]);
-    EXPECT_EQ(r.out, "");
-  }
-}
-
-TEST_F(CliBinaryTest, CliWinsWhereverItStands) {
-  BinaryRun r = run({"--help", "--cli", "summary"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  nlohmann::json summary = nlohmann::json::parse(r.out);
-  EXPECT_TRUE(summary.contains("topItems"));
-  EXPECT_TRUE(config_written()) << "summary loads the settings";
-}
-
 TEST_F(CliBinaryTest, HelpTable) {
   struct Case {
     const char* name;
     Args args;
     std::string out;
   };
-  const std::string general = golden("cli_help.txt") + "\n";
+  const std::string general = golden("cli", "cli_help.txt") + "\n";
   const std::string version = "quillmere 0.2.8\n";
   const Case cases[] = {
-      {"help summary", {"help", "summary"}, golden("summary_help.txt") + "\n"},
-      {"summary --help", {"summary", "--help"}, golden("summary_help.txt") + "\n"},
-      {"scan -h", {"scan", "-h"}, golden("scan_help.txt") + "\n"},
-      {"inspect --help", {"inspect", "--help"}, golden("inspect_help.txt") + "\n"},
+      {"help summary", {"help", "summary"}, golden("cli", "summary_help.txt") + "\n"},
+      {"summary --help", {"summary", "--help"}, golden("cli", "summary_help.txt") + "\n"},
+      {"scan -h", {"scan", "-h"}, golden("cli", "scan_help.txt") + "\n"},
+      {"inspect --help", {"inspect", "--help"}, golden("cli", "inspect_help.txt") + "\n"},
       {"propose with options then --help",
        {"propose", "--preset", "x", "--help"},
-       golden("propose_help.txt") + "\n"},
+       golden("cli", "propose_help.txt") + "\n"},
       {"execute options then --help",
        {"execute", "--proposal", "p", "--confirm", "--help"},
-       golden("execute_help.txt") + "\n"},
-      {"help mcp-config", {"help", "mcp-config"}, golden("mcp_config_help.txt") + "\n"},
+       golden("cli", "execute_help.txt") + "\n"},
+      {"help mcp-config", {"help", "mcp-config"}, golden("cli", "mcp_config_help.txt") + "\n"},
       {"help", {"help"}, general},
       {"-h", {"-h"}, general},
       {"help help", {"help", "help"}, general},

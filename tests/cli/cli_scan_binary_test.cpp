@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "agent_bridge/binary_run.h"
+#include "support/binary_run.h"
 
 namespace quillmere {
 namespace {

@@ -1,4 +1,4 @@
-#include "agent_bridge/mcp_protocol.h"
+#include "mcp/mcp_protocol.h"
 
 #include <gtest/gtest.h>
 

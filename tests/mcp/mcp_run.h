@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "agent_bridge/binary_run.h"
 #include "platform/child_process.h"
+#include "support/binary_run.h"
 #include "support/fake_home.h"
 
 namespace quillmere::test_support {

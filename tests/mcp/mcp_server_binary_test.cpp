@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "agent_bridge/mcp_run.h"
+#include "mcp/mcp_run.h"
 
 namespace quillmere {
 namespace {
@@ -125,8 +125,8 @@ TEST_F(McpServerBinaryTest, InitializeAndToolsListMatchTheGoldenReplies) {
   BinaryRun r = run_mcp(home_, input);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
-  const std::string initialize = test_support::golden("mcp_initialize.jsonl");
-  const std::string tools = test_support::golden("mcp_tools_list.jsonl");
+  const std::string initialize = test_support::golden("mcp", "mcp_initialize.jsonl");
+  const std::string tools = test_support::golden("mcp", "mcp_tools_list.jsonl");
   ASSERT_FALSE(initialize.empty());
   ASSERT_FALSE(tools.empty());
   EXPECT_EQ(r.out, initialize + initialize + initialize + tools + tools);

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "agent_bridge/mcp_run.h"
+#include "mcp/mcp_run.h"
 
 namespace quillmere {
 namespace {

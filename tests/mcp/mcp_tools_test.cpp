@@ -1,4 +1,4 @@
-#include "agent_bridge/mcp_tools.h"
+#include "mcp/mcp_tools.h"
 
 #include <gtest/gtest.h>
 

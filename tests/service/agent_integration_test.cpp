@@ -1,4 +1,4 @@
-#include "agent_bridge/agent_integration.h"
+#include "service/agent_integration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,9 @@
-#include "agent_bridge/cli_execute.h"
+#include "service/running_tool_warnings.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "support/fake_home.h"
-
 namespace quillmere {
 namespace {
-
-using test_support::FakeHome;
 
 ScanItem item(std::string id, std::string path, AppKind app, ItemCategory category) {
   ScanItem it;
@@ -45,7 +39,7 @@ std::string warning_for(const ScanItem& it) {
          ") was removed \u2014 part of the active environment may have been deleted.";
 }
 
-TEST(CliExecuteTest, WarnsForLiveItemsOfRunningTools) {
+TEST(RunningToolWarningsTest, WarnsForLiveItemsOfRunningTools) {
   ScanItem session =
       item("s", "/h/.claude/projects/p", AppKind::kClaude, ItemCategory::kSessionData);
   ScanItem cache = item("c", "/h/.claude/cache", AppKind::kClaude, ItemCategory::kCache);
@@ -55,7 +49,7 @@ TEST(CliExecuteTest, WarnsForLiveItemsOfRunningTools) {
   EXPECT_EQ(result.warnings, (std::vector<std::string>{warning_for(session), warning_for(cache)}));
 }
 
-TEST(CliExecuteTest, SkipsWhatIsNotALiveItemOfARunningTool) {
+TEST(RunningToolWarningsTest, SkipsWhatIsNotALiveItemOfARunningTool) {
   ScanItem quiet_wt = item("w", "/x/wt", AppKind::kClaude, ItemCategory::kWorktree);
   ScanItem active_wt = item("a", "/x/active", AppKind::kClaude, ItemCategory::kWorktree);
   active_wt.sessionState = SessionState::kActive;
@@ -97,7 +91,7 @@ TEST(CliExecuteTest, SkipsWhatIsNotALiveItemOfARunningTool) {
   }
 }
 
-TEST(CliExecuteTest, PathNamedInAnEarlierWarningIsNotWarnedTwice) {
+TEST(RunningToolWarningsTest, PathNamedInAnEarlierWarningIsNotWarnedTwice) {
   ScanItem active = item("a", "/x/wt-1", AppKind::kClaude, ItemCategory::kWorktree);
   active.sessionState = SessionState::kActive;
   CleanupResult result;
@@ -109,60 +103,13 @@ TEST(CliExecuteTest, PathNamedInAnEarlierWarningIsNotWarnedTwice) {
   EXPECT_EQ(result.warnings.size(), 1u);
 }
 
-TEST(CliExecuteTest, PathThatIsOnlyAPrefixOfANamedOneStillGetsItsWarning) {
+TEST(RunningToolWarningsTest, PathThatIsOnlyAPrefixOfANamedOneStillGetsItsWarning) {
   ScanItem wt10 = item("b", "/x/wt-10", AppKind::kClaude, ItemCategory::kSessionData);
   ScanItem wt1 = item("a", "/x/wt-1", AppKind::kClaude, ItemCategory::kSessionData);
   CleanupResult result;
   result.outcomes = {success(wt10), success(wt1)};
   add_running_app_warnings(result, report_with({wt10, wt1}, true));
   EXPECT_EQ(result.warnings, (std::vector<std::string>{warning_for(wt10), warning_for(wt1)}));
-}
-
-TEST(CliExecuteTest, RefusesUnconfirmedBeforeReadingAnything) {
-  ConfirmedExecution request;
-  request.confirmed = false;
-  ValueOrError<ProposalExecution> result =
-      execute_confirmed("/nonexistent/proposals", "../x", request, ScanReport{}, {});
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(
-      result.error(),
-      "Confirmation required: pass --confirm (or --confirm-proposal ../x) to execute proposal "
-      "'../x'. Nothing was deleted.");
-}
-
-TEST(CliExecuteTest, PassesLoadErrorsThrough) {
-  FakeHome home;
-  ConfirmedExecution request;
-  request.confirmed = true;
-  std::string dir = home.make_folder("proposals");
-  ValueOrError<ProposalExecution> bad_id = execute_confirmed(dir, "a.b", request, {}, {});
-  ASSERT_FALSE(bad_id.ok());
-  EXPECT_EQ(bad_id.error(), "Invalid proposal_id format");
-  ValueOrError<ProposalExecution> missing = execute_confirmed(dir, "prop_1_2", request, {}, {});
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(), "Proposal not found or already executed/expired");
-}
-
-TEST(CliExecuteTest, RefusesACautiousProposalWithoutForce) {
-  FakeHome home;
-  std::string victim = home.write_file("work/keep.txt", "keep");
-  std::string dir = home.make_folder("proposals");
-  home.write_file("proposals/prop_1_2.json",
-                  "{\n  \"proposalId\": \"prop_1_2\",\n  \"createdAtEpoch\": 1,\n  \"action\": "
-                  "\"delete\",\n  \"itemIds\": [\n    \"x\"\n  ],\n  \"itemsPreview\": [],\n  "
-                  "\"totalBytes\": 4,\n  \"hasCautionOrDirty\": true\n}");
-  ScanReport report;
-  ScanItem it = item("x", victim, AppKind::kClaude, ItemCategory::kCache);
-  report.items = {it};
-  ConfirmedExecution request;
-  request.confirmed = true;
-  ValueOrError<ProposalExecution> result = execute_confirmed(dir, "prop_1_2", request, report, {});
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(),
-            "Refused: proposal 'prop_1_2' has hasCautionOrDirty=true. Review its items and pass "
-            "--force with --confirm if intentional.");
-  EXPECT_TRUE(std::filesystem::exists(victim));
-  EXPECT_TRUE(std::filesystem::exists(dir + "/prop_1_2.json"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "agent_bridge/summary_json.h"
+#include "service/summary_json.h"
 
 #include <gtest/gtest.h>
 

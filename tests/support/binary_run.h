@@ -57,9 +57,10 @@ inline BinaryRun run_quillmere(const FakeHome& home, const std::vector<std::stri
   return {child.started && !child.timed_out ? child.exit_code : -1, child.out, child.err};
 }
 
-// The whole content of a file in the source tree's golden folder.
-inline std::string golden(const std::string& name) {
-  std::ifstream in(std::string(QUILLMERE_SOURCE_ROOT) + "/tests/agent_bridge/golden/" + name,
+// The whole content of file `name` in the golden folder of the tests of `face` (tests/{face}/golden
+// in the source tree), or "" when it cannot be read.
+inline std::string golden(const std::string& face, const std::string& name) {
+  std::ifstream in(std::string(QUILLMERE_SOURCE_ROOT) + "/tests/" + face + "/golden/" + name,
                    std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
