@@ -1,13 +1,17 @@
-# quillmere_module(NAME DEPS dep... [EXTRA_DIRS dir...])
+# quillmere_module(NAME DEPS dep... [EXTRA_DIRS dir...] [EXCLUDE file...])
 # Builds src/NAME/*.cpp (and src/DIR/*.cpp for each extra dir) into a static
-# library NAME. Headers are included from src/ as "NAME/file.h".
+# library NAME, leaving out the files of src/NAME named by EXCLUDE. Headers are
+# included from src/ as "NAME/file.h".
 function(quillmere_module name)
-  cmake_parse_arguments(M "" "" "DEPS;EXTRA_DIRS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;EXTRA_DIRS;EXCLUDE" ${ARGN})
   set(dirs ${name} ${M_EXTRA_DIRS})
   set(sources "")
   foreach(dir IN LISTS dirs)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(file IN LISTS M_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${name}/${file})
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Configures (once) and builds build/release with Ninja.
+# Configures build/release with Ninja, then builds the given targets, or everything (the program
+# and, when GoogleTest is installed, the tests) without one: scripts/build.sh quillmere
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/release"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
-cmake --build "$build"
+# Configured on every run, so that tests left out for want of GoogleTest come in once it is there.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "$build" "${targets[@]}"

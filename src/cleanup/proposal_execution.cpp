@@ -26,14 +26,27 @@ ValueOrError<ProposalExecution> execute_proposal(const std::string& dir, std::st
                                                  DeleteMode mode,
                                                  const std::vector<ScanItem>& fresh_items,
                                                  const ExecutionContext& context) {
-  using Result = ValueOrError<ProposalExecution>;
   ValueOrError<CleanupProposal> loaded = load_proposal(dir, id);
-  if (!loaded.ok()) return Result::failure(loaded.error());
+  if (!loaded.ok()) return ValueOrError<ProposalExecution>::failure(loaded.error());
+  return execute_loaded_proposal(dir, id, std::move(loaded).value(), mode, fresh_items, context);
+}
+
+ValueOrError<ProposalExecution> execute_loaded_proposal(const std::string& dir, std::string_view id,
+                                                        CleanupProposal loaded, DeleteMode mode,
+                                                        const std::vector<ScanItem>& fresh_items,
+                                                        const ExecutionContext& context) {
+  using Result = ValueOrError<ProposalExecution>;
+  const ValueOrError<std::string> file = proposal_file_path(dir, id);
+  if (!file.ok()) return Result::failure(file.error());
+  // load_proposal refuses every other action; this catches a proposal that did not come from it.
+  const std::optional<ProposalAction> parsed_action = parse_proposal_action(loaded.action);
+  if (!parsed_action) {
+    return Result::failure("Invalid proposal file: unknown action '" + loaded.action + "'");
+  }
+  const ProposalAction action = *parsed_action;
   ProposalExecution execution;
-  execution.proposal = std::move(loaded).value();
+  execution.proposal = std::move(loaded);
   const CleanupProposal& proposal = execution.proposal;
-  // load_proposal refuses every other action, so this is "delete" or "diet".
-  const ProposalAction action = *parse_proposal_action(proposal.action);
   const std::set<std::string> proposed(proposal.itemIds.begin(), proposal.itemIds.end());
   // Ids come from case-folded path keys, so on this system one id can name two folders; only
   // the path the user was shown may go.
@@ -66,7 +79,7 @@ ValueOrError<ProposalExecution> execute_proposal(const std::string& dir, std::st
                          : delete_items(eligible, mode, context.removal);
 
   if (execution.result.succeeded > 0) {
-    platform::remove_file(proposal_file_path(dir, id).value());
+    platform::remove_file(file.value());
   }
   if (execution.result.totalFreedBytes > 0 && context.record_freed) {
     context.record_freed(execution.result.totalFreedBytes, mode);

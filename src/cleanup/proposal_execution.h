@@ -62,4 +62,14 @@ ValueOrError<ProposalExecution> execute_proposal(const std::string& dir, std::st
                                                  const std::vector<ScanItem>& fresh_items,
                                                  const ExecutionContext& context);
 
+// execute_proposal from step 2 on, for `loaded`, the proposal as the caller loaded it
+// (load_proposal) from file `id` of `dir` before its own checks. The file is not read again;
+// it is the file removed in step 6. An invalid `id`, and a proposal whose action is neither
+// "delete" nor "diet" (one that did not come from load_proposal), are refused with
+// load_proposal's texts.
+ValueOrError<ProposalExecution> execute_loaded_proposal(const std::string& dir, std::string_view id,
+                                                        CleanupProposal loaded, DeleteMode mode,
+                                                        const std::vector<ScanItem>& fresh_items,
+                                                        const ExecutionContext& context);
+
 }  // namespace quillmere

@@ -1,0 +1,123 @@
+#include "service/inspect_gate.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_home.h"
+
+namespace quillmere {
+namespace {
+
+using test_support::FakeHome;
+
+ScanItem item_at(const std::string& path) {
+  ScanItem item;
+  item.id = "test::" + path;
+  item.path = path;
+  return item;
+}
+
+TEST(PathWithinTest, ComparesWholeComponents) {
+  struct Case {
+    const char* path;
+    const char* root;
+    bool within;
+  };
+  const Case cases[] = {
+      {"/x/wt-1", "/x/wt-1", true},   {"/x/wt-1/src", "/x/wt-1", true},
+      {"/x/wt-10", "/x/wt-1", false}, {"/x/wt-1.bak", "/x/wt-1", false},
+      {"/x", "/x/wt-1", false},       {"/x/wt-1/src", "/x/wt-1/", true},
+      {"/anything", "/", true},       {"/X/wt-1", "/x/wt-1", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(path_within(c.path, c.root), c.within) << c.path << " under " << c.root;
+  }
+}
+
+class InspectGateTest : public ::testing::Test {
+ protected:
+  FakeHome home_;
+};
+
+TEST_F(InspectGateTest, AllowsItemsAndWhatLiesBelowThem) {
+  std::string wt = home_.make_folder("work/wt-1");
+  home_.write_file("work/wt-1/src/a.txt", "abc");
+  std::vector<ScanItem> items = {item_at(wt)};
+  for (const std::string& path : {wt, wt + "/src", wt + "/src/a.txt", wt + "/src/../src"}) {
+    ValueOrError<InspectResult> result = check_inspect_path(path, items, home_.home());
+    ASSERT_TRUE(result.ok()) << path << ": " << result.error();
+    EXPECT_EQ(result.value().path, path) << "inspected as given";
+  }
+}
+
+TEST_F(InspectGateTest, RefusesNeighboursOutsideEveryRoot) {
+  std::string wt = home_.make_folder("work/wt-1");
+  home_.make_folder("work/wt-10");
+  home_.make_folder("work/wt-1.bak");
+  std::vector<ScanItem> items = {item_at(wt)};
+  for (const std::string& path : {home_.path("work/wt-10"), home_.path("work/wt-1.bak"),
+                                  home_.path("work"), home_.home(), std::string("/")}) {
+    ValueOrError<InspectResult> result = check_inspect_path(path, items, home_.home());
+    ASSERT_FALSE(result.ok()) << path;
+    EXPECT_EQ(result.error(), kInspectAccessDenied) << path;
+  }
+}
+
+TEST_F(InspectGateTest, MissingPathIsGoneEvenOutsideRoots) {
+  std::string wt = home_.make_folder("work/wt-1");
+  std::vector<ScanItem> items = {item_at(wt)};
+  for (const std::string& path : {wt + "/nope", home_.path("elsewhere/nope"), std::string()}) {
+    ValueOrError<InspectResult> result = check_inspect_path(path, items, home_.home());
+    ASSERT_FALSE(result.ok()) << path;
+    EXPECT_EQ(result.error(), kInspectPathGone) << path;
+  }
+  home_.make_link("dangling", home_.path("missing-target"));
+  ValueOrError<InspectResult> dangling =
+      check_inspect_path(home_.path("dangling"), items, home_.home());
+  ASSERT_FALSE(dangling.ok());
+  EXPECT_EQ(dangling.error(), kInspectPathGone);
+}
+
+TEST_F(InspectGateTest, AgentFoldersAreAllowedWithoutItems) {
+  home_.write_file(".gemini/antigravity/brain/x.json", "{}");
+  home_.write_file(".codex/sessions/s.jsonl", "{}");
+  home_.write_file(".config/other/file", "x");
+  struct Case {
+    std::string path;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {home_.path(".gemini/antigravity/brain"), true},
+      {home_.path(".codex"), true},
+      {home_.path(".config/other"), false},
+  };
+  for (const Case& c : cases) {
+    ValueOrError<InspectResult> result = check_inspect_path(c.path, {}, home_.home());
+    EXPECT_EQ(result.ok(), c.allowed) << c.path << (result.ok() ? "" : ": " + result.error());
+  }
+}
+
+TEST_F(InspectGateTest, LinksAreJudgedByWhereTheyLead) {
+  home_.make_folder(".claude/projects/p");
+  std::string outside = home_.make_folder("elsewhere-secret");
+  // A link from outside into an agent folder is allowed and read as given.
+  std::string in_link = home_.make_link("shortcut", home_.path(".claude/projects"));
+  ValueOrError<InspectResult> allowed = check_inspect_path(in_link, {}, home_.home());
+  ASSERT_TRUE(allowed.ok()) << allowed.error();
+  EXPECT_EQ(allowed.value().path, in_link);
+  // A link inside an agent folder that leads outside is refused.
+  std::string out_link = home_.make_link(".claude/escape", outside);
+  ValueOrError<InspectResult> denied = check_inspect_path(out_link, {}, home_.home());
+  ASSERT_FALSE(denied.ok());
+  EXPECT_EQ(denied.error(), kInspectAccessDenied);
+}
+
+TEST_F(InspectGateTest, ItemsThatNoLongerExistAddNoRoot) {
+  std::vector<ScanItem> items = {item_at(home_.path("gone")), item_at("")};
+  EXPECT_TRUE(inspect_roots(items, "").empty());
+  EXPECT_TRUE(inspect_roots(items, home_.home()).empty()) << "no agent folder exists yet";
+  home_.make_folder(".hermes");
+  EXPECT_EQ(inspect_roots(items, home_.home()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace quillmere
