@@ -56,9 +56,9 @@ ValueOrError<ProposalExecution> execute_confirmed(const std::string& dir, std::s
                            id_text + ") to execute proposal '" + id_text +
                            "'. Nothing was deleted.");
   }
-  ValueOrError<CleanupProposal> loaded = load_proposal(dir, id);
+  ValueOrError<LoadedProposal> loaded = load_proposal(dir, id);
   if (!loaded.ok()) return Result::failure(loaded.error());
-  if (loaded.value().hasCautionOrDirty && !request.force) {
+  if (loaded.value().record.hasCautionOrDirty && !request.force) {
     return Result::failure("Refused: proposal '" + id_text +
                            "' has hasCautionOrDirty=true. Review its items and pass --force with "
                            "--confirm if intentional.");

@@ -26,12 +26,12 @@ int run_execute_command(const std::vector<std::string>& args, CliContext& contex
   }
 
   const std::string dir = proposals_dir(config_dir(context.folders));
-  ValueOrError<CleanupProposal> proposal = load_proposal(dir, id);
+  ValueOrError<LoadedProposal> proposal = load_proposal(dir, id);
   if (!proposal.ok()) {
     write_message(context, proposal.error());
     return kCliFailed;
   }
-  if (proposal.value().hasCautionOrDirty && !options.force) {
+  if (proposal.value().record.hasCautionOrDirty && !options.force) {
     write_message(context, "Refused: proposal '" + id +
                                "' contains caution or dirty items (hasCautionOrDirty=true). Pass "
                                "--force together with --confirm after reviewing.");

@@ -21,9 +21,14 @@ int run_propose_command(const std::vector<std::string>& args, CliContext& contex
 
   std::optional<CliScan> scan = load_and_scan(context);
   if (!scan) return kCliFailed;
+  ValueOrError<ProposalRequest> request = parse_proposal_request(preset, item_ids, action);
+  if (!request.ok()) {
+    write_message(context, request.error());
+    return kCliFailed;
+  }
   ValueOrError<CleanupProposal> proposal =
-      create_proposal(proposals_dir(config_dir(context.folders)), scan->report.items, preset,
-                      item_ids, action, system_proposal_stamp());
+      create_proposal(proposals_dir(config_dir(context.folders)), scan->report.items,
+                      request.value(), system_proposal_stamp());
   if (!proposal.ok()) {
     write_message(context, proposal.error());
     return kCliFailed;

@@ -25,9 +25,11 @@ McpToolOutcome run_propose_cleanup_tool(const nlohmann::json& arguments, McpCont
 
   ValueOrError<McpScan> scan = context.load_and_scan();
   if (!scan.ok()) return McpToolOutcome::failure(scan.error());
+  ValueOrError<ProposalRequest> request = parse_proposal_request(preset, item_ids, action);
+  if (!request.ok()) return McpToolOutcome::failure(request.error());
   ValueOrError<CleanupProposal> proposal =
-      create_proposal(proposals_dir(config_dir(context.folders)), scan.value().report.items, preset,
-                      item_ids, action, context.stamp);
+      create_proposal(proposals_dir(config_dir(context.folders)), scan.value().report.items,
+                      request.value(), context.stamp);
   if (!proposal.ok()) return McpToolOutcome::failure(proposal.error());
   return proposal_to_value(proposal.value());
 }

@@ -110,8 +110,9 @@ McpToolOutcome run_inspect_item_tool(const nlohmann::json& arguments, McpContext
 
 // quillmere_propose_cleanup: `preset` (text, else none), `action` (text, else "delete") and
 // `item_ids` (an array: its texts in order, duplicates kept; even empty it is a list that wins
-// over the preset) passed unchanged to create_proposal in the proposals folder of the
-// configuration folder. The saved proposal's value, or create_proposal's text. Deletes nothing.
+// over the preset) passed unchanged, after the scan, to parse_proposal_request and then
+// create_proposal in the proposals folder of the configuration folder. The saved proposal's
+// value, or the first error text. Deletes nothing.
 McpToolOutcome run_propose_cleanup_tool(const nlohmann::json& arguments, McpContext& context);
 
 // quillmere_execute_cleanup, checked in this order before any scan: `user_confirmed` not the

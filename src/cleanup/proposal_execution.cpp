@@ -26,13 +26,12 @@ ValueOrError<ProposalExecution> execute_proposal(const std::string& dir, std::st
                                                  const std::vector<ScanItem>& fresh_items,
                                                  const ExecutionContext& context) {
   using Result = ValueOrError<ProposalExecution>;
-  ValueOrError<CleanupProposal> loaded = load_proposal(dir, id);
+  ValueOrError<LoadedProposal> loaded = load_proposal(dir, id);
   if (!loaded.ok()) return Result::failure(loaded.error());
+  const ProposalAction action = loaded.value().action;
   ProposalExecution execution;
-  execution.proposal = std::move(loaded).value();
+  execution.proposal = std::move(loaded).value().record;
   const CleanupProposal& proposal = execution.proposal;
-  // load_proposal refuses every other action, so this is "delete" or "diet".
-  const ProposalAction action = *parse_proposal_action(proposal.action);
   const std::set<std::string> proposed(proposal.itemIds.begin(), proposal.itemIds.end());
   // Ids come from case-folded path keys, so on this system one id can name two folders; only
   // the path the user was shown may go.
