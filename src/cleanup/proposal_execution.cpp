@@ -26,26 +26,21 @@ ValueOrError<ProposalExecution> execute_proposal(const std::string& dir, std::st
                                                  DeleteMode mode,
                                                  const std::vector<ScanItem>& fresh_items,
                                                  const ExecutionContext& context) {
-  ValueOrError<CleanupProposal> loaded = load_proposal(dir, id);
+  ValueOrError<LoadedProposal> loaded = load_proposal(dir, id);
   if (!loaded.ok()) return ValueOrError<ProposalExecution>::failure(loaded.error());
   return execute_loaded_proposal(dir, id, std::move(loaded).value(), mode, fresh_items, context);
 }
 
 ValueOrError<ProposalExecution> execute_loaded_proposal(const std::string& dir, std::string_view id,
-                                                        CleanupProposal loaded, DeleteMode mode,
+                                                        LoadedProposal loaded, DeleteMode mode,
                                                         const std::vector<ScanItem>& fresh_items,
                                                         const ExecutionContext& context) {
   using Result = ValueOrError<ProposalExecution>;
   const ValueOrError<std::string> file = proposal_file_path(dir, id);
   if (!file.ok()) return Result::failure(file.error());
-  // load_proposal refuses every other action; this catches a proposal that did not come from it.
-  const std::optional<ProposalAction> parsed_action = parse_proposal_action(loaded.action);
-  if (!parsed_action) {
-    return Result::failure("Invalid proposal file: unknown action '" + loaded.action + "'");
-  }
-  const ProposalAction action = *parsed_action;
+  const ProposalAction action = loaded.action;
   ProposalExecution execution;
-  execution.proposal = std::move(loaded);
+  execution.proposal = std::move(loaded.record);
   const CleanupProposal& proposal = execution.proposal;
   const std::set<std::string> proposed(proposal.itemIds.begin(), proposal.itemIds.end());
   // Ids come from case-folded path keys, so on this system one id can name two folders; only

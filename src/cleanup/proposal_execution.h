@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cleanup/delete_items.h"
+#include "cleanup/proposals.h"
 #include "model/cleanup_records.h"
 #include "model/scan_records.h"
 #include "model/value_or_error.h"
@@ -64,11 +65,9 @@ ValueOrError<ProposalExecution> execute_proposal(const std::string& dir, std::st
 
 // execute_proposal from step 2 on, for `loaded`, the proposal as the caller loaded it
 // (load_proposal) from file `id` of `dir` before its own checks. The file is not read again;
-// it is the file removed in step 6. An invalid `id`, and a proposal whose action is neither
-// "delete" nor "diet" (one that did not come from load_proposal), are refused with
-// load_proposal's texts.
+// it is the file removed in step 6. An invalid `id` is refused with load_proposal's text.
 ValueOrError<ProposalExecution> execute_loaded_proposal(const std::string& dir, std::string_view id,
-                                                        CleanupProposal loaded, DeleteMode mode,
+                                                        LoadedProposal loaded, DeleteMode mode,
                                                         const std::vector<ScanItem>& fresh_items,
                                                         const ExecutionContext& context);
 

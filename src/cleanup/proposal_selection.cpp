@@ -27,23 +27,6 @@ bool preset_takes_for_delete(const ScanItem& item, ProposalPreset preset) {
 
 }  // namespace
 
-std::optional<ProposalAction> parse_proposal_action(std::string_view text) {
-  if (text == "delete") return ProposalAction::kDelete;
-  if (text == "diet") return ProposalAction::kDiet;
-  return std::nullopt;
-}
-
-std::string_view proposal_action_text(ProposalAction action) {
-  return action == ProposalAction::kDiet ? "diet" : "delete";
-}
-
-std::optional<ProposalPreset> parse_proposal_preset(std::string_view text) {
-  if (text == "express") return ProposalPreset::kExpress;
-  if (text == "recommended") return ProposalPreset::kRecommended;
-  if (text == "deep") return ProposalPreset::kDeep;
-  return std::nullopt;
-}
-
 bool is_blocked(const ScanItem& item) {
   return item.sessionState == SessionState::kActive || item.isPinned ||
          item.riskLevel == RiskLevel::kProtectedActive;

@@ -1,31 +1,17 @@
-// Which scan items a cleanup proposal takes: the actions, the presets and the eligibility rules.
+// Which scan items a cleanup proposal takes: the presets' choices and the eligibility rules.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "model/enums.h"
 #include "model/scan_records.h"
 
 namespace quillmere {
 
-// What a proposal does with its items. Wire texts "delete" and "diet".
-enum class ProposalAction { kDelete, kDiet };
-
-// How items are picked when no ids are given. Wire texts "express", "recommended", "deep".
-enum class ProposalPreset { kExpress, kRecommended, kDeep };
-
 // The age from which "recommended" and "deep" take items that are not safe_zero_loss.
 inline constexpr double kRecommendedMinAgeHours = 168.0;
 inline constexpr double kDeepMinAgeHours = 720.0;
-
-// Exactly "delete" or "diet" (byte for byte, so "Delete" is nothing).
-std::optional<ProposalAction> parse_proposal_action(std::string_view text);
-std::string_view proposal_action_text(ProposalAction action);
-
-// Exactly "express", "recommended" or "deep"; anything else, the empty text included, is nothing.
-std::optional<ProposalPreset> parse_proposal_preset(std::string_view text);
 
 // Never proposed nor executed: sessionState active, pinned, or riskLevel protected_active.
 bool is_blocked(const ScanItem& item);

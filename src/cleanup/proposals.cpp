@@ -94,8 +94,8 @@ ValueOrError<std::string> proposal_file_path(const std::string& dir, std::string
   return platform::join_path(dir, std::string(id) + ".json");
 }
 
-ValueOrError<CleanupProposal> load_proposal(const std::string& dir, std::string_view id) {
-  using Result = ValueOrError<CleanupProposal>;
+ValueOrError<LoadedProposal> load_proposal(const std::string& dir, std::string_view id) {
+  using Result = ValueOrError<LoadedProposal>;
   ValueOrError<std::string> path = proposal_file_path(dir, id);
   if (!path.ok()) return Result::failure(path.error());
   std::error_code ec;
@@ -104,28 +104,30 @@ ValueOrError<CleanupProposal> load_proposal(const std::string& dir, std::string_
   }
   platform::FileRead read = platform::read_whole_file(path.value(), kMaxProposalFileBytes);
   if (read.status != platform::ReadStatus::kOk) {
-    return fail<CleanupProposal>("Failed to read proposal: {}", read.error.message);
+    return fail<LoadedProposal>("Failed to read proposal: {}", read.error.message);
   }
   if (!text::is_valid_utf8(read.bytes)) {
-    return fail<CleanupProposal>("Failed to read proposal: {}",
-                                 "stream did not contain valid UTF-8");
+    return fail<LoadedProposal>("Failed to read proposal: {}",
+                                "stream did not contain valid UTF-8");
   }
-  Result parsed = read_cleanup_proposal(read.bytes);
-  if (!parsed.ok()) return fail<CleanupProposal>("Invalid proposal file: {}", parsed.error());
-  const std::string& action = parsed.value().action;
-  if (!parse_proposal_action(action)) {
-    return fail<CleanupProposal>("Invalid proposal file: unknown action '{}'", action);
+  ValueOrError<CleanupProposal> parsed = read_cleanup_proposal(read.bytes);
+  if (!parsed.ok()) return fail<LoadedProposal>("Invalid proposal file: {}", parsed.error());
+  // The file may name any action; this is where its text becomes one of the two.
+  const std::optional<ProposalAction> action = parse_proposal_action(parsed.value().action);
+  if (!action) {
+    return fail<LoadedProposal>("Invalid proposal file: unknown action '{}'",
+                                parsed.value().action);
   }
-  return parsed;
+  return LoadedProposal{std::move(parsed).value(), *action};
 }
 
-CleanupProposal build_proposal(const std::vector<ScanItem>& selected, std::string_view action,
+CleanupProposal build_proposal(const std::vector<ScanItem>& selected, ProposalAction action,
                                std::string proposal_id, std::int64_t created_at) {
-  const bool diet = parse_proposal_action(action) == ProposalAction::kDiet;
+  const bool diet = action == ProposalAction::kDiet;
   CleanupProposal proposal;
   proposal.proposalId = std::move(proposal_id);
   proposal.createdAtEpoch = created_at;
-  proposal.action = std::string(action);
+  proposal.action = std::string(wire_name(action));
   for (const ScanItem& item : selected) {
     proposal.itemIds.push_back(item.id);
     proposal.itemsPreview.push_back(
@@ -140,28 +142,37 @@ CleanupProposal build_proposal(const std::vector<ScanItem>& selected, std::strin
   return proposal;
 }
 
-ValueOrError<CleanupProposal> create_proposal(
-    const std::string& dir, const std::vector<ScanItem>& items,
-    const std::optional<std::string>& preset,
-    const std::optional<std::vector<std::string>>& item_ids, std::string_view action,
-    const ProposalStamp& stamp) {
-  using Result = ValueOrError<CleanupProposal>;
+ValueOrError<ProposalRequest> parse_proposal_request(
+    const std::optional<std::string>& preset, std::optional<std::vector<std::string>> item_ids,
+    std::string_view action) {
+  ProposalRequest request;
   const std::optional<ProposalAction> parsed_action = parse_proposal_action(action);
-  if (!parsed_action)
-    return fail<CleanupProposal>("Unknown action '{}'. Use 'delete' or 'diet'.", action);
-
-  std::vector<ScanItem> selected;
-  if (item_ids) {
-    selected = select_by_ids(items, *item_ids, *parsed_action);
-  } else {
-    const std::string preset_text = preset.value_or("express");
-    const std::optional<ProposalPreset> parsed_preset = parse_proposal_preset(preset_text);
-    if (!parsed_preset) {
-      return fail<CleanupProposal>("Unknown preset '{}'. Use 'express', 'recommended', or 'deep'.",
-                                   preset_text);
-    }
-    selected = select_by_preset(items, *parsed_preset, *parsed_action);
+  if (!parsed_action) {
+    return fail<ProposalRequest>("Unknown action '{}'. Use 'delete' or 'diet'.", action);
   }
+  request.action = *parsed_action;
+  if (item_ids) {
+    request.item_ids = std::move(item_ids);
+    return request;
+  }
+  const std::string preset_text = preset.value_or("express");
+  const std::optional<ProposalPreset> parsed_preset = parse_proposal_preset(preset_text);
+  if (!parsed_preset) {
+    return fail<ProposalRequest>("Unknown preset '{}'. Use 'express', 'recommended', or 'deep'.",
+                                 preset_text);
+  }
+  request.preset = *parsed_preset;
+  return request;
+}
+
+ValueOrError<CleanupProposal> create_proposal(const std::string& dir,
+                                              const std::vector<ScanItem>& items,
+                                              const ProposalRequest& request,
+                                              const ProposalStamp& stamp) {
+  using Result = ValueOrError<CleanupProposal>;
+  const std::vector<ScanItem> selected =
+      request.item_ids ? select_by_ids(items, *request.item_ids, request.action)
+                       : select_by_preset(items, request.preset, request.action);
   if (selected.empty()) return Result::failure(kNoEligibleItemsText);
 
   const std::int64_t now = stamp.now();
@@ -175,7 +186,7 @@ ValueOrError<CleanupProposal> create_proposal(
   for (int variant = 1; variant <= kMaxIdVariants; ++variant) {
     std::string id = variant == 1 ? base_id : base_id + "_" + std::to_string(variant);
     const std::string path = platform::join_path(dir, id + ".json");
-    CleanupProposal proposal = build_proposal(selected, action, std::move(id), now);
+    CleanupProposal proposal = build_proposal(selected, request.action, std::move(id), now);
     std::string error;
     switch (publish_exclusively(dir, path, proposal_to_pretty_json(proposal), stamp.pid, error)) {
       case Publish::kDone:

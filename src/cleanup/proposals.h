@@ -51,6 +51,12 @@ bool is_valid_proposal_id(std::string_view id);
 // is touched then).
 ValueOrError<std::string> proposal_file_path(const std::string& dir, std::string_view id);
 
+// A proposal file as loaded: its record as written, and the action that record names.
+struct LoadedProposal {
+  CleanupProposal record;
+  ProposalAction action = ProposalAction::kDelete;
+};
+
 // Reads the proposal `id` from `dir`. Errors, checked in this order: kInvalidProposalIdText;
 // kProposalNotFoundText when the path is not an existing regular file (links followed);
 // "Failed to read proposal: {}" (system text - "File too large" past kMaxProposalFileBytes - or
@@ -58,32 +64,46 @@ ValueOrError<std::string> proposal_file_path(const std::string& dir, std::string
 // "Invalid proposal file: {}" (the JSON reader's text); "Invalid proposal file: unknown action
 // '{}'" when the action is neither "delete" nor "diet" (such a file is never executed). Changes
 // nothing on disk.
-ValueOrError<CleanupProposal> load_proposal(const std::string& dir, std::string_view id);
+ValueOrError<LoadedProposal> load_proposal(const std::string& dir, std::string_view id);
 
 // The proposal record for `selected` (already chosen, in scan order) with the given id and time:
-// previews copied from the items, totalBytes the saturating sum of heavyArtifactsBytes ("diet")
-// or sizeBytes (otherwise), hasCautionOrDirty when an item is caution_backup or dirty. Pure.
-CleanupProposal build_proposal(const std::vector<ScanItem>& selected, std::string_view action,
+// previews copied from the items, totalBytes the saturating sum of heavyArtifactsBytes (diet) or
+// sizeBytes (delete), hasCautionOrDirty when an item is caution_backup or dirty. Pure.
+CleanupProposal build_proposal(const std::vector<ScanItem>& selected, ProposalAction action,
                                std::string proposal_id, std::int64_t created_at);
 
-// Creates and saves a proposal over `items` (a fresh scan, report order). Checks in order:
+// What to propose, as a person or an agent asked for it.
+struct ProposalRequest {
+  ProposalAction action = ProposalAction::kDelete;
+  // Given (even empty): the items are picked by id and `preset` is not used.
+  std::optional<std::vector<std::string>> item_ids;
+  ProposalPreset preset = ProposalPreset::kExpress;
+};
+
+// The request from the texts of the command line or of an agent's arguments. Checks in order:
 // 1. `action` must be exactly "delete" or "diet": "Unknown action '{}'. Use 'delete' or 'diet'.";
-// 2. with `item_ids` (even empty) the items are picked by id and `preset` is ignored; otherwise
-//    by `preset` (absent = "express"), which must be exactly "express", "recommended" or "deep":
-//    "Unknown preset '{}'. Use 'express', 'recommended', or 'deep'.";
-// 3. nothing picked: kNoEligibleItemsText;
-// 4. the folder `dir` and its parents are created: "Failed to create proposals dir: {}";
-// 5. the file is written whole through a temporary sibling and published without ever
+// 2. without `item_ids`, `preset` (absent = "express") must be exactly "express", "recommended"
+//    or "deep": "Unknown preset '{}'. Use 'express', 'recommended', or 'deep'."; with them the
+//    preset is not looked at.
+// Pure.
+ValueOrError<ProposalRequest> parse_proposal_request(
+    const std::optional<std::string>& preset, std::optional<std::vector<std::string>> item_ids,
+    std::string_view action);
+
+// Creates and saves a proposal over `items` (a fresh scan, report order). Checks in order:
+// 1. the items are picked by id (select_by_ids) when the request has ids, else by its preset
+//    (select_by_preset); nothing picked: kNoEligibleItemsText;
+// 2. the folder `dir` and its parents are created: "Failed to create proposals dir: {}";
+// 3. the file is written whole through a temporary sibling and published without ever
 //    replacing an existing file: the id is "prop_{now}_{pid}", and when that name is taken
 //    (a second proposal of this process in the same second) "_2", "_3", ... is appended.
 //    Failure: "Failed to save proposal: {}".
 // Only after a successful write, proposals older than kProposalMaxAgeSeconds are pruned.
 // Returns the saved proposal.
-ValueOrError<CleanupProposal> create_proposal(
-    const std::string& dir, const std::vector<ScanItem>& items,
-    const std::optional<std::string>& preset,
-    const std::optional<std::vector<std::string>>& item_ids, std::string_view action,
-    const ProposalStamp& stamp);
+ValueOrError<CleanupProposal> create_proposal(const std::string& dir,
+                                              const std::vector<ScanItem>& items,
+                                              const ProposalRequest& request,
+                                              const ProposalStamp& stamp);
 
 // Removes from `dir` every "*.json" file (extension exactly "json", lower case) that parses as a
 // proposal whose createdAtEpoch is less than `now` - kProposalMaxAgeSeconds. Everything else

@@ -22,8 +22,8 @@ int run_profile_command(const std::vector<std::string>& args, CliContext& contex
 int run_inspect_command(const std::vector<std::string>& args, CliContext& context);
 
 // `propose [--preset p] [--action a] [--item-ids ids]`: an unknown "--" option is refused with
-// exit 2 before anything runs; otherwise scan, create the proposal and print it (exit 0), or its
-// error (exit 1).
+// exit 2 before anything runs; otherwise scan, parse the request, create the proposal and print
+// it (exit 0), or the first error (exit 1).
 int run_propose_command(const std::vector<std::string>& args, CliContext& context);
 
 // `execute --proposal id --confirm ...`: option errors and a missing confirmation (exit 2, no

@@ -576,48 +576,4 @@ bool Reader::read_bool(bool& out) {
   return true;
 }
 
-bool Reader::read_optional_string(std::optional<std::string>& out) {
-  if (take_null()) {
-    out.reset();
-    return true;
-  }
-  std::string s;
-  if (!read_string(s)) return false;
-  out = std::move(s);
-  return true;
-}
-
-bool Reader::read_optional_bool(std::optional<bool>& out) {
-  if (take_null()) {
-    out.reset();
-    return true;
-  }
-  bool b = false;
-  if (!read_bool(b)) return false;
-  out = b;
-  return true;
-}
-
-bool Reader::read_optional_u32(std::optional<std::uint32_t>& out) {
-  if (take_null()) {
-    out.reset();
-    return true;
-  }
-  std::uint32_t v = 0;
-  if (!read_u32(v)) return false;
-  out = v;
-  return true;
-}
-
-bool Reader::read_optional_u64(std::optional<std::uint64_t>& out) {
-  if (take_null()) {
-    out.reset();
-    return true;
-  }
-  std::uint64_t v = 0;
-  if (!read_u64(v)) return false;
-  out = v;
-  return true;
-}
-
 }  // namespace quillmere::json

@@ -86,11 +86,6 @@ class Reader {
   bool read_i64(std::int64_t& out);
   bool read_f64(double& out);
   bool read_bool(bool& out);
-  // Optional forms: null gives nullopt.
-  bool read_optional_string(std::optional<std::string>& out);
-  bool read_optional_bool(std::optional<bool>& out);
-  bool read_optional_u32(std::optional<std::uint32_t>& out);
-  bool read_optional_u64(std::optional<std::uint64_t>& out);
   // Any value, as a free value (repeated keys keep the last).
   bool read_value(nlohmann::json& out);
   bool skip_value() {

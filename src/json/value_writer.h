@@ -1,6 +1,7 @@
 // Writes free JSON values (nlohmann::json trees) with object keys in ascending byte order.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -19,5 +20,11 @@ std::string value_to_json(const nlohmann::json& value);
 
 // `value` as pretty text (two-space indent, no final line feed).
 std::string value_to_pretty_json(const nlohmann::json& value);
+
+// The value of an optional: what it holds, or null when it is empty.
+template <typename T>
+nlohmann::json optional_value(const std::optional<T>& v) {
+  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
 
 }  // namespace quillmere::json

@@ -62,7 +62,8 @@ struct ProposalItemPreview {
 struct CleanupProposal {
   std::string proposalId;
   std::int64_t createdAtEpoch = 0;
-  std::string action;  // "delete" or "diet"
+  // The wire name of a ProposalAction. Any text reads back: load_proposal refuses other ones.
+  std::string action;
   std::vector<std::string> itemIds;
   std::vector<ProposalItemPreview> itemsPreview;
   std::uint64_t totalBytes = 0;

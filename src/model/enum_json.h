@@ -29,6 +29,15 @@ ValueOrError<DeleteMode> delete_mode_variant(std::string_view text);
 bool read_risk_level(json::Reader& reader, RiskLevel& out);
 bool read_delete_mode(json::Reader& reader, DeleteMode& out);
 
+// The same two, under the name by which the record readers (json/record_codec.h) read enum
+// fields.
+inline bool read_wire_name(json::Reader& reader, RiskLevel& out) {
+  return read_risk_level(reader, out);
+}
+inline bool read_wire_name(json::Reader& reader, DeleteMode& out) {
+  return read_delete_mode(reader, out);
+}
+
 // The `mode` argument of a dashboard command, from the command's parsed argument object
 // `args`. Accepts the wire name as a string or an object with exactly one key (the wire name)
 // whose value is null. Every failure reads "invalid args `mode` for command `{command}`:

@@ -1,7 +1,8 @@
-// The five closed enumerations of the scan model, their wire names and the tool labels.
+// The closed enumerations of the model, their wire names and the tool labels.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace quillmere {
@@ -46,6 +47,12 @@ enum class RiskLevel : std::uint8_t {
 // How a removal is carried out.
 enum class DeleteMode : std::uint8_t { kRecycleBin, kPermanent };
 
+// What a cleanup proposal does with its items.
+enum class ProposalAction : std::uint8_t { kDelete, kDiet };
+
+// How a cleanup proposal picks items when no ids are given.
+enum class ProposalPreset : std::uint8_t { kExpress, kRecommended, kDeep };
+
 inline constexpr AppKind kAllAppKinds[] = {AppKind::kClaude,      AppKind::kCursor,
                                            AppKind::kAntigravity, AppKind::kCodexChatGpt,
                                            AppKind::kHermes,      AppKind::kGitWorkspace};
@@ -56,6 +63,13 @@ std::string_view wire_name(ItemCategory v);
 std::string_view wire_name(SessionState v);
 std::string_view wire_name(RiskLevel v);
 std::string_view wire_name(DeleteMode v);
+std::string_view wire_name(ProposalAction v);  // "delete", "diet"
+std::string_view wire_name(ProposalPreset v);  // "express", "recommended", "deep"
+
+// The value whose wire name is exactly `text` (byte for byte, so "Delete" is nothing); nothing
+// for any other text, the empty one included.
+std::optional<ProposalAction> parse_proposal_action(std::string_view text);
+std::optional<ProposalPreset> parse_proposal_preset(std::string_view text);
 
 // The label shown to people: "Claude", "Cursor", "Antigravity", "Codex / ChatGPT", "Hermes",
 // "Git / Workspace".

@@ -20,8 +20,11 @@ ExecuteOutcome stopped(ExecuteStep step, std::string error) {
 ValueOrError<CleanupProposal> propose_cleanup(Session& session, const ProposeRequest& request) {
   ValueOrError<ScanSnapshot> scan = session.load_and_scan();
   if (!scan.ok()) return ValueOrError<CleanupProposal>::failure(scan.error());
-  return create_proposal(proposals_dir(session.folders), scan.value().report.items, request.preset,
-                         request.item_ids, request.action, session.stamp);
+  ValueOrError<ProposalRequest> parsed =
+      parse_proposal_request(request.preset, request.item_ids, request.action);
+  if (!parsed.ok()) return ValueOrError<CleanupProposal>::failure(parsed.error());
+  return create_proposal(proposals_dir(session.folders), scan.value().report.items, parsed.value(),
+                         session.stamp);
 }
 
 ExecuteOutcome execute_saved_proposal(Session& session, const ExecuteRequest& request,
@@ -33,9 +36,9 @@ ExecuteOutcome execute_saved_proposal(Session& session, const ExecuteRequest& re
                        ") to execute proposal '" + id + "'. Nothing was deleted.");
   }
   const std::string dir = proposals_dir(session.folders);
-  ValueOrError<CleanupProposal> loaded = load_proposal(dir, id);
+  ValueOrError<LoadedProposal> loaded = load_proposal(dir, id);
   if (!loaded.ok()) return stopped(ExecuteStep::kLoad, loaded.error());
-  if (loaded.value().hasCautionOrDirty && !request.allow_cautious) {
+  if (loaded.value().record.hasCautionOrDirty && !request.allow_cautious) {
     return stopped(ExecuteStep::kCaution,
                    "Refused: proposal '" + id +
                        "' has hasCautionOrDirty=true. Review its items and pass --force with "

@@ -14,15 +14,15 @@
 
 namespace quillmere {
 
-// What to propose; passed unchanged to create_proposal, which checks it.
+// What to propose, as the face received it; checked by parse_proposal_request after the scan.
 struct ProposeRequest {
   std::optional<std::string> preset;                 // absent: "express"; unused with item_ids
   std::optional<std::vector<std::string>> item_ids;  // given (even empty): exactly these ids
   std::string action = "delete";                     // "delete" or "diet"
 };
 
-// session.load_and_scan, then create_proposal over the fresh items in the proposals folder of
-// the session's configuration folder, stamped by session.stamp. Either error text comes back
+// session.load_and_scan, then parse_proposal_request, then create_proposal over the fresh items in the proposals folder of
+// the session's configuration folder, stamped by session.stamp. Each error text comes back
 // unchanged. Writes the proposal file (and prunes old ones); removes nothing else.
 ValueOrError<CleanupProposal> propose_cleanup(Session& session, const ProposeRequest& request);
 

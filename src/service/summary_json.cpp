@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "model/json_form_helpers.h"
+#include "json/value_writer.h"
 #include "model/saturating.h"
 #include "model/scan_json.h"
 
@@ -15,7 +15,7 @@ nlohmann::json wire(std::string_view name) {
   return std::string(name);
 }
 
-using json_form::optional_value;
+using json::optional_value;
 
 }  // namespace
 

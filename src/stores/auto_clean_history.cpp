@@ -1,54 +1,34 @@
 #include "stores/auto_clean_history.h"
 
-#include "json/record_writer.h"
+#include <type_traits>
+
+#include "json/record_codec.h"
 #include "model/enum_json.h"
 #include "platform/atomic_file.h"
 #include "stores/config_dir.h"
 #include "stores/settings_lock.h"
 
 namespace quillmere {
+
+// The entry's field list, in declaration order. It stays outside an anonymous namespace:
+// json/record_codec.h finds it by argument-dependent lookup.
+constexpr auto json_fields(std::type_identity<AutoCleanEntry>) {
+  return json::RecordFields{
+      "AutoCleanEntry",
+      json::field("timestampEpoch", &AutoCleanEntry::timestampEpoch),
+      json::field("succeeded", &AutoCleanEntry::succeeded),
+      json::field("failed", &AutoCleanEntry::failed),
+      json::field("totalFreedBytes", &AutoCleanEntry::totalFreedBytes),
+      json::field("mode", &AutoCleanEntry::mode),
+      json::field("itemNames", &AutoCleanEntry::itemNames),
+  };
+}
+
 namespace {
 
-constexpr std::size_t kEntryFields = 6;
-constexpr std::string_view kEntryKeys[kEntryFields] = {"timestampEpoch",  "succeeded", "failed",
-                                                       "totalFreedBytes", "mode",      "itemNames"};
-
-bool read_entry_field(json::Reader& r, AutoCleanEntry& e, std::size_t index) {
-  switch (index) {
-    case 0:
-      return r.read_i64(e.timestampEpoch);
-    case 1:
-      return r.read_u64(e.succeeded);
-    case 2:
-      return r.read_u64(e.failed);
-    case 3:
-      return r.read_u64(e.totalFreedBytes);
-    case 4:
-      return read_delete_mode(r, e.mode);
-    default: {
-      std::vector<std::string> names;
-      bool ok = r.read_array("a sequence", [&](std::size_t) {
-        std::string name;
-        if (!r.read_string(name)) return false;
-        names.push_back(std::move(name));
-        return true;
-      });
-      if (ok) e.itemNames = std::move(names);
-      return ok;
-    }
-  }
-}
-
-void write_entry(json::RecordWriter& w, const AutoCleanEntry& e) {
-  w.begin_object();
-  w.field_i64("timestampEpoch", e.timestampEpoch);
-  w.field_u64("succeeded", e.succeeded);
-  w.field_u64("failed", e.failed);
-  w.field_u64("totalFreedBytes", e.totalFreedBytes);
-  w.field("mode", wire_name(e.mode));
-  w.field("itemNames", e.itemNames);
-  w.end_object();
-}
+// Every field required; a seventh array element is a length error.
+constexpr json::RecordRules kEntryRules{json::SurplusElement::kInvalidLength,
+                                        json::AbsentField::kFails};
 
 // The body of load_auto_clean_history, for callers that already hold the settings lock.
 std::vector<AutoCleanEntry> load_from(const std::string& path) {
@@ -66,39 +46,7 @@ std::string auto_clean_history_path(const platform::KnownFolders& folders) {
 }
 
 bool read_auto_clean_entry(json::Reader& r, AutoCleanEntry& out) {
-  AutoCleanEntry e;
-  if (r.peek_array()) {
-    std::size_t count = 0;
-    bool ok = r.read_array("struct AutoCleanEntry", [&](std::size_t index) {
-      if (index >= kEntryFields) {
-        return r.fail("invalid length " + std::to_string(index + 1) +
-                      ", expected fewer elements in array");
-      }
-      count = index + 1;
-      return read_entry_field(r, e, index);
-    });
-    if (!ok) return false;
-    if (count < kEntryFields) {
-      return r.fail("invalid length " + std::to_string(count) +
-                    ", expected struct AutoCleanEntry with 6 elements");
-    }
-  } else {
-    bool present[kEntryFields] = {};
-    bool ok = r.read_object("struct AutoCleanEntry", [&](const std::string& key) {
-      std::size_t index = 0;
-      while (index < kEntryFields && kEntryKeys[index] != key) ++index;
-      if (index == kEntryFields) return r.skip_value();
-      if (present[index]) return r.fail_at_key("duplicate field `" + key + "`");
-      present[index] = true;
-      return read_entry_field(r, e, index);
-    });
-    if (!ok) return false;
-    for (std::size_t i = 0; i < kEntryFields; ++i) {
-      if (!present[i]) return r.fail("missing field `" + std::string(kEntryKeys[i]) + "`");
-    }
-  }
-  out = std::move(e);
-  return true;
+  return json::read_record(r, out, kEntryRules);
 }
 
 ValueOrError<std::vector<AutoCleanEntry>> parse_auto_clean_history(std::string_view text) {
@@ -133,15 +81,13 @@ std::vector<AutoCleanEntry> append_auto_clean_history(const platform::KnownFolde
 }
 
 std::string auto_clean_entry_to_json(const AutoCleanEntry& entry) {
-  json::RecordWriter w(json::RecordWriter::Style::kCompact);
-  write_entry(w, entry);
-  return w.take();
+  return json::record_text(entry, json::RecordWriter::Style::kCompact);
 }
 
 std::string auto_clean_history_to_pretty_json(const std::vector<AutoCleanEntry>& entries) {
   json::RecordWriter w(json::RecordWriter::Style::kPretty);
   w.begin_array();
-  for (const AutoCleanEntry& e : entries) write_entry(w, e);
+  for (const AutoCleanEntry& e : entries) json::write_record(w, e);
   w.end_array();
   return w.take();
 }

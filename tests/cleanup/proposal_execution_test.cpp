@@ -56,7 +56,10 @@ class ProposalExecutionTest : public ::testing::Test {
   // Saves a proposal of `action` over `ids` of `items` and returns its id.
   std::string propose(const std::vector<ScanItem>& items, const std::vector<std::string>& ids,
                       const std::string& action) {
-    const auto created = create_proposal(dir(), items, std::nullopt, ids, action,
+    ProposalRequest request;
+    request.action = *parse_proposal_action(action);
+    request.item_ids = ids;
+    const auto created = create_proposal(dir(), items, request,
                                          ProposalStamp{[] { return std::int64_t{1700000000}; },
                                                        static_cast<std::uint32_t>(next_pid_++)});
     EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error());

@@ -49,12 +49,15 @@ class ProposalsTest : public ::testing::Test {
  protected:
   std::string dir() const { return home_.path("config/Quillmere/proposals"); }
 
+  // The request parsed from its texts, then the proposal created: the errors of both in order.
   ValueOrError<CleanupProposal> create(const std::vector<ScanItem>& items,
                                        std::optional<std::string> preset,
                                        std::optional<std::vector<std::string>> ids,
                                        std::string_view action,
                                        const ProposalStamp& stamp = frozen_stamp()) {
-    return create_proposal(dir(), items, preset, ids, action, stamp);
+    ValueOrError<ProposalRequest> request = parse_proposal_request(preset, std::move(ids), action);
+    if (!request.ok()) return ValueOrError<CleanupProposal>::failure(request.error());
+    return create_proposal(dir(), items, request.value(), stamp);
   }
 
   // Writes a proposal file for `id` created at `created_at` through the real creation path.
@@ -193,9 +196,9 @@ TEST_F(ProposalsTest, DeleteProposalRecordsTheSelectionInScanOrder) {
 
   const auto loaded = load_proposal(dir(), p.proposalId);
   ASSERT_TRUE(loaded.ok()) << loaded.error();
-  EXPECT_EQ(loaded.value().itemIds, p.itemIds);
-  EXPECT_EQ(loaded.value().itemsPreview[0].prState, std::optional<std::string>("MERGED"));
-  EXPECT_EQ(loaded.value().totalBytes, 500u);
+  EXPECT_EQ(loaded.value().record.itemIds, p.itemIds);
+  EXPECT_EQ(loaded.value().record.itemsPreview[0].prState, std::optional<std::string>("MERGED"));
+  EXPECT_EQ(loaded.value().record.totalBytes, 500u);
 }
 
 TEST_F(ProposalsTest, DietProposalSumsHeavyBytesAndFlagsDirtyWorktrees) {
@@ -269,8 +272,8 @@ TEST_F(ProposalsTest, SameSecondProposalsOfOneProcessGetDistinctIds) {
                                                         {"prop_1700000000_4243", "d"}}) {
     const auto loaded = load_proposal(dir(), id);
     ASSERT_TRUE(loaded.ok()) << id << ": " << loaded.error();
-    EXPECT_EQ(loaded.value().proposalId, id);
-    EXPECT_EQ(loaded.value().itemIds, std::vector<std::string>{item_id}) << id;
+    EXPECT_EQ(loaded.value().record.proposalId, id);
+    EXPECT_EQ(loaded.value().record.itemIds, std::vector<std::string>{item_id}) << id;
   }
 }
 

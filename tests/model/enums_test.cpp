@@ -53,5 +53,20 @@ TEST(EnumsTest, OtherWireNamesInDeclarationOrder) {
   EXPECT_EQ(wire_name(DeleteMode::kPermanent), "permanent");
 }
 
+TEST(EnumsTest, ProposalActionAndPresetNamesReadBack) {
+  EXPECT_EQ(wire_name(ProposalAction::kDelete), "delete");
+  EXPECT_EQ(wire_name(ProposalAction::kDiet), "diet");
+  for (ProposalAction action : {ProposalAction::kDelete, ProposalAction::kDiet}) {
+    EXPECT_EQ(parse_proposal_action(wire_name(action)), action) << wire_name(action);
+  }
+  EXPECT_EQ(wire_name(ProposalPreset::kExpress), "express");
+  EXPECT_EQ(wire_name(ProposalPreset::kRecommended), "recommended");
+  EXPECT_EQ(wire_name(ProposalPreset::kDeep), "deep");
+  for (ProposalPreset preset :
+       {ProposalPreset::kExpress, ProposalPreset::kRecommended, ProposalPreset::kDeep}) {
+    EXPECT_EQ(parse_proposal_preset(wire_name(preset)), preset) << wire_name(preset);
+  }
+}
+
 }  // namespace
 }  // namespace quillmere
