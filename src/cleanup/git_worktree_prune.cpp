@@ -4,21 +4,17 @@
 #include <filesystem>
 #include <system_error>
 
-namespace quillmere {
+#include "scanner/git_command.h"
 
-platform::ChildResult run_removal_git(const std::vector<std::string>& args) {
-  platform::ChildOptions options;
-  options.extra_env = {"GIT_OPTIONAL_LOCKS=0"};
-  options.capture_stderr = true;
-  // A removal waits for git however long it takes; a day only bounds a hung child.
-  options.timeout = std::chrono::hours(24);
-  return platform::run_child(args, options);
-}
+namespace quillmere {
 
 void git_worktree_prune(const std::string& repo) {
   std::error_code ec;
   if (!std::filesystem::is_directory(repo, ec)) return;
-  run_removal_git({"git", "-C", repo, "worktree", "prune"});
+  GitChildOptions options;
+  // A removal waits for git however long it takes; a day only bounds a hung child.
+  options.timeout = std::chrono::hours(24);
+  run_git_child(repo, {"worktree", "prune"}, options);
 }
 
 }  // namespace quillmere

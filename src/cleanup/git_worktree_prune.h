@@ -2,18 +2,12 @@
 #pragma once
 
 #include <string>
-#include <vector>
-
-#include "platform/child_process.h"
 
 namespace quillmere {
 
-// Runs `git` with `args` exactly as given (no shell), stdin empty, GIT_OPTIONAL_LOCKS=0, stderr
-// captured, and waits for it without a practical time limit. Shared by the removal steps.
-platform::ChildResult run_removal_git(const std::vector<std::string>& args);
-
-// When `repo` is an existing folder (links followed), runs `git -C <repo> worktree prune`;
-// otherwise does nothing. Whether git starts, its exit code and its output are all ignored.
+// When `repo` is an existing folder (links followed), runs `git worktree prune` in it (through
+// run_git_child, so nothing the repository configures runs); otherwise does nothing. Whether
+// git starts, its exit code and its output are all ignored.
 void git_worktree_prune(const std::string& repo);
 
 }  // namespace quillmere

@@ -88,6 +88,9 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate);
 
 // True when `git status --porcelain` in `folder` lists anything, false when it lists nothing;
 // absent when the folder does not exist or git cannot tell (not started, failed, timed out).
+// Each populated submodule is asked the same way on its own (as git would, but with nothing of
+// its configuration running), up to 8 levels deep; a dirty one makes `folder` dirty, one that
+// cannot tell (or lies deeper) leaves the answer absent unless another is dirty.
 std::optional<bool> git_is_dirty(const std::string& folder);
 
 // True when `path` lies in no agent worktree folder (AGENT_WORKTREE_MARKERS, any case, "\" read
