@@ -4,7 +4,7 @@
 #include <optional>
 #include <system_error>
 
-#include "cleanup/git_worktree_prune.h"
+#include "cleanup/worktree_registration.h"
 #include "cleanup/worktree_removal.h"
 #include "platform/mounts.h"
 #include "platform/trash.h"
@@ -62,8 +62,18 @@ bool is_file_followed(const std::string& path) {
   return fs::is_regular_file(fs::status(path, ec));
 }
 
-void prune_when_known(const ScanItem& item) {
-  if (item.parentRepo) git_worktree_prune(*item.parentRepo);
+// The registration that the item's repository keeps for the worktree at its path; looked up
+// before the worktree goes, while its ".git" file still names it.
+std::optional<std::string> registration_of(const ScanItem& item) {
+  if (item.category != ItemCategory::kWorktree || !item.parentRepo) return std::nullopt;
+  return find_worktree_registration(item.path, *item.parentRepo);
+}
+
+// Removes the registration of a worktree that is gone now - that one only: the repository's
+// other registrations may stand for worktrees on a drive that is not plugged in. A failure
+// leaves a stale registration, which the next scan shows as orphaned metadata.
+void drop_registration(const std::optional<std::string>& registration) {
+  if (registration) remove_stale_registration(*registration);
 }
 
 StepResult to_trash(const ScanItem& item, const RemovalContext& context, const char* text) {
@@ -86,21 +96,20 @@ StepResult delete_tree(const ScanItem& item, const char* text) {
 }
 
 StepResult remove_worktree(const ScanItem& item, DeleteMode mode, const RemovalContext& context) {
+  const std::optional<std::string> registration = registration_of(item);
   if (mode == DeleteMode::kRecycleBin) {
     StepResult result = to_trash(item, context, "Failed to move worktree to Trash: {}");
-    if (result.success) prune_when_known(item);
+    if (result.success) drop_registration(registration);
     return result;
   }
   WorktreeRemoval removal = remove_worktree_permanently(item.path, item.parentRepo.value_or(""));
   if (!removal.ok()) return failed("Failed to delete worktree: {}", removal.error);
-  prune_when_known(item);
+  drop_registration(registration);
   return removed();
 }
 
 StepResult remove_orphaned_metadata(const ScanItem& item, DeleteMode mode,
                                     const RemovalContext& context) {
-  prune_when_known(item);
-  if (!exists_followed(item.path)) return removed();
   const char* text = mode == DeleteMode::kRecycleBin ? "Failed to move to Trash: {}"
                                                      : "Failed to delete metadata: {}";
   // git keeps a locked registration on purpose; it stays until someone unlocks it.
@@ -135,7 +144,7 @@ StepResult remove_item(const ScanItem& item, DeleteMode mode, const RemovalConte
     if (item.path.find(kReplacementCharacter) != std::string::npos) {
       return failed(failure_text(item, mode), "its name on disk is not valid UTF-8");
     }
-    prune_when_known(item);
+    drop_registration(registration_of(item));
     return vanished();
   }
   switch (item.category) {

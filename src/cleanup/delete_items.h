@@ -32,13 +32,16 @@ RemovalContext removal_context(const platform::KnownFolders& folders);
 // per item in that order. Never fails as a whole; per item the first rule that applies decides:
 // 1. pinned: failure kPinnedItemText;
 // 2. is_protected_path: failure kProtectedPathText;
-// 3. path gone (metadata unreadable, links followed): prune `parentRepo` when present, success
-//    with 0 bytes, no warning;
-// 4. removal by category and mode: a worktree goes to the Trash (then a prune) or, permanently,
-//    through `git worktree remove --force` with direct deletion only for an unlocked linked
-//    worktree (then a prune); orphaned worktree metadata is pruned first and a locked
-//    registration fails; other items go to the Trash or are removed (a file, or a link as the
-//    link itself, or a folder tree). Nothing follows a link inside a tree or crosses a mount.
+// 3. path gone (metadata unreadable, links followed): success with 0 bytes, no warning; for a
+//    worktree with `parentRepo`, its own stale registration goes too;
+// 4. removal by category and mode: a worktree goes to the Trash or, permanently, through
+//    `git worktree remove --force` with direct deletion only for an unlocked linked worktree;
+//    after either, with `parentRepo`, the repository's registration of that worktree alone is
+//    removed (remove_stale_registration), never `git worktree prune`, which would take every
+//    stale registration. Orphaned worktree metadata
+//    fails when locked or still in use and is trashed or removed otherwise; other items go to
+//    the Trash or are removed (a file, or a link as the link itself, or a folder tree). Nothing
+//    follows a link inside a tree or crosses a mount.
 // 5. success: `freedBytes` is the scanned `sizeBytes` (totals saturate at 2^64-1) and an item
 //    that was active, protected_active or had an `activeReason` adds an in-use warning.
 // Blocking: file system and git children, one at a time.

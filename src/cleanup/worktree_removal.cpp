@@ -150,7 +150,7 @@ WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::
     return {*mount + ": another file system is mounted here; not crossing into it"};
   }
   // Without a mount table git cannot be trusted to stay on one file system; the direct deletion
-  // below stops at every mount by itself (and the prune that follows clears the registration).
+  // below stops at every mount by itself (and the caller then removes the registration).
   std::string reason;
   if (!repo.empty() && !mounts.empty()) {
     platform::ChildResult run = run_removal_git(repo, {"worktree", "remove", "--force", path});

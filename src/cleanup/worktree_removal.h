@@ -23,7 +23,8 @@ struct WorktreeRemoval {
 // table cannot be read. When git cannot do it (or is not run) the
 // folder tree is deleted directly (never following links, never crossing a mount) - but only
 // when `path` is no main checkout (is_main_checkout) and its worktree registration is not
-// locked; otherwise it fails with git's reason or the refusal. Does not prune.
+// locked; otherwise it fails with git's reason or the refusal. Leaves the registration of a
+// directly deleted worktree to the caller (remove_stale_registration).
 WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo);
 
 // True when `path` is a checkout that is not a linked worktree: its `.git` is a folder, or a
