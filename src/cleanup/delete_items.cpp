@@ -76,6 +76,11 @@ void drop_registration(const std::optional<std::string>& registration) {
   if (registration) remove_stale_registration(*registration);
 }
 
+bool is_link(const std::string& path) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
 StepResult to_trash(const ScanItem& item, const RemovalContext& context, const char* text) {
   platform::TrashResult trashed = platform::move_to_trash(item.path, context.home_trash);
   if (!trashed.ok()) return failed(text, trashed.error);
@@ -98,6 +103,11 @@ StepResult delete_tree(const ScanItem& item, const char* text) {
 StepResult remove_worktree(const ScanItem& item, DeleteMode mode, const RemovalContext& context) {
   const std::optional<std::string> registration = registration_of(item);
   if (mode == DeleteMode::kRecycleBin) {
+    // Someone locked it to keep it, and permanent removal refuses it too. A link to one is
+    // only the link.
+    if (!is_link(item.path) && is_locked_worktree(item.path, item.parentRepo.value_or(""))) {
+      return failed("Failed to move worktree to Trash: {}", item.path + " is a locked worktree");
+    }
     StepResult result = to_trash(item, context, "Failed to move worktree to Trash: {}");
     if (result.success) drop_registration(registration);
     return result;

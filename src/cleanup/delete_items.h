@@ -34,11 +34,11 @@ RemovalContext removal_context(const platform::KnownFolders& folders);
 // 2. is_protected_path: failure kProtectedPathText;
 // 3. path gone (metadata unreadable, links followed): success with 0 bytes, no warning; for a
 //    worktree with `parentRepo`, its own stale registration goes too;
-// 4. removal by category and mode: a worktree goes to the Trash or, permanently, through
-//    `git worktree remove --force` with direct deletion only for an unlocked linked worktree;
-//    after either, with `parentRepo`, the repository's registration of that worktree alone is
-//    removed (remove_stale_registration), never `git worktree prune`, which would take every
-//    stale registration. Orphaned worktree metadata
+// 4. removal by category and mode: a locked worktree fails in both modes; a worktree goes to
+//    the Trash or, permanently, through `git worktree remove --force` with direct deletion only
+//    for an unlocked linked worktree; after either, with `parentRepo`, the repository's
+//    registration of that worktree alone is removed (remove_stale_registration), never `git
+//    worktree prune`, which would take every stale registration. Orphaned worktree metadata
 //    fails when locked or still in use and is trashed or removed otherwise; other items go to
 //    the Trash or are removed (a file, or a link as the link itself, or a folder tree). Nothing
 //    follows a link inside a tree or crosses a mount.

@@ -1,6 +1,8 @@
 #include "scanner/gitdir_link.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "platform/known_folders.h"
 #include "scanner/small_file.h"
@@ -64,6 +66,15 @@ std::optional<std::string> read_gitdir_target(const std::string& checkout) {
   if (!value) return std::nullopt;
   if (value->starts_with('/')) return std::string(*value);
   return platform::join_path(checkout, std::string(*value));
+}
+
+bool is_locked_checkout(const std::string& checkout) {
+  std::optional<std::string> registration = read_gitdir_target(checkout);
+  if (!registration) return false;
+  std::error_code ec;
+  const std::filesystem::file_status status =
+      std::filesystem::symlink_status(platform::join_path(*registration, "locked"), ec);
+  return !ec && std::filesystem::exists(status);
 }
 
 std::optional<std::string> read_gitdir_link(const std::string& checkout) {

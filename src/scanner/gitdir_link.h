@@ -15,4 +15,8 @@ std::optional<std::string> read_gitdir_link(const std::string& checkout);
 // ".git" is no readable file or holds no such line.
 std::optional<std::string> read_gitdir_target(const std::string& checkout);
 
+// True when `checkout`'s ".git" file names a folder holding "locked" (any kind of entry, a
+// link not followed): a worktree locked with `git worktree lock`, which git never prunes.
+bool is_locked_checkout(const std::string& checkout);
+
 }  // namespace quillmere

@@ -10,6 +10,7 @@
 
 #include "github/github_repo.h"
 #include "scanner/git_command.h"
+#include "scanner/gitdir_link.h"
 #include "scanner/scan_profile.h"
 #include "scanner/source_fs.h"
 #include "text/text.h"
@@ -194,6 +195,7 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate) {
   if (exists) facts.unpushed = unpushed_commits(path);
   if (facts.headSha) facts.mergedLocal = merged_into_a_target(path, *facts.headSha);
   facts.permanent = is_permanent_checkout(path, facts.branch);
+  facts.locked = is_locked_checkout(path);
 
   facts.githubRepo = github_repo_of(path);
   if (!facts.githubRepo && candidate.parentRepo) {

@@ -70,6 +70,7 @@ struct WorktreeFacts {
   std::uint64_t heavyBytes = 0;           // the part of sizeBytes below a HEAVY_ARTIFACT_NAMES name
   std::int64_t mtime = 0;           // checkout folder's last write, Unix seconds; 0 if unknown
   bool permanent = false;           // is_permanent_checkout(path, branch)
+  bool locked = false;              // is_locked_checkout(path): `git worktree lock` was used
   std::optional<bool> dirty;        // git_is_dirty(path)
   std::optional<bool> mergedLocal;  // head contained in a MERGE_TARGETS ref; absent iff no head
 };

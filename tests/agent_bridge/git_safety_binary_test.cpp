@@ -117,6 +117,10 @@ TEST_F(GitSafetyBinaryTest, ScanningAndCleaningRunNothingTheRepositoryConfigures
     EXPECT_EQ(item["isDirty"], false) << name << ": git answered, and the files are unchanged";
     EXPECT_EQ(item["riskLevel"], "safe_zero_loss") << name;
   }
+  const json& locked = items[worktrees_["locked"]];
+  EXPECT_EQ(locked["impactCode"], "locked_worktree");
+  EXPECT_EQ(locked["riskLevel"], "caution_backup");
+  EXPECT_EQ(locked["safeToAutoSelect"], false);
   EXPECT_EQ(traps_.fired(), std::vector<std::string>{}) << "scanning ran something";
 
   json permanent =

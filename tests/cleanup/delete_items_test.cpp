@@ -162,6 +162,29 @@ TEST_F(DeleteItemsTest, RefusesALockedWorktree) {
   EXPECT_NE(worktree_list(repo).find(worktree), std::string::npos);
 }
 
+TEST_F(DeleteItemsTest, TrashRefusesALockedWorktreeAsPermanentRemovalDoes) {
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string worktree =
+      sandbox_.add_worktree(repo, sandbox_.path("wt-locked"), {"-b", "locked"});
+  sandbox_.lock_worktree(repo, worktree);
+  ScanItem wt = item("wt", worktree, ItemCategory::kWorktree);
+  wt.parentRepo = repo;
+  ScanItem no_repo = wt;
+  no_repo.id = "no-repo";
+  no_repo.parentRepo.reset();
+
+  CleanupResult result = delete_items({wt, no_repo}, DeleteMode::kRecycleBin, context_);
+  for (const CleanupOutcome& outcome : result.outcomes) {
+    EXPECT_FALSE(outcome.success) << outcome.id;
+    EXPECT_EQ(outcome.error,
+              "Failed to move worktree to Trash: " + worktree + " is a locked worktree")
+        << outcome.id;
+  }
+  EXPECT_TRUE(present(worktree + "/README.md"));
+  EXPECT_FALSE(present(trash_files() + "/wt-locked"));
+  EXPECT_NE(worktree_list(repo).find(worktree), std::string::npos);
+}
+
 TEST_F(DeleteItemsTest, RemovingOneWorktreeLeavesEveryOtherRegistrationAlone) {
   const std::string repo = sandbox_.init_repo("repo");
   // A worktree on a drive that is not plugged in: its folder is simply not there.
