@@ -4,8 +4,8 @@
 #include <optional>
 #include <system_error>
 
-#include "cleanup/git_worktree_prune.h"
 #include "cleanup/removal_roots.h"
+#include "cleanup/worktree_registration.h"
 #include "cleanup/worktree_removal.h"
 #include "platform/entry_walk.h"
 #include "platform/mounts.h"
@@ -79,8 +79,23 @@ platform::EntryWalk walk_to(const ScanItem& item, const RemovalContext& context)
   return walk;
 }
 
-void prune_when_known(const ScanItem& item) {
-  if (item.parentRepo) git_worktree_prune(*item.parentRepo);
+// The registration that the item's repository keeps for the worktree at its path; looked up
+// before the worktree goes, while its ".git" file still names it.
+std::optional<std::string> registration_of(const ScanItem& item) {
+  if (item.category != ItemCategory::kWorktree || !item.parentRepo) return std::nullopt;
+  return find_worktree_registration(item.path, *item.parentRepo);
+}
+
+// Removes the registration of a worktree that is gone now - that one only: the repository's
+// other registrations may stand for worktrees on a drive that is not plugged in. A failure
+// leaves a stale registration, which the next scan shows as orphaned metadata.
+void drop_registration(const std::optional<std::string>& registration) {
+  if (registration) remove_stale_registration(*registration);
+}
+
+bool is_link(const std::string& path) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(path, ec));
 }
 
 StepResult to_trash(const ScanItem& item, const RemovalContext& context, const char* text) {
@@ -104,22 +119,26 @@ StepResult delete_tree(const ScanItem& item, const RemovalContext& context, cons
 }
 
 StepResult remove_worktree(const ScanItem& item, DeleteMode mode, const RemovalContext& context) {
+  const std::optional<std::string> registration = registration_of(item);
   if (mode == DeleteMode::kRecycleBin) {
+    // Someone locked it to keep it, and permanent removal refuses it too. A link to one is
+    // only the link.
+    if (!is_link(item.path) && is_locked_worktree(item.path, item.parentRepo.value_or(""))) {
+      return failed("Failed to move worktree to Trash: {}", item.path + " is a locked worktree");
+    }
     StepResult result = to_trash(item, context, "Failed to move worktree to Trash: {}");
-    if (result.success) prune_when_known(item);
+    if (result.success) drop_registration(registration);
     return result;
   }
   WorktreeRemoval removal =
       remove_worktree_permanently(item.path, item.parentRepo.value_or(""), walk_to(item, context));
   if (!removal.ok()) return failed("Failed to delete worktree: {}", removal.error);
-  prune_when_known(item);
+  drop_registration(registration);
   return removed();
 }
 
 StepResult remove_orphaned_metadata(const ScanItem& item, DeleteMode mode,
                                     const RemovalContext& context) {
-  prune_when_known(item);
-  if (!exists_followed(item.path)) return removed();
   const char* text = mode == DeleteMode::kRecycleBin ? "Failed to move to Trash: {}"
                                                      : "Failed to delete metadata: {}";
   // git keeps a locked registration on purpose; it stays until someone unlocks it.
@@ -153,7 +172,7 @@ StepResult remove_item(const ScanItem& item, DeleteMode mode, const RemovalConte
     if (item.path.find(kReplacementCharacter) != std::string::npos) {
       return failed(failure_text(item, mode), "its name on disk is not valid UTF-8");
     }
-    prune_when_known(item);
+    drop_registration(registration_of(item));
     return vanished();
   }
   // Nothing is run or removed for an item whose way now passes through a link: git and the
@@ -163,7 +182,7 @@ StepResult remove_item(const ScanItem& item, DeleteMode mode, const RemovalConte
     case platform::WalkOutcome::kOpened:
       break;
     case platform::WalkOutcome::kGone:
-      prune_when_known(item);
+      drop_registration(registration_of(item));
       return vanished();
     case platform::WalkOutcome::kRefused:
     case platform::WalkOutcome::kFailed:

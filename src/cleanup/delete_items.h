@@ -38,20 +38,23 @@ RemovalContext removal_context(const platform::KnownFolders& folders,
 // per item in that order. Never fails as a whole; per item the first rule that applies decides:
 // 1. pinned: failure kPinnedItemText;
 // 2. is_protected_path: failure kProtectedPathText;
-// 3. path gone (metadata unreadable, links followed): prune `parentRepo` when present, success
-//    with 0 bytes, no warning - except a path holding U+FFFD, which fails ("its name on disk is
-//    not valid UTF-8": the text stands for bytes that are not UTF-8, and the real entry stays);
+// 3. path gone (metadata unreadable, links followed): success with 0 bytes, no warning; for a
+//    worktree with `parentRepo`, its own stale registration goes too - except a path holding
+//    U+FFFD, which fails ("its name on disk is not valid UTF-8": the text stands for bytes that
+//    are not UTF-8, and the real entry stays);
 // 4. the way to the item, walked down from its root in `context.roots` without following links
 //    (platform::open_entry_parent), passes through a link, holds "..", or has a name holding
 //    U+FFFD that another entry of its folder reads as too: failure with the walk's reason;
 //    nothing is run or removed. A folder on the way gone meanwhile counts as gone (rule 3);
 // 5. removal by category and mode, the Trash and direct deletion acting from the folder that
-//    walk reaches (walked again at that moment): a worktree goes to the Trash (then a prune) or,
-//    permanently, through `git worktree remove --force` (given the path, checked by rule 4) with
-//    direct deletion only for an unlocked linked worktree (then a prune); orphaned worktree
-//    metadata is pruned first and a locked registration fails; other items go to the Trash or are
-//    removed (a file, or a link as the link itself, or a folder tree). Nothing follows a link
-//    inside a tree or crosses a mount.
+//    walk reaches (walked again at that moment): a locked worktree fails in both modes; a
+//    worktree goes to the Trash or, permanently, through `git worktree remove --force` (given the
+//    path, checked by rule 4) with direct deletion only for an unlocked linked worktree; after
+//    either, with `parentRepo`, the repository's registration of that worktree alone is removed
+//    (remove_stale_registration), never `git worktree prune`, which would take every stale
+//    registration. Orphaned worktree metadata fails when locked or still in use and is trashed
+//    or removed otherwise; other items go to the Trash or are removed (a file, or a link as the
+//    link itself, or a folder tree). Nothing follows a link inside a tree or crosses a mount.
 // 6. success: `freedBytes` is the scanned `sizeBytes` (totals saturate at 2^64-1) and an item
 //    that was active, protected_active or had an `activeReason` adds an in-use warning.
 // Blocking: file system and git children, one at a time.

@@ -1,19 +1,30 @@
 #include "cleanup/worktree_removal.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
-#include "cleanup/git_worktree_prune.h"
 #include "platform/mounts.h"
 #include "platform/tree_deleter.h"
+#include "scanner/git_command.h"
 #include "text/text.h"
 
 namespace quillmere {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Runs git in `repo` for a removal step: stderr kept for the reason, and no practical time
+// limit (a day only bounds a hung child).
+platform::ChildResult run_removal_git(const std::string& repo,
+                                      const std::vector<std::string>& args) {
+  GitChildOptions options;
+  options.timeout = std::chrono::hours(24);
+  options.capture_stderr = true;
+  return run_git_child(repo, args, options);
+}
 
 // The folder a path names once links and "." / ".." are resolved, for comparing two spellings.
 std::string comparable(const std::string& path) {
@@ -111,8 +122,7 @@ bool is_locked_worktree(const std::string& path, const std::string& repo) {
     if (fs::exists(fs::symlink_status(*registration / "locked", ec))) return true;
   }
   if (repo.empty()) return false;
-  platform::ChildResult run =
-      run_removal_git({"git", "-C", repo, "worktree", "list", "--porcelain"});
+  platform::ChildResult run = run_removal_git(repo, {"worktree", "list", "--porcelain"});
   if (!run.ok()) return false;
   const std::string wanted = comparable(path);
   for (const std::string& locked : parse_locked_worktrees(run.out)) {
@@ -141,11 +151,10 @@ WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::
     return {*mount + ": another file system is mounted here; not crossing into it"};
   }
   // Without a mount table git cannot be trusted to stay on one file system; the direct deletion
-  // below stops at every mount by itself (and the prune that follows clears the registration).
+  // below stops at every mount by itself (and the caller then removes the registration).
   std::string reason;
   if (!repo.empty() && !mounts.empty()) {
-    platform::ChildResult run =
-        run_removal_git({"git", "-C", repo, "worktree", "remove", "--force", path});
+    platform::ChildResult run = run_removal_git(repo, {"worktree", "remove", "--force", path});
     if (run.ok()) return {};
     reason = git_reason(run);
   }

@@ -20,13 +20,15 @@ struct WorktreeRemoval {
 // Removes the worktree folder `path` for good. A `path` that is itself a link is removed as the
 // link (git is not asked: it would remove the worktree the link names). A folder that is a
 // mount point or has one below it fails before anything runs (git would empty the mount).
-// With a repository (`repo` non-empty) it runs `git -C <repo> worktree remove --force <path>`
-// first, unless the mount table cannot be read. When git cannot do it (or is not run) the
+// With a repository (`repo` non-empty) it first runs `git worktree remove --force <path>` in
+// `repo` (through run_git_child, so nothing the repository configures runs), unless the mount
+// table cannot be read. When git cannot do it (or is not run) the
 // folder tree is deleted directly (never following links, never crossing a mount) - but only
 // when `path` is no main checkout (is_main_checkout) and its worktree registration is not
 // locked; otherwise it fails with git's reason or the refusal. The link and the folder tree are
 // removed from the folder `walk` reaches (platform::remove_tree), never through a link on the
-// way below its root. Does not prune.
+// way below its root. Leaves the registration of a directly deleted worktree to the caller
+// (remove_stale_registration).
 WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo,
                                             const platform::EntryWalk& walk = {});
 

@@ -1,6 +1,8 @@
 #include "scanner/gitdir_link.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "platform/known_folders.h"
 #include "scanner/small_file.h"
@@ -57,20 +59,29 @@ std::optional<std::string_view> gitdir_value(std::string_view content) {
 
 }  // namespace
 
-std::optional<std::string> read_gitdir_link(const std::string& checkout) {
+std::optional<std::string> read_gitdir_target(const std::string& checkout) {
   std::optional<std::string> content = read_small_text_file(platform::join_path(checkout, ".git"));
   if (!content) return std::nullopt;
   std::optional<std::string_view> value = gitdir_value(*content);
   if (!value) return std::nullopt;
+  if (value->starts_with('/')) return std::string(*value);
+  return platform::join_path(checkout, std::string(*value));
+}
 
-  std::string target;
-  if (value->starts_with('/')) {
-    target = *value;
-  } else {
-    target = platform::join_path(checkout, std::string(*value));
-  }
+bool is_locked_checkout(const std::string& checkout) {
+  std::optional<std::string> registration = read_gitdir_target(checkout);
+  if (!registration) return false;
+  std::error_code ec;
+  const std::filesystem::file_status status =
+      std::filesystem::symlink_status(platform::join_path(*registration, "locked"), ec);
+  return !ec && std::filesystem::exists(status);
+}
 
-  std::string_view x = target;
+std::optional<std::string> read_gitdir_link(const std::string& checkout) {
+  std::optional<std::string> target = read_gitdir_target(checkout);
+  if (!target) return std::nullopt;
+
+  std::string_view x = *target;
   while (true) {
     std::optional<std::string_view> parent = parent_of(x);
     if (!parent) return std::nullopt;

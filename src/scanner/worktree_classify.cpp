@@ -49,6 +49,8 @@ ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>
     verdict = {"active_session", RiskLevel::kProtectedActive, false};
   } else if (facts.permanent) {
     verdict = {"permanent_branch", RiskLevel::kProtectedActive, false};
+  } else if (facts.locked) {
+    verdict = {"locked_worktree", RiskLevel::kCautionBackup, false};
   } else if (pr_open && dirty) {
     verdict = {"dirty_worktree", RiskLevel::kCautionBackup, false};
   } else if (pr_open) {
@@ -68,6 +70,8 @@ ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>
   std::string note;
   if (facts.permanent) {
     note = std::string("Protected permanent checkout/branch") + kDash + candidate.note;
+  } else if (facts.locked) {
+    note = std::string("Locked with git worktree lock") + kDash + candidate.note;
   } else if (pr_open) {
     note = "GitHub PR #" + std::to_string(pr->number) + " still open" + kDash + candidate.note;
   } else if (pr_merged) {

@@ -17,7 +17,9 @@ namespace quillmere {
 // Unknown git facts count as not dirty, no unpushed commits, not merged, and stay null in the
 // item. A pull request is open or merged only when its state is "open" or "merged" ignoring
 // ASCII case; any other state (CLOSED) counts as no pull request for the rules and the note,
-// but still fills the item's pr fields. The item is never pinned here. Pure; never fails.
+// but still fills the item's pr fields. A locked worktree (facts.locked) that is neither active
+// nor permanent is "locked_worktree", caution_backup and never auto-selected, whatever else
+// holds; its note says it is locked. The item is never pinned here. Pure; never fails.
 ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>& pr,
                            double stale_hours, std::int64_t now);
 

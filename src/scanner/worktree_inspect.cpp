@@ -10,6 +10,7 @@
 
 #include "github/github_repo.h"
 #include "scanner/git_command.h"
+#include "scanner/gitdir_link.h"
 #include "scanner/scan_profile.h"
 #include "scanner/source_fs.h"
 #include "text/text.h"
@@ -63,6 +64,48 @@ bool merged_into_a_target(const std::string& checkout, const std::string& head) 
   return false;
 }
 
+// Submodules inside submodules are followed this deep; deeper ones leave the answer unknown.
+constexpr int kMaxSubmoduleDepth = 8;
+
+// The populated submodules listed in `git ls-files -z --stage` output ("<mode> <id> <stage>\t
+// <path>" entries ended by NUL): the paths of mode 160000 whose folder holds a ".git".
+std::vector<std::string> populated_submodules(const std::string& checkout,
+                                              std::string_view listing) {
+  constexpr std::string_view kGitlink = "160000 ";
+  std::vector<std::string> paths;
+  while (!listing.empty()) {
+    const std::size_t end = listing.find('\0');
+    std::string_view entry = listing.substr(0, end);
+    listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
+    const std::size_t tab = entry.find('\t');
+    if (!entry.starts_with(kGitlink) || tab == std::string_view::npos) continue;
+    std::string path = checkout + "/" + std::string(entry.substr(tab + 1));
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path + "/.git", ec))) paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+// git_is_dirty with `depth` levels of submodules still to follow. git's own look into a
+// submodule would run that submodule's configuration with only our settings on top, so status
+// leaves them out and each populated one is asked here, as a checkout of its own.
+std::optional<bool> dirty_below(const std::string& folder, int depth) {
+  if (!path_exists(folder)) return std::nullopt;
+  GitRun run =
+      run_git(folder, {"status", "--porcelain", "--no-renames", "--ignore-submodules=dirty"});
+  if (!run.ok) return std::nullopt;
+  if (!run.text.empty()) return true;
+  GitRun index = run_git(folder, {"ls-files", "-z", "--stage"});
+  if (!index.ok) return std::nullopt;
+  std::optional<bool> answer = false;
+  for (const std::string& submodule : populated_submodules(folder, index.raw)) {
+    std::optional<bool> dirty = depth > 0 ? dirty_below(submodule, depth - 1) : std::nullopt;
+    if (dirty == std::optional<bool>(true)) return true;
+    if (!dirty) answer.reset();
+  }
+  return answer;
+}
+
 // The last component of `path` ("" when it has none: "/", "", a trailing "..").
 std::string_view last_component(std::string_view path) {
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
@@ -86,10 +129,7 @@ std::optional<std::uint32_t> parse_git_count(std::string_view text) {
 }
 
 std::optional<bool> git_is_dirty(const std::string& folder) {
-  if (!path_exists(folder)) return std::nullopt;
-  GitRun run = run_git(folder, {"status", "--porcelain"});
-  if (!run.ok) return std::nullopt;
-  return !run.text.empty();
+  return dirty_below(folder, kMaxSubmoduleDepth);
 }
 
 bool is_permanent_checkout(const std::string& path, const std::optional<std::string>& branch) {
@@ -155,6 +195,7 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate) {
   if (exists) facts.unpushed = unpushed_commits(path);
   if (facts.headSha) facts.mergedLocal = merged_into_a_target(path, *facts.headSha);
   facts.permanent = is_permanent_checkout(path, facts.branch);
+  facts.locked = is_locked_checkout(path);
 
   facts.githubRepo = github_repo_of(path);
   if (!facts.githubRepo && candidate.parentRepo) {

@@ -70,6 +70,7 @@ struct WorktreeFacts {
   std::uint64_t heavyBytes = 0;           // the part of sizeBytes below a HEAVY_ARTIFACT_NAMES name
   std::int64_t mtime = 0;           // checkout folder's last write, Unix seconds; 0 if unknown
   bool permanent = false;           // is_permanent_checkout(path, branch)
+  bool locked = false;              // is_locked_checkout(path): `git worktree lock` was used
   std::optional<bool> dirty;        // git_is_dirty(path)
   std::optional<bool> mergedLocal;  // head contained in a MERGE_TARGETS ref; absent iff no head
 };
@@ -88,6 +89,9 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate);
 
 // True when `git status --porcelain` in `folder` lists anything, false when it lists nothing;
 // absent when the folder does not exist or git cannot tell (not started, failed, timed out).
+// Each populated submodule is asked the same way on its own (as git would, but with nothing of
+// its configuration running), up to 8 levels deep; a dirty one makes `folder` dirty, one that
+// cannot tell (or lies deeper) leaves the answer absent unless another is dirty.
 std::optional<bool> git_is_dirty(const std::string& folder);
 
 // True when `path` lies in no agent worktree folder (AGENT_WORKTREE_MARKERS, any case, "\" read

@@ -163,6 +163,74 @@ TEST_F(DeleteItemsTest, RefusesALockedWorktree) {
   EXPECT_NE(worktree_list(repo).find(worktree), std::string::npos);
 }
 
+TEST_F(DeleteItemsTest, TrashRefusesALockedWorktreeAsPermanentRemovalDoes) {
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string worktree =
+      sandbox_.add_worktree(repo, sandbox_.path("wt-locked"), {"-b", "locked"});
+  sandbox_.lock_worktree(repo, worktree);
+  ScanItem wt = item("wt", worktree, ItemCategory::kWorktree);
+  wt.parentRepo = repo;
+  ScanItem no_repo = wt;
+  no_repo.id = "no-repo";
+  no_repo.parentRepo.reset();
+
+  CleanupResult result = delete_items({wt, no_repo}, DeleteMode::kRecycleBin, context_);
+  for (const CleanupOutcome& outcome : result.outcomes) {
+    EXPECT_FALSE(outcome.success) << outcome.id;
+    EXPECT_EQ(outcome.error,
+              "Failed to move worktree to Trash: " + worktree + " is a locked worktree")
+        << outcome.id;
+  }
+  EXPECT_TRUE(present(worktree + "/README.md"));
+  EXPECT_FALSE(present(trash_files() + "/wt-locked"));
+  EXPECT_NE(worktree_list(repo).find(worktree), std::string::npos);
+}
+
+TEST_F(DeleteItemsTest, RemovingOneWorktreeLeavesEveryOtherRegistrationAlone) {
+  const std::string repo = sandbox_.init_repo("repo");
+  // A worktree on a drive that is not plugged in: its folder is simply not there.
+  const std::string away = sandbox_.add_worktree(repo, sandbox_.path("usb/wt-away"), {"--detach"});
+  sandbox_.commit(away, "only-here.txt");
+  const std::string away_registration = sandbox_.registration_of(repo, away);
+  GitSandbox::remove_tree(sandbox_.path("usb"));
+  const std::string deleted = sandbox_.add_worktree(repo, sandbox_.path("wt-deleted"), {"-b", "d"});
+  const std::string deleted_registration = sandbox_.registration_of(repo, deleted);
+  GitSandbox::remove_tree(deleted);
+
+  struct Case {
+    const char* name;
+    DeleteMode mode;
+    bool vanished;  // the worktree folder is already gone when the removal starts
+  };
+  const Case cases[] = {{"permanent", DeleteMode::kPermanent, false},
+                        {"trash", DeleteMode::kRecycleBin, false},
+                        {"already gone", DeleteMode::kPermanent, true}};
+  for (const Case& c : cases) {
+    const std::string chosen =
+        sandbox_.add_worktree(repo, sandbox_.path(std::string("wt-chosen-") + c.name),
+                              {"-b", c.name[0] + std::string("x")});
+    const std::string chosen_registration = sandbox_.registration_of(repo, chosen);
+    if (c.vanished) GitSandbox::remove_tree(chosen);
+    ScanItem wt = item(c.name, chosen, ItemCategory::kWorktree);
+    wt.parentRepo = repo;
+
+    CleanupResult result = delete_items({wt}, c.mode, context_);
+    ASSERT_TRUE(result.outcomes[0].success) << c.name << ": " << *result.outcomes[0].error;
+    EXPECT_FALSE(present(chosen)) << c.name;
+    EXPECT_FALSE(present(chosen_registration)) << c.name << ": its own registration goes";
+    EXPECT_TRUE(present(away_registration + "/gitdir")) << c.name;
+    EXPECT_TRUE(present(deleted_registration + "/gitdir")) << c.name;
+  }
+
+  ScanItem meta = item("meta", deleted_registration, ItemCategory::kOrphanedGitMeta);
+  meta.parentRepo = repo;
+  CleanupResult result = delete_items({meta}, DeleteMode::kPermanent, context_);
+  ASSERT_TRUE(result.outcomes[0].success) << *result.outcomes[0].error;
+  EXPECT_FALSE(present(deleted_registration));
+  EXPECT_TRUE(present(away_registration + "/gitdir"));
+  EXPECT_NE(worktree_list(repo).find(away), std::string::npos);
+}
+
 TEST_F(DeleteItemsTest, RefusesAMainCheckoutWithItsHistory) {
   const std::string repo = sandbox_.init_repo("main-repo");
   const std::string other = sandbox_.init_repo("other-repo");

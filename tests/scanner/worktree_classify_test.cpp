@@ -82,6 +82,42 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
        },
        "permanent_branch", RiskLevel::kProtectedActive, SessionState::kProtected, false,
        "Protected permanent checkout/branch — Linked worktree"},
+      {"locked, merged locally and stale",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.locked = true;
+         f.mergedLocal = true;
+         f.mtime = kNow - 100 * 3600;
+       },
+       "locked_worktree", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
+       "Locked with git worktree lock — Linked worktree"},
+      {"locked with merged pr",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.locked = true;
+         pr = pr_with(13, "MERGED");
+       },
+       "locked_worktree", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
+       "Locked with git worktree lock — Linked worktree"},
+      {"locked and orphaned",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.locked = true;
+         f.candidate.orphan = true;
+       },
+       "locked_worktree", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
+       "Locked with git worktree lock — Linked worktree"},
+      {"locked and active",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.locked = true;
+         f.candidate.active = true;
+       },
+       "active_session", RiskLevel::kProtectedActive, SessionState::kActive, false,
+       "Locked with git worktree lock — Linked worktree"},
+      {"locked and permanent",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.locked = true;
+         f.permanent = true;
+       },
+       "permanent_branch", RiskLevel::kProtectedActive, SessionState::kProtected, false,
+       "Protected permanent checkout/branch — Linked worktree"},
       {"open pr and dirty",
        [](WorktreeFacts& f, std::optional<GhPr>& pr) {
          f.dirty = true;

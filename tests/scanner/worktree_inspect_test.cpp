@@ -216,6 +216,17 @@ TEST_F(WorktreeInspectTest, ADetachedHeadReportsHead) {
   EXPECT_EQ(facts.unpushed, 0u);
 }
 
+TEST_F(WorktreeInspectTest, TellsALockedWorktreeFromAnUnlockedOne) {
+  std::string repo = sandbox_.init_repo("repo");
+  std::string locked = sandbox_.add_worktree(repo, sandbox_.path("locked"), {"-b", "l"});
+  std::string plain = sandbox_.add_worktree(repo, sandbox_.path("plain"), {"-b", "p"});
+  sandbox_.lock_worktree(repo, locked);
+  EXPECT_TRUE(analyze_worktree(candidate_at(locked, repo)).locked);
+  EXPECT_FALSE(analyze_worktree(candidate_at(plain, repo)).locked);
+  EXPECT_FALSE(analyze_worktree(candidate_at(repo)).locked) << "a main checkout";
+  EXPECT_FALSE(analyze_worktree(candidate_at(sandbox_.path("gone"))).locked);
+}
+
 TEST_F(WorktreeInspectTest, AForcedSecondCheckoutOfMainIsPermanent) {
   std::string repo = sandbox_.init_repo("repo");
   std::string wt = sandbox_.add_worktree(repo, sandbox_.path("copy"), {"-f"}, "main");

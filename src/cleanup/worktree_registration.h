@@ -1,0 +1,32 @@
+// Finds and removes the one registration folder a repository keeps for a linked worktree.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quillmere {
+
+// The registration folder ("<git folder>/worktrees/<name>") that the repository at `repo` keeps
+// for the worktree folder `worktree`: one whose "gitdir" file names "<worktree>/.git" (both
+// compared with links and "."/".." resolved as far as they exist) and that lies in the
+// repository's own "worktrees" folder. The folder named by the worktree's ".git" file is tried
+// first; when that names none (the worktree is gone, say), each folder of "worktrees" is. Nothing
+// when `repo` is empty, its git folder cannot be found or no registration fits.
+std::optional<std::string> find_worktree_registration(const std::string& worktree,
+                                                      const std::string& repo);
+
+// What remove_stale_registration came to: an empty `error` means the folder is gone.
+struct RegistrationRemoval {
+  std::string error;  // why it was kept, or the deletion's failure, for people
+
+  bool ok() const { return error.empty(); }
+};
+
+// Removes the registration folder `registration` for good when `git worktree prune` would, and
+// touches nothing else: it must be a folder (not a link) inside a folder named "worktrees",
+// hold no "locked" entry, and its "gitdir" must not name a worktree that still exists
+// (live_worktree_of). The tree is deleted without following links or crossing a mount. A
+// registration that is already gone is a success.
+RegistrationRemoval remove_stale_registration(const std::string& registration);
+
+}  // namespace quillmere
