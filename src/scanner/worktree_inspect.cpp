@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 #include <utility>
-#include <vector>
 
 #include "github/github_repo.h"
+#include "platform/tree_size.h"
 #include "scanner/git_command.h"
 #include "scanner/scan_profile.h"
 #include "scanner/source_fs.h"
@@ -17,16 +15,9 @@
 namespace quillmere {
 namespace {
 
-namespace fs = std::filesystem;
-
 template <std::size_t N>
 bool is_one_of(const std::array<std::string_view, N>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum = a + b;
-  return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
 }
 
 // The output of a successful run, when not empty.
@@ -110,35 +101,11 @@ bool is_permanent_checkout(const std::string& path, const std::optional<std::str
 }
 
 CheckoutSize measure_checkout(const std::string& root) {
-  CheckoutSize size;
-  if (!is_folder(root)) return size;
-
-  // Folders still to list, each with whether it already lies below a heavy name.
-  std::vector<std::pair<fs::path, bool>> pending;
-  pending.emplace_back(root, false);
-  while (!pending.empty()) {
-    auto [folder, heavy_folder] = std::move(pending.back());
-    pending.pop_back();
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) continue;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      std::error_code entry_ec;
-      // The listing's own type: a link is a link here, never what it points to.
-      fs::file_status status = it->symlink_status(entry_ec);
-      if (entry_ec) continue;
-      bool heavy = heavy_folder || is_one_of(HEAVY_ARTIFACT_NAMES, it->path().filename().native());
-      if (fs::is_directory(status)) {
-        pending.emplace_back(it->path(), heavy);
-      } else if (fs::is_regular_file(status)) {
-        std::uintmax_t length = it->file_size(entry_ec);
-        if (entry_ec) continue;
-        size.sizeBytes = saturating_add(size.sizeBytes, length);
-        if (heavy) size.heavyBytes = saturating_add(size.heavyBytes, length);
-      }
-    }
-  }
-  return size;
+  platform::TreeWalkOptions options;
+  options.folders_only = true;
+  options.is_marked = [](std::string_view name) { return is_one_of(HEAVY_ARTIFACT_NAMES, name); };
+  const platform::TreeSize measured = platform::measure_tree(root, options);
+  return CheckoutSize{measured.bytes, measured.marked_bytes};
 }
 
 WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate) {
