@@ -10,6 +10,9 @@
 
 namespace quillmere {
 
+// The impact code of a checkout that is a repository of its own (its ".git" is no file).
+inline constexpr const char* kOwnRepositoryImpact = "own_repository";
+
 // The worktree item for `facts` (its candidate gives id, name, app, path, note, parentRepo,
 // sessionId, activeReason, active and orphan) and the pull request found for it, if any.
 // `stale_hours` is the settings' threshold; `now` the scan's scannedAtEpoch (the age is
@@ -17,7 +20,11 @@ namespace quillmere {
 // Unknown git facts count as not dirty, no unpushed commits, not merged, and stay null in the
 // item. A pull request is open or merged only when its state is "open" or "merged" ignoring
 // ASCII case; any other state (CLOSED) counts as no pull request for the rules and the note,
-// but still fills the item's pr fields. The item is never pinned here. Pure; never fails.
+// but still fills the item's pr fields. A checkout that is a repository of its own
+// (`facts.ownRepository`) and is neither active, permanent, under an open pull request nor
+// dirty gets kOwnRepositoryImpact, caution_backup and is never auto-selected (whatever its
+// merge state, age or orphan flag); unless permanent, its note always says what it is. The item is
+// never pinned here. Pure; never fails.
 ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>& pr,
                            double stale_hours, std::int64_t now);
 

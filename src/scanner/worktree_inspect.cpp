@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "github/github_repo.h"
+#include "platform/known_folders.h"
 #include "platform/tree_size.h"
 #include "scanner/git_command.h"
 #include "scanner/scan_profile.h"
@@ -60,6 +61,13 @@ std::string_view last_component(std::string_view path) {
   std::size_t slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   return name == ".." ? std::string_view{} : name;
+}
+
+// True when the ".git" of `checkout` exists and is not a regular file: a folder (or a link) makes
+// it a repository of its own, where a linked worktree has a ".git" file.
+bool is_own_repository(const std::string& checkout) {
+  std::optional<EntryKind> kind = entry_kind(platform::join_path(checkout, ".git"));
+  return kind && *kind != EntryKind::kFile;
 }
 
 }  // namespace
@@ -122,6 +130,7 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate) {
   if (exists) facts.unpushed = unpushed_commits(path);
   if (facts.headSha) facts.mergedLocal = merged_into_a_target(path, *facts.headSha);
   facts.permanent = is_permanent_checkout(path, facts.branch);
+  facts.ownRepository = is_own_repository(path);
 
   facts.githubRepo = github_repo_of(path);
   if (!facts.githubRepo && candidate.parentRepo) {

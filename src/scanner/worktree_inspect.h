@@ -70,6 +70,8 @@ struct WorktreeFacts {
   std::uint64_t heavyBytes = 0;           // the part of sizeBytes below a HEAVY_ARTIFACT_NAMES name
   std::int64_t mtime = 0;           // checkout folder's last write, Unix seconds; 0 if unknown
   bool permanent = false;           // is_permanent_checkout(path, branch)
+  bool ownRepository = false;       // its ".git" exists and is no regular file (not followed):
+                                    // a repository of its own, not a linked worktree
   std::optional<bool> dirty;        // git_is_dirty(path)
   std::optional<bool> mergedLocal;  // head contained in a MERGE_TARGETS ref; absent iff no head
 };
@@ -80,8 +82,8 @@ struct CheckoutSize {
   std::uint64_t heavyBytes = 0;
 };
 
-// Inspects `candidate.path` with git (each query `git -C <path> ...`, see run_git) and one walk
-// of its files. Never fails: a missing folder, a folder that is not a
+// Inspects `candidate.path` with git (each query `git -C <path> ...`, see run_git), the type of
+// its ".git" and one walk of its files. Never fails: a missing folder, a folder that is not a
 // checkout and a missing git leave the git facts absent (sizes and time are still measured when the
 // folder exists). Adds to the scan profile's worktree-size counters.
 WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate);

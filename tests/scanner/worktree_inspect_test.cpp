@@ -152,6 +152,29 @@ TEST_F(WorktreeInspectTest, StaysOnTheFileSystemOfTheCheckout) {
   EXPECT_EQ(size.heavyBytes, 5u);
 }
 
+TEST_F(WorktreeInspectTest, TellsARepositoryOfItsOwnFromALinkedWorktree) {
+  std::string repo = sandbox_.init_repo("repo");
+  std::string linked = sandbox_.add_worktree(repo, sandbox_.path("linked"), {"-b", "feature"});
+  GitSandbox::make_folder(sandbox_.path("plain"));
+  GitSandbox::make_folder(sandbox_.path("aliased"));
+  fs::create_directory_symlink(repo + "/.git", sandbox_.path("aliased/.git"));
+  struct Case {
+    const char* name;
+    std::string path;
+    bool own;
+  };
+  const Case cases[] = {
+      {"repository, .git a folder", repo, true},
+      {"linked worktree, .git a file", linked, false},
+      {"plain folder, no .git", sandbox_.path("plain"), false},
+      {".git a link to a folder", sandbox_.path("aliased"), true},
+      {"missing folder", sandbox_.path("missing"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(analyze_worktree(candidate_at(c.path)).ownRepository, c.own) << c.name;
+  }
+}
+
 TEST_F(WorktreeInspectTest, MeasuresNothingForAMissingRootOrAFile) {
   GitSandbox::write_file(sandbox_.path("file"), "12345");
   EXPECT_EQ(measure_checkout(sandbox_.path("missing")).sizeBytes, 0u);
