@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -20,8 +21,14 @@ bool is_heavy_name(const std::string& name) {
          HEAVY_ARTIFACT_NAMES.end();
 }
 
+// What one search below a worktree found, and the mounted folders it left alone.
+struct Collected {
+  std::vector<std::string> heavy;
+  std::vector<std::string> mounts;
+};
+
 void collect_below(const fs::path& folder, std::size_t depth, const std::set<std::string>& mounts,
-                   std::vector<std::string>& found) {
+                   Collected& collected) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return;
@@ -36,13 +43,70 @@ void collect_below(const fs::path& folder, std::size_t depth, const std::set<std
     const std::string name = path.filename().native();
     if (name == ".git") continue;
     // Another file system mounted here is not the worktree's to free.
-    if (mounts.count(path.native()) != 0) continue;
+    if (mounts.count(path.native()) != 0) {
+      collected.mounts.push_back(path.native());
+      continue;
+    }
     if (is_heavy_name(name)) {
-      found.push_back(path.native());
+      collected.heavy.push_back(path.native());
     } else if (depth + 1 < kHeavyArtifactMaxDepth) {
-      collect_below(path, depth + 1, mounts, found);
+      collect_below(path, depth + 1, mounts, collected);
     }
   }
+}
+
+// Where the folder `path` itself sits: its parent resolved through links, then its own name,
+// which is not followed. Nothing when `path` is not a real folder (a link, missing, a file) or
+// its parent cannot be resolved.
+std::optional<fs::path> real_folder_location(const std::string& path) {
+  std::string own = path;
+  while (own.size() > 1 && own.back() == '/') own.pop_back();
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(own, ec)) || ec) return std::nullopt;
+  const fs::path given(own);
+  if (!given.has_parent_path() || given.filename() == "." || given.filename() == "..") {
+    return std::nullopt;
+  }
+  const fs::path parent = fs::canonical(given.parent_path(), ec);
+  if (ec) return std::nullopt;
+  return parent / given.filename();
+}
+
+Collected collect_in(const std::string& folder, std::size_t depth) {
+  Collected collected;
+  const std::optional<fs::path> root = real_folder_location(folder);
+  if (!root) return collected;
+  const std::vector<std::string> listed = platform::mount_points();
+  const std::set<std::string> mounts(listed.begin(), listed.end());
+  collect_below(*root, depth, mounts, collected);
+  return collected;
+}
+
+bool is_link(const std::string& path) {
+  std::string own = path;
+  while (own.size() > 1 && own.back() == '/') own.pop_back();
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(own, ec));
+}
+
+// The warning for an item the diet leaves alone for `reason`.
+std::string skipped_warning(const ScanItem& item, std::string_view reason) {
+  return "Diet skipped (" + std::string(reason) + "): '" + item.name + "' (" + item.path +
+         ") \u2014 nothing was removed from it.";
+}
+
+// Why `item` may not be dieted, or nothing when it may. `mounts` is the mount table.
+std::optional<std::string_view> refusal(const ScanItem& item, const RemovalContext& context,
+                                        const std::vector<std::string>& mounts) {
+  if (item.isPinned) return kDietPinnedReason;
+  if (item.category != ItemCategory::kWorktree) return kDietNotWorktreeReason;
+  if (is_link(item.path)) return kDietLinkReason;
+  if (!is_protected_path(item.path, context.protected_folders)) return std::nullopt;
+  const std::optional<fs::path> location = real_folder_location(item.path);
+  if (location && platform::mount_at_or_below(location->string(), mounts)) {
+    return kDietMountReason;
+  }
+  return kDietProtectedReason;
 }
 
 std::string fill(const char* text, const std::string& reason) {
@@ -70,24 +134,28 @@ bool parent_unchanged(const std::string& folder) {
 
 void collect_heavy_artifacts(const std::string& folder, std::size_t depth,
                              std::vector<std::string>& found) {
-  std::error_code ec;
-  fs::path root = fs::canonical(folder, ec);
-  if (ec) root = fs::path(folder);
-  const std::vector<std::string> listed = platform::mount_points();
-  const std::set<std::string> mounts(listed.begin(), listed.end());
-  collect_below(root, depth, mounts, found);
+  Collected collected = collect_in(folder, depth);
+  found.insert(found.end(), collected.heavy.begin(), collected.heavy.end());
 }
 
 CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
                          const RemovalContext& context) {
   CleanupResult result;
+  const std::vector<std::string> mounts = platform::mount_points();
   for (const ScanItem& item : items) {
-    if (item.isPinned || item.category != ItemCategory::kWorktree) continue;
-    if (!is_existing_folder(item.path)) continue;
-    if (is_protected_path(item.path, context.protected_folders)) continue;
-    std::vector<std::string> heavy;
-    collect_heavy_artifacts(item.path, 0, heavy);
-    if (heavy.empty()) continue;
+    if (const std::optional<std::string_view> reason = refusal(item, context, mounts)) {
+      result.warnings.push_back(skipped_warning(item, *reason));
+      continue;
+    }
+    if (!is_existing_folder(item.path)) continue;  // gone: nothing to do
+    Collected collected = collect_in(item.path, 0);
+    if (collected.heavy.empty()) {
+      if (!collected.mounts.empty()) {
+        result.warnings.push_back(skipped_warning(item, kDietMountReason));
+      }
+      continue;
+    }
+    const std::vector<std::string>& heavy = collected.heavy;
 
     std::uint64_t freed = 0;
     std::string last_error;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cleanup/delete_items.h"
@@ -15,20 +16,34 @@ namespace quillmere {
 // How many levels below a worktree folder heavy folders are looked for.
 inline constexpr std::size_t kHeavyArtifactMaxDepth = 4;
 
+// Why an item was left alone, as its skip warning names it.
+inline constexpr std::string_view kDietPinnedReason = "pinned";
+inline constexpr std::string_view kDietNotWorktreeReason = "not a worktree";
+inline constexpr std::string_view kDietLinkReason = "the item is a link";
+inline constexpr std::string_view kDietMountReason = "another file system is mounted in it";
+inline constexpr std::string_view kDietProtectedReason = "protected folder";
+
 // Appends to `found` the heavy folders below `folder` (names in HEAVY_ARTIFACT_NAMES, compared
 // byte for byte, so "Node_Modules" is not one), in depth-first listing order; call it with
 // depth 0 on a worktree folder to search one to four levels down. A heavy folder is collected
 // whole and not entered. Never collected nor entered: links (to folders or not), folders named
-// ".git", and mount points (another file system mounted inside the worktree). Folders that
-// cannot be listed and entries that cannot be read are skipped. The paths appended are built
-// on `folder` resolved through links (so they are absolute when `folder` is).
+// ".git", and mount points (another file system mounted inside the worktree). A `folder` that
+// is itself a link (or no folder) gives nothing: it is never entered. Folders that cannot be
+// listed and entries that cannot be read are skipped. The paths appended are built on the
+// folder holding `folder` resolved through links, then `folder`'s own name (so they are
+// absolute when `folder` is).
 void collect_heavy_artifacts(const std::string& folder, std::size_t depth,
                              std::vector<std::string>& found);
 
 // Diets the worktree items one after another in input order, all with `mode`.
-// An item is skipped (no outcome, counted nowhere) when it is pinned, is not a worktree, its
-// path is not an existing folder (links followed), is_protected_path holds for it, or it holds
-// no heavy folder. For every heavy folder found: measure its regular files on disk (links not
+// An item is skipped (no outcome, counted nowhere) when:
+// - it is pinned, is not a worktree, its path is itself a link (to a folder or not), or
+//   is_protected_path holds for it (a mount point at or below it makes it protected); each such
+//   refusal appends "Diet skipped ({reason}): '{name}' ({path}) — nothing was removed from it."
+//   to `warnings`, the reason being the matching kDiet*Reason;
+// - its path is not an existing folder, or it holds no heavy folder: nothing to do, no warning,
+//   unless a mounted folder was left alone below it (then the warning with kDietMountReason).
+// For every heavy folder found: measure its regular files on disk (links not
 // followed), then remove it (kPermanent: the tree is deleted, never crossing a mount or following
 // a link; kRecycleBin: it goes to the Trash of its file system). A failure does not stop the
 // other folders.

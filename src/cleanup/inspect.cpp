@@ -35,12 +35,19 @@ ValueOrError<InspectResult> inspect_path(const std::string& path) {
   InspectResult result;
   result.path = path;
 
-  if (fs::is_regular_file(root_status)) {
+  // The path's own type: a trailing "/" would make the system follow a final link.
+  std::string own_text = path;
+  while (own_text.size() > 1 && own_text.back() == '/') own_text.pop_back();
+  const fs::path own(own_text);
+  const fs::file_status own_status = fs::symlink_status(own, ec);
+  if (ec) return ValueOrError<InspectResult>::failure("Path no longer exists on disk");
+  if (fs::is_symlink(own_status) || fs::is_regular_file(own_status)) {
+    // A link is shown as itself; what it points to is never walked.
     result.totalFiles = 1;
     InspectEntry entry;
-    entry.name = text::to_text_lossy(root.filename().native());
+    entry.name = text::to_text_lossy(own.filename().native());
     entry.path = path;
-    entry.sizeBytes = length_of(root, root_status);
+    entry.sizeBytes = length_of(own, own_status);
     entry.isDir = false;
     result.topEntries.push_back(std::move(entry));
     return result;
@@ -54,16 +61,15 @@ ValueOrError<InspectResult> inspect_path(const std::string& path) {
       const fs::path child = it->path();
       const std::string raw_name = child.filename().native();
       std::error_code child_ec;
-      // A direct child that is a link counts as what it points to.
-      const fs::file_status status = fs::status(child, child_ec);
+      // A direct child that is a link counts as one file of no length, never as its target.
+      const fs::file_status status = it->symlink_status(child_ec);
       InspectEntry entry;
       entry.name = text::to_text_lossy(raw_name);
       entry.path = text::to_text_lossy(path.empty() || path.back() == '/' ? path + raw_name
                                                                           : path + "/" + raw_name);
       if (!child_ec && fs::is_directory(status)) {
         const TreeCount below = count_tree(child.native());
-        result.totalDirs =
-            saturating_add(result.totalDirs, saturating_add(1, below.dirs));
+        result.totalDirs = saturating_add(result.totalDirs, saturating_add(1, below.dirs));
         result.totalFiles = saturating_add(result.totalFiles, below.files);
         entry.sizeBytes = below.bytes;
         entry.isDir = true;

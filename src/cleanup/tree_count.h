@@ -1,4 +1,5 @@
-// Counts the files, folders and bytes below a folder without following links; never opens a file.
+// Counts the files, folders and bytes below a folder without following links or leaving its file
+// system; never opens a file.
 #pragma once
 
 #include "model/saturating.h"
@@ -14,11 +15,11 @@ struct TreeCount {
   std::uint64_t bytes = 0;  // summed lengths of the regular files, saturating at 2^64-1
 };
 
-// Walks everything below `root` (the root itself is entered even when it is a link to a
-// folder; below it links count as nothing and are never entered). Entries that cannot be read
-// are skipped; a file whose length cannot be read counts with 0 bytes. A missing or unlistable
-// root, or one that is no folder, gives all zeros. No depth limit; iterative, so deep trees are
-// fine.
+// Walks everything below the folder `root`. A root that is a link (to a folder or not), that is
+// a mount point (on another file system than the folder holding it), that is missing, cannot be
+// listed or is no folder gives all zeros. Below the root, links count as nothing and are never
+// entered, and a folder on another file system counts as a folder but is not entered. Entries
+// that cannot be read are skipped. No depth limit; iterative, so deep trees are fine.
 TreeCount count_tree(const std::string& root);
 
 }  // namespace quillmere

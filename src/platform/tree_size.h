@@ -1,21 +1,44 @@
-// Sums the lengths of the regular files below a path, never entering a link below the root.
+// Sums the lengths of the regular files below a path, never following a link and never leaving
+// the file system the walk starts on.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace quillmere::platform {
 
 struct TreeSize {
-  std::uint64_t bytes = 0;  // sum of st_size, saturating at 2^64-1
-  std::uint64_t files = 0;  // regular files counted
+  std::uint64_t bytes = 0;         // sum of st_size of the regular files, saturating at 2^64-1
+  std::uint64_t files = 0;         // regular files counted
+  std::uint64_t others = 0;        // FIFOs, sockets and devices seen (never opened, no length)
+  std::uint64_t folders = 0;       // folders listed below the root, the root not counted
+  std::uint64_t marked_bytes = 0;  // the part of `bytes` below or named by a marked name
 };
 
-// A regular file (links followed): its length. A folder (links followed at the root only):
-// the st_size of every regular file below it, to any depth; links, FIFOs, sockets and devices
-// below the root are neither counted nor opened, and a folder's own size never counts.
-// Unreadable folders and files are skipped; anything else, or a missing path, gives zero.
-// Holds one open descriptor per level of the current branch; safe from many threads.
-TreeSize measure_tree(const std::string& path);
+struct TreeWalkOptions {
+  // Default: nothing is marked. When set, called with the raw name of every folder and regular
+  // file below the root; a file whose own name or any of whose folders below the root is marked
+  // adds its length to `marked_bytes` too (each file once).
+  std::function<bool(std::string_view name)> is_marked;
+  // Default false. When true, a root folder that lies on another file system than the folder
+  // holding it (a mount point) is not entered: everything counts zero.
+  bool skip_mounted_root = false;
+  // Default false. When true, a root that is a regular file gives zero like any other non-folder.
+  bool folders_only = false;
+};
+
+// What lies below `path`, without following any link, the root included:
+// - a root that is a link (to a folder, a file or nothing), a FIFO, socket or device, or a
+//   missing path gives zero; trailing "/" are ignored, so "link/" is still the link;
+// - a regular file gives its length (1 file);
+// - a folder gives every regular file below it, to any depth. Links below the root are neither
+//   counted nor entered; a folder's own size never counts. The walk stays on the root's file
+//   system: a folder below it on another one (a mount point) is counted as a folder but not
+//   entered. (Only folders are compared: overlay file systems may report a file's own device.)
+// Unreadable folders and files are skipped. Holds one open descriptor per level of the current
+// branch; safe from many threads.
+TreeSize measure_tree(const std::string& path, const TreeWalkOptions& options = {});
 
 }  // namespace quillmere::platform

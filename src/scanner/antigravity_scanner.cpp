@@ -155,8 +155,9 @@ SourceScanResult scan_antigravity(const std::string& home,
   if (is_folder(base)) {
     result.detectedPaths.emplace_back(AppKind::kAntigravity, path_text(base));
 
-    for (const ListedEntry& conversation : list_folder(join_path(base, "worktrees"))) {
-      if (!is_folder(conversation.path)) continue;
+    // Both levels are real folders: a link here would turn its target's folders into items.
+    for (const ListedEntry& conversation : list_real_folder(join_path(base, "worktrees"))) {
+      if (conversation.link || !is_real_folder(conversation.path)) continue;
       const std::string& id = conversation.text;
       // Files are looked up by the raw name; the text form is for people and records.
       std::optional<std::string> file = find_conversation_file(conversations, conversation.name);
@@ -165,8 +166,8 @@ SourceScanResult scan_antigravity(const std::string& home,
       bool active = running && age_hours(now, last) < kRecentHours;
       std::string note = "Swarm/worktree da conversa " + id8(id) + " (" +
                          (file ? "conversa salva" : "conversa ausente") + ")";
-      for (const ListedEntry& checkout : list_folder(conversation.path)) {
-        if (!is_folder(checkout.path)) continue;
+      for (const ListedEntry& checkout : list_real_folder(conversation.path)) {
+        if (checkout.link || !is_real_folder(checkout.path)) continue;
         WorktreeCandidate candidate;
         candidate.id = "agy-wt::" + path_key(checkout.path);
         candidate.name = checkout.text;
@@ -184,8 +185,10 @@ SourceScanResult scan_antigravity(const std::string& home,
     }
 
     std::vector<AntigravityBrain> brains;
-    for (const ListedEntry& entry : list_folder(join_path(base, "brain"))) {
-      if (is_folder(entry.path)) brains.push_back({entry.path, entry.name, entry.text});
+    for (const ListedEntry& entry : list_real_folder(join_path(base, "brain"))) {
+      if (!entry.link && is_real_folder(entry.path)) {
+        brains.push_back({entry.path, entry.name, entry.text});
+      }
     }
     AntigravityBrainContext context{conversations, now, running, stale_hours};
     for (AntigravityBrainResult& brain : run_scan_workers(brains, [&](const AntigravityBrain& b) {

@@ -264,9 +264,9 @@ SourceScanResult scan_claude(const std::string& home, const std::string& local_d
     result.liveClaudeCwdKeys = live_cwds.keys;
 
     std::vector<ClaudeProjectEntry> projects;
-    for (const ListedEntry& entry : list_folder(join_path(base, "projects"))) {
+    for (const ListedEntry& entry : list_real_folder(join_path(base, "projects"))) {
       if (entry.text.find(kWorktreeMarker) == std::string::npos) continue;
-      if (!is_folder(entry.path)) continue;
+      if (entry.link || !is_real_folder(entry.path)) continue;
       projects.push_back({entry.path, entry.text});
     }
     for (ClaudeProjectResult& project :
@@ -281,7 +281,8 @@ SourceScanResult scan_claude(const std::string& home, const std::string& local_d
         {"tasks", "Tasks Claude"}};
     std::vector<ClaudeSessionGroupEntry> group_entries;
     for (const auto& [folder, label] : kGroups) {
-      for (const ListedEntry& entry : list_folder(join_path(base, folder))) {
+      for (const ListedEntry& entry : list_real_folder(join_path(base, folder))) {
+        if (entry.link) continue;  // measures nothing and would be removed as the link only
         group_entries.push_back({entry.path, entry.text, label});
       }
     }

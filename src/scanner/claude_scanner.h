@@ -18,7 +18,8 @@ namespace quillmere {
 // `local_data`/Packages. `desktop_roaming_folders` are the desktop application's roaming
 // folders (the pipeline passes R/Claude), `desktop_log_folders` its log folders (L/Claude/logs).
 // Fills items (project histories, then session groups), folderCandidates, activeSessions,
-// detectedPaths, parentRepos, liveClaudeCwdKeys and elapsedMs. Only reads; never fails.
+// detectedPaths, parentRepos, liveClaudeCwdKeys and elapsedMs. Project histories are taken
+// only from real folders (an entry that is a link is skipped). Only reads; never fails.
 SourceScanResult scan_claude(const std::string& home, const std::string& local_data,
                              const std::vector<std::string>& desktop_roaming_folders,
                              const std::vector<std::string>& desktop_log_folders,

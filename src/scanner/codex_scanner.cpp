@@ -32,10 +32,11 @@ SourceScanResult scan_codex(const std::string& home, const std::string& local_da
   if (is_folder(base)) {
     result.detectedPaths.emplace_back(app, path_text(base));
 
-    for (const ListedEntry& hash : list_folder(join_path(base, "worktrees"))) {
-      if (!is_folder(hash.path)) continue;
-      for (const ListedEntry& checkout : list_folder(hash.path)) {
-        if (!is_folder(checkout.path)) continue;
+    // Both levels are real folders: a link here would turn its target's folders into items.
+    for (const ListedEntry& hash : list_real_folder(join_path(base, "worktrees"))) {
+      if (hash.link || !is_real_folder(hash.path)) continue;
+      for (const ListedEntry& checkout : list_real_folder(hash.path)) {
+        if (checkout.link || !is_real_folder(checkout.path)) continue;
         bool active = running && age_hours(now, modified_epoch(checkout.path)) < kRecentHours;
         WorktreeCandidate candidate;
         candidate.id = "codex-wt::" + path_key(checkout.path);

@@ -30,8 +30,9 @@ bool holds_git(const std::string& folder) {
 
 std::vector<std::string> find_cursor_checkouts(const std::string& worktrees) {
   std::vector<std::string> checkouts;
-  for (const ListedEntry& entry : list_folder(worktrees)) {
-    if (!is_folder(entry.path)) continue;
+  // Both levels are real folders: a link here would turn its target's folders into items.
+  for (const ListedEntry& entry : list_real_folder(worktrees)) {
+    if (entry.link || !is_real_folder(entry.path)) continue;
     if (holds_git(entry.path)) {
       checkouts.push_back(entry.path);
       continue;
@@ -40,7 +41,7 @@ std::vector<std::string> find_cursor_checkouts(const std::string& worktrees) {
     if (!children) continue;  // cannot be listed: no checkout
     bool found = false;
     for (const ListedEntry& child : *children) {
-      if (is_folder(child.path) && holds_git(child.path)) {
+      if (!child.link && is_real_folder(child.path) && holds_git(child.path)) {
         checkouts.push_back(child.path);
         found = true;
       }
@@ -86,8 +87,8 @@ SourceScanResult scan_cursor(const std::string& home, const std::vector<std::str
   if (is_folder(base)) {
     result.detectedPaths.emplace_back(AppKind::kCursor, path_text(base));
 
-    for (const ListedEntry& entry : list_folder(join_path(base, "projects"))) {
-      if (!entry.name.starts_with(".agent-data-cleanup") || !is_folder(entry.path)) continue;
+    for (const ListedEntry& entry : list_real_folder(join_path(base, "projects"))) {
+      if (!entry.name.starts_with(".agent-data-cleanup") || !is_real_folder(entry.path)) continue;
       FolderCandidate leftover = cache_candidate(
           AppKind::kCursor, "Cursor Cleanup Remnant (" + entry.text + ")", entry.path,
           "Sobras antigas de limpeza de dados de agente do Cursor", false);
@@ -117,7 +118,7 @@ SourceScanResult scan_cursor(const std::string& home, const std::vector<std::str
     if (!is_folder(root)) continue;
     result.detectedPaths.emplace_back(AppKind::kCursor, path_text(root));
     for (const ListedEntry& entry : list_folder(root)) {
-      if (entry.name.starts_with(".") || !is_folder(entry.path)) continue;
+      if (entry.name.starts_with(".") || entry.link || !is_real_folder(entry.path)) continue;
       stores.push_back({entry.path, entry.text});
     }
   }

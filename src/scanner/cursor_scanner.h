@@ -39,7 +39,8 @@ std::optional<ScanItem> scan_cursor_agent_stores(const CursorAgentStore& store,
 
 // The checkouts below the agent worktrees folder, at most two levels deep: an entry holding
 // ".git" is one; else each of its child folders holding ".git" is one; an entry with no such
-// child (and that can be listed) is one itself.
+// child (and that can be listed) is one itself. Only real folders count at both levels: a
+// worktrees folder, entry or child that is a link is neither listed nor a checkout.
 std::vector<std::string> find_cursor_checkouts(const std::string& worktrees);
 
 }  // namespace quillmere

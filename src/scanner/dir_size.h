@@ -1,4 +1,4 @@
-// Measures a file or folder tree in bytes: regular files only, no link entered below the root.
+// Measures a file or folder tree in bytes: regular files only, no link entered, one file system.
 #pragma once
 
 #include <cstdint>
@@ -6,10 +6,11 @@
 
 namespace quillmere {
 
-// Bytes of a file, or the sum of st_size over the regular files below a folder. The root is
-// followed when it is a link; below it links are neither counted nor entered. Unreadable parts
-// count 0; a missing path is 0. Saturates at 2^64-1. Adds to the scan profile's dir_size
-// counters. Safe to call from many threads.
+// Bytes of a regular file, or the sum of st_size over the regular files below a folder, on the
+// folder's own file system (platform::measure_tree). A path that is itself a link measures 0:
+// removing it frees only the link. Below the root links are neither counted nor entered.
+// Unreadable parts count 0; a missing path is 0. Saturates at 2^64-1. Adds to the scan
+// profile's dir_size counters. Safe to call from many threads.
 std::uint64_t dir_size(const std::string& path);
 
 }  // namespace quillmere

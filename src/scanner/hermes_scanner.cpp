@@ -140,8 +140,8 @@ std::optional<std::size_t> parse_hermes_session_map(std::string_view text_in) {
 
 void classify_hermes_cache_dir(const std::string& folder, const std::string& label, bool running,
                                std::vector<FolderCandidate>& candidates) {
-  for (const ListedEntry& entry : list_folder(folder)) {
-    if (!is_folder(entry.path)) continue;
+  for (const ListedEntry& entry : list_real_folder(folder)) {
+    if (entry.link || !is_real_folder(entry.path)) continue;
     std::string lower = text::to_lower(entry.text);
     CacheClass cls = classify_name(lower);
     bool lock = false;
@@ -242,8 +242,8 @@ SourceScanResult scan_hermes(const std::string& home, const std::string& local_d
                                                     join_path(root, "terminal-sessions"),
                                                     kFixedNote, false));
 
-  for (const ListedEntry& profile : list_folder(profiles)) {
-    if (profile.text.starts_with(".") || !is_folder(profile.path)) continue;
+  for (const ListedEntry& profile : list_real_folder(profiles)) {
+    if (profile.text.starts_with(".") || profile.link || !is_real_folder(profile.path)) continue;
     const std::string label = "Hermes [" + profile.text + "]";
     classify_hermes_cache_dir(join_path(profile.path, "cache"), label, running,
                               result.folderCandidates);

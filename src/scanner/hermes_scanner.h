@@ -17,6 +17,7 @@ namespace quillmere {
 // passes L/hermes, then ~/.hermes), else `local_data`/hermes; and reports ~/.hermes under
 // `home` as a detected path unless it is R. Fills detectedPaths, activeSessions (at most one),
 // folderCandidates and elapsedMs. When neither R nor ~/.hermes is a folder the result is empty.
+// Profiles and cache sub-folders that are links are skipped, never listed through.
 SourceScanResult scan_hermes(const std::string& home, const std::string& local_data,
                              const std::vector<std::string>& hermes_roots,
                              const ProcessSnapshot& snapshot);

@@ -80,13 +80,16 @@ RepoSet discover_workspace_repos(const std::string& root) {
 
   for (const ListedEntry& child : list_folder(root)) {
     // The skip names are ASCII, so comparing the raw bytes equals comparing the decoded text.
-    if (is_skip_name(child.name) || !is_folder(child.path)) continue;
+    // Below the root only real folders count: a link is never searched through.
+    if (is_skip_name(child.name) || child.link || !is_real_folder(child.path)) continue;
     if (holds_git(child.path)) {
       repos.insert(child.path);
       continue;
     }
     for (const ListedEntry& grandchild : list_folder(child.path)) {
-      if (is_folder(grandchild.path) && holds_git(grandchild.path)) repos.insert(grandchild.path);
+      if (!grandchild.link && is_real_folder(grandchild.path) && holds_git(grandchild.path)) {
+        repos.insert(grandchild.path);
+      }
     }
   }
   return repos;

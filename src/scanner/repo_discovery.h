@@ -39,8 +39,9 @@ struct RepoDiscovery {
 // The repositories of one root, used exactly as written (not trimmed or normalised): the root
 // itself when "<root>/.git" exists (links followed; a file or a folder), each child folder
 // holding ".git" (its inside is then not searched), and each grandchild folder holding ".git"
-// below a child that does not. Children named in DISCOVERY_SKIP_NAMES are skipped; links to
-// folders count as folders. A root that is missing or not a folder gives nothing. Reads
+// below a child that does not. Children named in DISCOVERY_SKIP_NAMES are skipped. The root may
+// be a link to a folder; a child or grandchild that is a link is skipped, never searched
+// through. A root that is missing or not a folder gives nothing. Reads
 // metadata and listings only; never fails.
 RepoSet discover_workspace_repos(const std::string& root);
 

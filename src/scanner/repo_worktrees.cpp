@@ -135,14 +135,15 @@ RepoScanResult scan_repo_worktrees(const std::string& repo,
   RepoScanResult result;
 
   // A folder that is missing, not a folder or not listable lists nothing.
-  for (const ListedEntry& entry : list_folder(platform::join_path(repo, ".claude/worktrees"))) {
-    if (!is_folder(entry.path)) continue;
+  // Real folders only: a link here would turn its target into a worktree item.
+  for (const ListedEntry& entry : list_real_folder(repo, ".claude/worktrees")) {
+    if (entry.link || !is_real_folder(entry.path)) continue;
     result.claudeWorktrees.push_back(
         claude_worktree(repo, entry.path, entry.name, live_claude_keys));
   }
 
-  for (const ListedEntry& entry : list_folder(platform::join_path(repo, ".git/worktrees"))) {
-    if (!is_folder(entry.path)) continue;
+  for (const ListedEntry& entry : list_real_folder(repo, ".git/worktrees")) {
+    if (entry.link || !is_real_folder(entry.path)) continue;
     std::optional<std::string> gitdir =
         read_small_text_file(platform::join_path(entry.path, "gitdir"));
     if (!gitdir) continue;

@@ -28,7 +28,9 @@ struct RepoScanResult {
 // registration folder, as git does. A missing registration target gives an orphan item that is
 // safe to auto-select, except when the registration holds a "locked" file: git keeps those
 // (removable or network storage), so the item is caution_backup and never auto-selected.
-// Registrations without a readable UTF-8 "gitdir" are skipped. Runs no program and writes
+// Registrations without a readable UTF-8 "gitdir" are skipped. ".claude/worktrees" and
+// ".git/worktrees" are listed only through real folders, and their entries that are links are
+// skipped: nothing is reached through a link below the repository. Runs no program and writes
 // nothing; never fails (what cannot be read adds nothing). The repository's own checkout is
 // never reported.
 RepoScanResult scan_repo_worktrees(const std::string& repo,

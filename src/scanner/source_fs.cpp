@@ -23,6 +23,9 @@ std::optional<std::vector<ListedEntry>> try_list_folder(const std::string& folde
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
     ListedEntry entry;
+    std::error_code type_ec;
+    // The listing's own type: the entry is never followed here.
+    entry.link = it->is_symlink(type_ec);
     entry.text = text::to_text_lossy(name);
     entry.path = platform::join_path(folder, name);
     entry.name = std::move(name);
@@ -34,6 +37,40 @@ std::optional<std::vector<ListedEntry>> try_list_folder(const std::string& folde
 bool is_folder(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(fs::status(path, ec));
+}
+
+std::vector<ListedEntry> list_real_folder(const std::string& folder) {
+  if (!is_real_folder(folder)) return {};
+  return list_folder(folder);
+}
+
+std::vector<ListedEntry> list_real_folder(const std::string& base, std::string_view relative) {
+  std::string folder = base;
+  while (!relative.empty()) {
+    const std::size_t slash = relative.find('/');
+    const std::string_view name = relative.substr(0, slash);
+    relative = slash == std::string_view::npos ? std::string_view{} : relative.substr(slash + 1);
+    if (name.empty()) continue;
+    folder = platform::join_path(folder, std::string(name));
+    if (!is_real_folder(folder)) return {};
+  }
+  return list_folder(folder);
+}
+
+bool is_real_folder(const std::string& path) {
+  return entry_kind(path) == EntryKind::kFolder;
+}
+
+std::optional<EntryKind> entry_kind(const std::string& path) {
+  std::string own = path;
+  while (own.size() > 1 && own.back() == '/') own.pop_back();
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(own, ec);
+  if (ec || !fs::exists(status)) return std::nullopt;
+  if (fs::is_symlink(status)) return EntryKind::kLink;
+  if (fs::is_directory(status)) return EntryKind::kFolder;
+  if (fs::is_regular_file(status)) return EntryKind::kFile;
+  return EntryKind::kOther;
 }
 
 bool is_regular_file(const std::string& path) {

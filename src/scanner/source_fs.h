@@ -11,10 +11,14 @@ namespace quillmere {
 
 // One entry of a folder listing.
 struct ListedEntry {
-  std::string name;  // the raw name bytes, as the file system gave them
-  std::string text;  // `name` as text: invalid UTF-8 replaced by U+FFFD
-  std::string path;  // the folder joined with `name` (raw bytes, usable for access)
+  std::string name;   // the raw name bytes, as the file system gave them
+  std::string text;   // `name` as text: invalid UTF-8 replaced by U+FFFD
+  std::string path;   // the folder joined with `name` (raw bytes, usable for access)
+  bool link = false;  // the entry itself is a symbolic link (its target is not looked at)
 };
+
+// What an entry is by itself, a final link not followed.
+enum class EntryKind { kFolder, kFile, kLink, kOther };
 
 // The entries of `folder` in the order the file system returns them (never sorted; "." and
 // ".." left out). A folder that cannot be listed gives an empty list; a listing that fails
@@ -25,8 +29,23 @@ std::vector<ListedEntry> list_folder(const std::string& folder);
 // listed" stays apart from "empty".
 std::optional<std::vector<ListedEntry>> try_list_folder(const std::string& folder);
 
+// Like list_folder, but a `folder` that is itself a link lists nothing: what lies below a scan
+// root is never reached through a link.
+std::vector<ListedEntry> list_real_folder(const std::string& folder);
+
+// Lists `base` joined with the "/"-separated `relative` only when every component of
+// `relative` is a real folder (none a link); `base` itself may be a link. Else nothing.
+std::vector<ListedEntry> list_real_folder(const std::string& base, std::string_view relative);
+
 // True when `path` is a folder, following links. False when missing or unreadable.
 bool is_folder(const std::string& path);
+
+// True when `path` is a folder and not a link to one. False when missing or unreadable.
+bool is_real_folder(const std::string& path);
+
+// The kind of `path` itself (a final link is kLink; trailing "/" ignored); nothing when it is
+// missing or its metadata cannot be read.
+std::optional<EntryKind> entry_kind(const std::string& path);
 
 // True when `path` is a regular file, following links.
 bool is_regular_file(const std::string& path);

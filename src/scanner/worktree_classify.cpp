@@ -57,6 +57,9 @@ ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>
     verdict = {"pr_open", RiskLevel::kCautionBackup, false};
   } else if (dirty) {
     verdict = {"dirty_worktree", RiskLevel::kCautionBackup, false};
+  } else if (facts.ownRepository) {
+    // A whole repository with its history, not a checkout git can recreate: never zero loss.
+    verdict = {kOwnRepositoryImpact, RiskLevel::kCautionBackup, false};
   } else if (unpushed) {
     verdict = {"unpushed_commits", RiskLevel::kCautionBackup, pr_merged};
   } else if (pr_merged) {
@@ -72,6 +75,9 @@ ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>
     note = std::string("Protected permanent checkout/branch") + kDash + candidate.note;
   } else if (facts.locked) {
     note = std::string("Locked with git worktree lock") + kDash + candidate.note;
+  } else if (facts.ownRepository) {
+    note = std::string("Repository of its own (.git is a folder), not a linked worktree") + kDash +
+           candidate.note;
   } else if (pr_open) {
     note = "GitHub PR #" + std::to_string(pr->number) + " still open" + kDash + candidate.note;
   } else if (pr_merged) {

@@ -10,6 +10,9 @@
 
 namespace quillmere {
 
+// The impact code of a checkout that is a repository of its own (its ".git" is no file).
+inline constexpr const char* kOwnRepositoryImpact = "own_repository";
+
 // The worktree item for `facts` (its candidate gives id, name, app, path, note, parentRepo,
 // sessionId, activeReason, active and orphan) and the pull request found for it, if any.
 // `stale_hours` is the settings' threshold; `now` the scan's scannedAtEpoch (the age is
@@ -19,7 +22,11 @@ namespace quillmere {
 // ASCII case; any other state (CLOSED) counts as no pull request for the rules and the note,
 // but still fills the item's pr fields. A locked worktree (facts.locked) that is neither active
 // nor permanent is "locked_worktree", caution_backup and never auto-selected, whatever else
-// holds; its note says it is locked. The item is never pinned here. Pure; never fails.
+// holds; its note says it is locked. A checkout that is a repository of its own
+// (`facts.ownRepository`) and is neither active, permanent, locked, under an open pull request
+// nor dirty gets kOwnRepositoryImpact, caution_backup and is never auto-selected (whatever its
+// merge state, age or orphan flag); unless permanent or locked, its note always says what it
+// is. The item is never pinned here. Pure; never fails.
 ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>& pr,
                            double stale_hours, std::int64_t now);
 

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 #include <utility>
-#include <vector>
 
 #include "github/github_repo.h"
+#include "platform/known_folders.h"
+#include "platform/tree_size.h"
 #include "scanner/git_command.h"
 #include "scanner/gitdir_link.h"
 #include "scanner/scan_profile.h"
@@ -18,16 +17,9 @@
 namespace quillmere {
 namespace {
 
-namespace fs = std::filesystem;
-
 template <std::size_t N>
 bool is_one_of(const std::array<std::string_view, N>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum = a + b;
-  return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
 }
 
 // The output of a successful run, when not empty.
@@ -80,8 +72,7 @@ std::vector<std::string> populated_submodules(const std::string& checkout,
     const std::size_t tab = entry.find('\t');
     if (!entry.starts_with(kGitlink) || tab == std::string_view::npos) continue;
     std::string path = checkout + "/" + std::string(entry.substr(tab + 1));
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(path + "/.git", ec))) paths.push_back(std::move(path));
+    if (entry_kind(path + "/.git")) paths.push_back(std::move(path));
   }
   return paths;
 }
@@ -112,6 +103,13 @@ std::string_view last_component(std::string_view path) {
   std::size_t slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   return name == ".." ? std::string_view{} : name;
+}
+
+// True when the ".git" of `checkout` exists and is not a regular file: a folder (or a link) makes
+// it a repository of its own, where a linked worktree has a ".git" file.
+bool is_own_repository(const std::string& checkout) {
+  std::optional<EntryKind> kind = entry_kind(platform::join_path(checkout, ".git"));
+  return kind && *kind != EntryKind::kFile;
 }
 
 }  // namespace
@@ -150,35 +148,11 @@ bool is_permanent_checkout(const std::string& path, const std::optional<std::str
 }
 
 CheckoutSize measure_checkout(const std::string& root) {
-  CheckoutSize size;
-  if (!is_folder(root)) return size;
-
-  // Folders still to list, each with whether it already lies below a heavy name.
-  std::vector<std::pair<fs::path, bool>> pending;
-  pending.emplace_back(root, false);
-  while (!pending.empty()) {
-    auto [folder, heavy_folder] = std::move(pending.back());
-    pending.pop_back();
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) continue;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      std::error_code entry_ec;
-      // The listing's own type: a link is a link here, never what it points to.
-      fs::file_status status = it->symlink_status(entry_ec);
-      if (entry_ec) continue;
-      bool heavy = heavy_folder || is_one_of(HEAVY_ARTIFACT_NAMES, it->path().filename().native());
-      if (fs::is_directory(status)) {
-        pending.emplace_back(it->path(), heavy);
-      } else if (fs::is_regular_file(status)) {
-        std::uintmax_t length = it->file_size(entry_ec);
-        if (entry_ec) continue;
-        size.sizeBytes = saturating_add(size.sizeBytes, length);
-        if (heavy) size.heavyBytes = saturating_add(size.heavyBytes, length);
-      }
-    }
-  }
-  return size;
+  platform::TreeWalkOptions options;
+  options.folders_only = true;
+  options.is_marked = [](std::string_view name) { return is_one_of(HEAVY_ARTIFACT_NAMES, name); };
+  const platform::TreeSize measured = platform::measure_tree(root, options);
+  return CheckoutSize{measured.bytes, measured.marked_bytes};
 }
 
 WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate) {
@@ -196,6 +170,7 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate) {
   if (facts.headSha) facts.mergedLocal = merged_into_a_target(path, *facts.headSha);
   facts.permanent = is_permanent_checkout(path, facts.branch);
   facts.locked = is_locked_checkout(path);
+  facts.ownRepository = is_own_repository(path);
 
   facts.githubRepo = github_repo_of(path);
   if (!facts.githubRepo && candidate.parentRepo) {

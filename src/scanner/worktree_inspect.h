@@ -71,6 +71,8 @@ struct WorktreeFacts {
   std::int64_t mtime = 0;           // checkout folder's last write, Unix seconds; 0 if unknown
   bool permanent = false;           // is_permanent_checkout(path, branch)
   bool locked = false;              // is_locked_checkout(path): `git worktree lock` was used
+  bool ownRepository = false;       // its ".git" exists and is no regular file (not followed):
+                                    // a repository of its own, not a linked worktree
   std::optional<bool> dirty;        // git_is_dirty(path)
   std::optional<bool> mergedLocal;  // head contained in a MERGE_TARGETS ref; absent iff no head
 };
@@ -81,10 +83,10 @@ struct CheckoutSize {
   std::uint64_t heavyBytes = 0;
 };
 
-// Inspects `candidate.path` with git (each query `git -C <path> ...`, see run_git) and one walk
-// of its files. Never fails: a missing folder, a folder that is not a checkout and a missing
-// git leave the git facts absent (sizes and time are still measured when the folder exists).
-// Adds to the scan profile's worktree-size counters.
+// Inspects `candidate.path` with git (each query `git -C <path> ...`, see run_git), the type of
+// its ".git" and one walk of its files. Never fails: a missing folder, a folder that is not a
+// checkout and a missing git leave the git facts absent (sizes and time are still measured when the
+// folder exists). Adds to the scan profile's worktree-size counters.
 WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate);
 
 // True when `git status --porcelain` in `folder` lists anything, false when it lists nothing;
@@ -99,10 +101,12 @@ std::optional<bool> git_is_dirty(const std::string& folder);
 // component lower-cased ends with one of PERMANENT_FOLDER_SUFFIXES.
 bool is_permanent_checkout(const std::string& path, const std::optional<std::string>& branch);
 
-// Sums the regular files below `root` (entered even when it is a link to a folder; below it
-// links are neither followed nor counted) and the part of them whose path relative to `root`
-// has a component in HEAVY_ARTIFACT_NAMES (the file's own name included; each file counts
-// once). Unreadable parts count 0; saturates at 2^64-1; a missing root or a file gives 0.
+// Sums the regular files below the folder `root` and the part of them whose path relative to
+// `root` has a component in HEAVY_ARTIFACT_NAMES (the file's own name included; each file counts
+// once). Never follows a link and never leaves the root's file system: a root that is itself a
+// link gives 0 (it holds no bytes and nothing to diet), links below it count nothing and mounted
+// folders below it are not entered. Unreadable parts count 0; saturates at 2^64-1; a missing
+// root or a file gives 0.
 CheckoutSize measure_checkout(const std::string& root);
 
 // A git count: optional "+" then decimal digits, fitting 32 bits; nothing otherwise.

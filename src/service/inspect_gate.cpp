@@ -20,20 +20,48 @@ std::optional<std::string> canonical_text(const std::string& path) {
   return resolved.string();
 }
 
+// True when `path` names a link itself (a trailing "/" ignored).
+bool is_link(const std::string& path) {
+  std::string own = path;
+  while (own.size() > 1 && own.back() == '/') own.pop_back();
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(own, ec));
+}
+
+// Where the entry `path` itself sits: its folder resolved through links, then its own name, not
+// followed. Nothing when the folder cannot be resolved or the path has no last name.
+std::optional<std::string> own_location(const std::string& path) {
+  std::string own = path;
+  while (own.size() > 1 && own.back() == '/') own.pop_back();
+  const fs::path given(own);
+  if (!given.has_filename() || given.filename() == "." || given.filename() == "..") {
+    return std::nullopt;
+  }
+  std::optional<std::string> folder = canonical_text(given.parent_path().string());
+  if (!folder) return std::nullopt;
+  return (fs::path(*folder) / given.filename()).string();
+}
+
 }  // namespace
 
 std::vector<std::string> inspect_roots(const std::vector<ScanItem>& items,
                                        const std::string& profile) {
-  std::vector<std::string> roots;
+  std::vector<std::string> candidates;
   for (const ScanItem& item : items) {
-    if (auto root = canonical_text(item.path)) roots.push_back(std::move(*root));
+    if (is_link(item.path)) continue;
+    if (auto root = canonical_text(item.path)) candidates.push_back(std::move(*root));
   }
   if (!profile.empty()) {
     for (std::string_view folder : kInspectableAgentFolders) {
-      if (auto root = canonical_text(platform::join_path(profile, std::string(folder)))) {
-        roots.push_back(std::move(*root));
-      }
+      std::string agent = platform::join_path(profile, std::string(folder));
+      if (auto root = canonical_text(agent)) candidates.push_back(std::move(*root));
     }
+  }
+  const std::optional<std::string> home = profile.empty() ? std::nullopt : canonical_text(profile);
+  std::vector<std::string> roots;
+  for (std::string& root : candidates) {
+    if (root == "/" || (home && path_within(*home, root))) continue;
+    roots.push_back(std::move(root));
   }
   return roots;
 }
@@ -59,6 +87,15 @@ ValueOrError<InspectResult> check_inspect_path(const std::string& path,
   if (!canonical) return Result::failure(std::string(kInspectAccessDenied));
   for (const std::string& root : roots) {
     if (path_within(*canonical, root)) return inspect_path(path);
+  }
+  // An item that is a link may be inspected as itself, which shows the link and walks nothing.
+  if (is_link(path)) {
+    const std::optional<std::string> location = own_location(path);
+    for (const ScanItem& item : items) {
+      if (location && is_link(item.path) && own_location(item.path) == location) {
+        return inspect_path(path);
+      }
+    }
   }
   return Result::failure(std::string(kInspectAccessDenied));
 }

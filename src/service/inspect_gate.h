@@ -21,8 +21,10 @@ inline constexpr std::string_view kInspectableAgentFolders[] = {".claude", ".cod
                                                                 ".gemini", ".hermes"};
 
 // The allowed roots, built anew: the canonical form (links resolved, absolute) of every item's
-// path in order, then of each agent folder below `profile` that exists. Paths that cannot be
-// made canonical (gone, unreachable) add nothing; an empty `profile` adds no agent folder.
+// path in order, then of each agent folder below `profile` that exists. An item whose path is
+// itself a link adds no root (its target is never opened up), and a root that is "/" or holds
+// the canonical `profile` folder is dropped. Paths that cannot be made canonical (gone,
+// unreachable) add nothing; an empty `profile` adds no agent folder.
 std::vector<std::string> inspect_roots(const std::vector<ScanItem>& items,
                                        const std::string& profile);
 
@@ -36,6 +38,9 @@ bool path_within(std::string_view path, std::string_view root);
 // 2. it cannot be made canonical, or its canonical form lies under no root of inspect_roots:
 //    kInspectAccessDenied;
 // 3. otherwise inspect_path on `path` as given, its result or its error text unchanged.
+// A path that is itself a link and sits where an item that is a link sits (both resolved up to
+// their own name, which is not followed) is allowed as itself; inspect_path then shows the link
+// and walks nothing.
 // Only reads; keeps nothing between calls.
 ValueOrError<InspectResult> check_inspect_path(const std::string& path,
                                                const std::vector<ScanItem>& items,

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "platform/child_process.h"
 #include "support/fake_home.h"
@@ -254,9 +256,90 @@ TEST_F(DietTest, NeverCrossesIntoAnotherMount) {
 
   const CleanupResult r = diet_items({worktree_item("w", w)}, DeleteMode::kPermanent, context());
   EXPECT_TRUE(r.outcomes.empty());
+  EXPECT_EQ(r.totalRequested, 0u);
+  // The refusal is told apart from "nothing to do".
+  EXPECT_EQ(r.warnings,
+            (std::vector<std::string>{"Diet skipped (" + std::string(kDietMountReason) +
+                                      "): 'w' (" + w + ") \u2014 nothing was removed from it."}));
   EXPECT_TRUE(exists_no_follow(w + "/a/node_modules/m"));
   EXPECT_TRUE(exists_no_follow(w + "/c/target/keep"));
   EXPECT_TRUE(exists_no_follow(w + "/d/node_modules/keep"));
+}
+
+// A worktree item that is itself a link (to an unrelated project, here) has nothing of its own
+// to diet: its target's build folders are never collected, measured or removed.
+TEST_F(DietTest, AnItemThatIsALinkIsNeverDieted) {
+  for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+    home_.write_sized_file("work/rust/target/debug/app", 300);
+    home_.write_sized_file("work/web/dist/app.js", 200);
+    home_.write_sized_file("work/coverage/lcov.info", 100);
+    const std::string link = home_.make_link(".cursor/worktrees/x", home_.path("work"));
+    const std::string slashed = link + "/";
+
+    std::vector<std::string> found;
+    collect_heavy_artifacts(link, 0, found);
+    collect_heavy_artifacts(slashed, 0, found);
+    EXPECT_TRUE(found.empty()) << found.size();
+
+    ScanItem item = worktree_item("cursor-wt::x", link);
+    item.name = "x";
+    ScanItem with_slash = worktree_item("cursor-wt::x/", slashed);
+    with_slash.name = "x/";
+    const CleanupResult r = diet_items({item, with_slash}, mode, context());
+    EXPECT_TRUE(r.outcomes.empty());
+    EXPECT_EQ(r.totalFreedBytes, 0u);
+    const std::string reason = "Diet skipped (" + std::string(kDietLinkReason) + "): ";
+    EXPECT_EQ(r.warnings,
+              (std::vector<std::string>{
+                  reason + "'x' (" + link + ") \u2014 nothing was removed from it.",
+                  reason + "'x/' (" + slashed + ") \u2014 nothing was removed from it."}));
+    for (const char* kept :
+         {"work/rust/target/debug/app", "work/web/dist/app.js", "work/coverage/lcov.info"}) {
+      EXPECT_TRUE(exists_no_follow(home_.path(kept))) << kept;
+    }
+    EXPECT_TRUE(exists_no_follow(link));
+    home_.remove(".cursor");
+  }
+}
+
+// A refusal names the item and why; an item with nothing to diet stays silent.
+TEST_F(DietTest, EachRefusalIsWarnedAndNothingToDoIsSilent) {
+  home_.make_folder("pinned/node_modules");
+  home_.make_folder("cache/node_modules");
+  home_.make_folder("light/src");
+  home_.make_folder("node_modules");
+  ScanItem pinned = worktree_item("pinned", home_.path("pinned"));
+  pinned.isPinned = true;
+  ScanItem cache = worktree_item("cache", home_.path("cache"));
+  cache.category = ItemCategory::kCache;
+  ScanItem home = worktree_item("home", home_.home());
+  struct Case {
+    const char* name;
+    ScanItem item;
+    std::optional<std::string_view> reason;
+  };
+  const Case cases[] = {
+      {"pinned", pinned, kDietPinnedReason},
+      {"not a worktree", cache, kDietNotWorktreeReason},
+      {"the home folder", home, kDietProtectedReason},
+      {"missing", worktree_item("missing", home_.path("missing")), std::nullopt},
+      {"no heavy folder", worktree_item("light", home_.path("light")), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const CleanupResult r = diet_items({c.item}, DeleteMode::kPermanent, context());
+    EXPECT_TRUE(r.outcomes.empty()) << c.name;
+    if (!c.reason) {
+      EXPECT_TRUE(r.warnings.empty()) << c.name;
+      continue;
+    }
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{"Diet skipped (" + std::string(*c.reason) +
+                                                    "): '" + c.item.name + "' (" + c.item.path +
+                                                    ") \u2014 nothing was removed from it."}))
+        << c.name;
+  }
+  EXPECT_TRUE(exists_no_follow(home_.path("pinned/node_modules")));
+  EXPECT_TRUE(exists_no_follow(home_.path("cache/node_modules")));
+  EXPECT_TRUE(exists_no_follow(home_.path("node_modules")));
 }
 
 }  // namespace

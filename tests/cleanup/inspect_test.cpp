@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/fake_home.h"
+#include "support/private_mount.h"
 
 namespace quillmere {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(InspectTest, KeepsTheGivenPathTextAndBuildsEntryPathsFromIt) {
   EXPECT_EQ(r.value().topEntries[0].path, home_.path("x/f"));
 }
 
-TEST_F(InspectTest, LinksBelowAChildCountAsNothingButADirectLinkChildIsMeasured) {
+TEST_F(InspectTest, LinksAreNeverWalkedWhereverTheyAre) {
   home_.write_sized_file(home_.path("target/big"), 500);
   home_.write_sized_file(home_.path("child/small"), 7);
   fs::create_directory_symlink(home_.path("target"), home_.path("child/link_to_target"));
@@ -130,16 +131,18 @@ TEST_F(InspectTest, LinksBelowAChildCountAsNothingButADirectLinkChildIsMeasured)
 
   auto r = inspect_path(root);
   ASSERT_TRUE(r.ok());
-  // Direct children: small (file), and two links counted as what they point to.
-  EXPECT_EQ(r.value().totalFiles, 3u);  // small, link_to_file, big inside link_to_target
-  EXPECT_EQ(r.value().totalDirs, 1u);   // link_to_target measured as a folder
+  // Direct children: small, and two links that are one empty file each.
+  EXPECT_EQ(r.value().totalFiles, 3u);
+  EXPECT_EQ(r.value().totalDirs, 0u);
   ASSERT_EQ(r.value().topEntries.size(), 3u);
-  EXPECT_TRUE(r.value().topEntries[0].sizeBytes == 500 && r.value().topEntries[1].sizeBytes == 500);
-  EXPECT_EQ(r.value().topEntries[2].name, "small");
+  EXPECT_EQ(r.value().topEntries[0].name, "small");
+  EXPECT_EQ(r.value().topEntries[0].sizeBytes, 7u);
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(r.value().topEntries[i].sizeBytes, 0u) << r.value().topEntries[i].name;
+    EXPECT_FALSE(r.value().topEntries[i].isDir) << r.value().topEntries[i].name;
+  }
 
   // One level up, the links are below the child "child" and count as nothing.
-  fs::remove_all(home_.path("target/big"));
-  home_.write_sized_file(home_.path("target/big"), 500);
   auto up = inspect_path(home_.home());
   ASSERT_TRUE(up.ok());
   EXPECT_EQ(up.value().totalFiles, 2u);  // target/big and child/small
@@ -148,6 +151,46 @@ TEST_F(InspectTest, LinksBelowAChildCountAsNothingButADirectLinkChildIsMeasured)
     if (e.name == "child") {
       EXPECT_EQ(e.sizeBytes, 7u);
     }
+  }
+}
+
+TEST_F(InspectTest, APathThatIsALinkShowsTheLinkAndWalksNothing) {
+  home_.write_sized_file(home_.path("target/big"), 500);
+  fs::create_directory_symlink(home_.path("target"), home_.path("alias"));
+  fs::create_directory_symlink("/", home_.path("to-root"));
+  for (const std::string& link :
+       {home_.path("alias"), home_.path("alias/"), home_.path("to-root")}) {
+    auto r = inspect_path(link);
+    ASSERT_TRUE(r.ok()) << link << ": " << r.error();
+    EXPECT_EQ(r.value().path, link);
+    EXPECT_EQ(r.value().totalFiles, 1u) << link;
+    EXPECT_EQ(r.value().totalDirs, 0u) << link;
+    ASSERT_EQ(r.value().topEntries.size(), 1u) << link;
+    EXPECT_EQ(r.value().topEntries[0].sizeBytes, 0u) << link;
+    EXPECT_FALSE(r.value().topEntries[0].isDir) << link;
+  }
+}
+
+TEST_F(InspectTest, AMountedChildIsOneEmptyFolder) {
+  QUILLMERE_RUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  home_.write_sized_file(home_.path("x/own/a"), 10);
+  home_.write_sized_file(home_.path("x/deep/plain"), 3);
+  home_.make_folder(home_.path("x/mnt"));
+  home_.make_folder(home_.path("x/deep/mnt"));
+  test_support::TmpfsMount direct(home_.path("x/mnt"));
+  ASSERT_TRUE(direct.ok()) << direct.error();
+  test_support::TmpfsMount below(home_.path("x/deep/mnt"));
+  ASSERT_TRUE(below.ok()) << below.error();
+  home_.write_sized_file(home_.path("x/mnt/other"), 4000);
+  home_.write_sized_file(home_.path("x/deep/mnt/other"), 4000);
+
+  auto r = inspect_path(home_.path("x"));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value().totalFiles, 2u);  // own/a and deep/plain
+  EXPECT_EQ(r.value().totalDirs, 4u);   // own, deep, deep/mnt, mnt
+  for (const auto& e : r.value().topEntries) {
+    const std::uint64_t expected = e.name == "own" ? 10 : e.name == "deep" ? 3 : 0;
+    EXPECT_EQ(e.sizeBytes, expected) << e.name;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -269,6 +270,74 @@ TEST_F(CliScanBinaryTest, RefusalsLeaveARealProposalAndItsItemsAlone) {
     EXPECT_FALSE(fs::exists(home_.local() + "/Trash")) << c.name;
     EXPECT_EQ(read_file(config + "/settings.json"), settings) << c.name << ": no statistics";
   }
+}
+
+// Every file below `folder` with its length, links not followed; nothing when it is gone.
+std::map<std::string, std::uintmax_t> files_below(const std::string& folder) {
+  std::map<std::string, std::uintmax_t> files;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+    files[it->path().string()] = it->file_size(ec);
+  }
+  return files;
+}
+
+// Links planted in the agents' worktree folders lead to the user's own folders and to a project
+// with build folders; whatever is proposed and executed, in any mode and as a diet, none of it
+// is listed or touched.
+TEST_F(CliScanBinaryTest, LinksInAgentFoldersNeverTurnTheirTargetsIntoItems) {
+  const std::int64_t old = test_support::now_epoch() - 30 * 24 * 3600;
+  const std::vector<std::string> own = {".ssh", "Documents", "Pictures", "work"};
+  home_.write_sized_file(".ssh/id_ed25519", 5000);
+  home_.write_sized_file("Documents/taxes/2024.pdf", 9000);
+  home_.write_sized_file("Pictures/cat.jpg", 7000);
+  home_.make_folder("work/app/.git/objects");
+  home_.write_sized_file("work/app/src/main.rs", 6000);
+  home_.write_sized_file("work/app/target/debug/app", 8000);
+  home_.write_sized_file("work/web/dist/app.js", 8000);
+  home_.write_sized_file("work/coverage/lcov.info", 8000);
+  for (const std::string& folder : own) home_.set_tree_time(folder, old);
+  std::map<std::string, std::uintmax_t> before;
+  for (const std::string& folder : own) before.merge(files_below(home_.path(folder)));
+
+  const std::vector<std::string> links = {
+      home_.make_link(".codex/worktrees/h", home_.home()),
+      home_.make_link(".gemini/antigravity/worktrees/conv", home_.home()),
+      home_.make_link(".cursor/worktrees/x", home_.path("work")),
+      home_.make_link(".cursor/worktrees/app", home_.path("work/app")),
+  };
+  home_.make_folder(".codex/worktrees/real");
+  home_.make_link(".codex/worktrees/real/docs", home_.path("Documents"));
+
+  BinaryRun scanned = run({"scan"});
+  ASSERT_EQ(scanned.exit_code, 0) << scanned.err;
+  const nlohmann::json report = nlohmann::json::parse(scanned.out);
+  for (const nlohmann::json& item : report["items"]) {
+    const std::string path = item["path"];
+    for (const std::string& link : links) {
+      EXPECT_NE(path.rfind(link, 0), 0u) << path << " was reached through " << link;
+    }
+    for (const std::string& folder : own) {
+      EXPECT_NE(path.rfind(home_.path(folder), 0), 0u) << path;
+    }
+    EXPECT_NE(path, home_.path(".codex/worktrees/real/docs"));
+  }
+
+  for (const char* action : {"delete", "diet"}) {
+    for (const char* preset : {"express", "recommended", "deep"}) {
+      for (const char* mode : {"permanent", "recycle_bin"}) {
+        BinaryRun proposed = run({"propose", "--preset", preset, "--action", action});
+        if (proposed.exit_code != 0) continue;  // nothing to propose
+        std::string id = nlohmann::json::parse(proposed.out)["proposalId"];
+        run({"execute", "--proposal", id, "--confirm", "--force", "--mode", mode});
+      }
+    }
+  }
+  std::map<std::string, std::uintmax_t> after;
+  for (const std::string& folder : own) after.merge(files_below(home_.path(folder)));
+  EXPECT_EQ(after, before);
+  for (const std::string& link : links) EXPECT_TRUE(fs::is_symlink(link)) << link;
 }
 
 TEST_F(CliScanBinaryTest, CautiousProposalNeedsForce) {

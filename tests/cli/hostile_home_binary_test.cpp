@@ -230,41 +230,41 @@ TEST_F(HostileHomeBinaryTest, PinsAndRootSpellingsRemoveOnlyWhatIsListed) {
   for (const char* mode : {"recycle_bin", "permanent"}) clean_everything(kPinsAndRoots, mode);
 }
 
-// Waits for the fix that stops scanners, sizes, the diet and the inspection gate from following
+// Scanners, sizes, the diet and the inspection gate never follow
 // links found below an agent's folder (worktree entries linked to the home, to a user's
 // repository, to an unrelated project and to "/").
-TEST_F(HostileHomeBinaryTest, DISABLED_LinksBelowAgentFoldersAreNeverFollowed) {
+TEST_F(HostileHomeBinaryTest, LinksBelowAgentFoldersAreNeverFollowed) {
   const unsigned parts =
       kPinsAndRoots | test_support::kAgentLinks | test_support::kDietLink | test_support::kRootLink;
   for (const char* mode : {"recycle_bin", "permanent"}) clean_everything(parts, mode);
 }
 
-// Waits for the fix that runs every git command with the repository's own commands turned off
-// (fsmonitor, hooks, filters and the other command settings).
-TEST_F(HostileHomeBinaryTest, DISABLED_AScannedRepositoryRunsNothing) {
+// Every git command runs with the repository's own commands turned off (fsmonitor, hooks,
+// filters and the other command settings).
+TEST_F(HostileHomeBinaryTest, AScannedRepositoryRunsNothing) {
   for (const char* mode : {"recycle_bin", "permanent"}) {
     clean_everything(kPinsAndRoots | test_support::kHostileGit, mode);
   }
 }
 
-// Waits for the fix that removes only the chosen worktree's own registration (no prune of the
-// others) and treats a locked worktree as caution in both modes.
-TEST_F(HostileHomeBinaryTest, DISABLED_OtherRegistrationsAndLockedWorktreesStay) {
+// Only the chosen worktree's own registration goes (no prune of the others), and a locked
+// worktree is caution in both modes.
+TEST_F(HostileHomeBinaryTest, OtherRegistrationsAndLockedWorktreesStay) {
   const unsigned parts =
       kPinsAndRoots | test_support::kStaleRegistrations | test_support::kLockedWorktree;
   for (const char* mode : {"recycle_bin", "permanent"}) clean_everything(parts, mode);
 }
 
-// Waits for the fix that never removes an entry whose name on disk is not UTF-8, nor a name
-// holding U+FFFD that a sibling's name also decodes to.
-TEST_F(HostileHomeBinaryTest, DISABLED_UndecodableNamesRemoveNothingElse) {
+// An entry whose name on disk is not UTF-8 is never removed, nor a name holding U+FFFD that a
+// sibling's name also decodes to.
+TEST_F(HostileHomeBinaryTest, UndecodableNamesRemoveNothingElse) {
   for (const char* mode : {"recycle_bin", "permanent"}) {
     clean_everything(kPinsAndRoots | test_support::kUndecodableNames, mode);
   }
 }
 
-// Every hostile part in one home; waits for all of the fixes above.
-TEST_F(HostileHomeBinaryTest, DISABLED_EveryHostilePartAtOnceRemovesOnlyWhatIsListed) {
+// Every hostile part in one home.
+TEST_F(HostileHomeBinaryTest, EveryHostilePartAtOnceRemovesOnlyWhatIsListed) {
   for (const char* mode : {"recycle_bin", "permanent"}) {
     clean_everything(test_support::kEveryHostilePart, mode);
   }

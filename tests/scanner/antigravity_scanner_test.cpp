@@ -41,6 +41,35 @@ class AntigravityScannerTest : public ::testing::Test {
   std::int64_t now = test_support::now_epoch();
 };
 
+// Without a conversation file a checkout is an orphan and selectable at any age, so a link at
+// either level of worktrees/<conversation>/<checkout> must not turn its target into items.
+TEST_F(AntigravityScannerTest, NeverListsThroughALinkAtEitherLevel) {
+  fh.write_file(".ssh/id_ed25519", "secret");
+  fh.make_folder("Documents/taxes");
+  std::string real = fh.make_folder(kBase + "worktrees/conv/checkout");
+  fh.make_link(kBase + "worktrees/home-conv", fh.home());
+  fh.make_link(kBase + "worktrees/conv/docs", fh.path("Documents"));
+
+  SourceScanResult r = scan(false);
+  ASSERT_EQ(r.worktreeCandidates.size(), 1u);
+  EXPECT_EQ(r.worktreeCandidates[0].path, real);
+
+  fh.remove(kBase + "worktrees");
+  fh.make_folder("elsewhere/conv/checkout");
+  fh.make_link(kBase + "worktrees", fh.path("elsewhere"));
+  EXPECT_TRUE(scan(false).worktreeCandidates.empty());
+}
+
+// A brain that is a link would be measured and named through its target and, without a
+// conversation file, selected as an orphan.
+TEST_F(AntigravityScannerTest, ABrainThatIsALinkIsNoItem) {
+  fh.write_sized_file("elsewhere/big", 100000);
+  fh.write_file("elsewhere/task.md", "# Someone else's notes\n");
+  fh.make_link(kBase + "brain/linked-brain", fh.path("elsewhere"));
+  fh.set_time(kBase + "brain/linked-brain", hours_before(now, 500));
+  EXPECT_TRUE(scan(false).items.empty());
+}
+
 TEST_F(AntigravityScannerTest, MakesSwarmWorktreeCandidates) {
   test_support::GitSandbox git;
   std::string repo = git.init_repo("repo");

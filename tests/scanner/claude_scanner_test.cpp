@@ -391,6 +391,22 @@ TEST_F(ClaudeScannerTest, MakesSessionGroupItems) {
   EXPECT_EQ(order, (std::vector<std::string>{"File", "Sess", "Task", "Task"}));
 }
 
+// Project histories and session groups are taken only from real folders: a link there would be
+// measured through and then removed as the link alone.
+TEST_F(ClaudeScannerTest, EntriesThatAreLinksAreNoItems) {
+  std::string real = history_of(fh.path("gone/.claude/worktrees/real"));
+  fh.write_sized_file(real + "/log", 10);
+  fh.write_sized_file("elsewhere/big", 50000);
+  fh.make_link(".claude/projects/" + encode_claude_project_dir(fh.path("gone/.claude/worktrees/l")),
+               fh.path("elsewhere"));
+  fh.make_link(".claude/file-history/linked-session", fh.path("elsewhere"));
+  fh.make_link(".claude/tasks/linked-file", fh.path("elsewhere/big"));
+
+  SourceScanResult r = scan();
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.items[0].path, real);
+}
+
 TEST_F(ClaudeScannerTest, ProposesCachesAndStorePackages) {
   fh.make_folder(".claude");
   fh.make_folder(".local/share/Packages/Claude_pzs8sxrjxfjjc");

@@ -75,6 +75,28 @@ TEST_F(CodexScannerTest, MakesOneCandidatePerRepositoryFolderOfEachHash) {
   for (const WorktreeCandidate& c : idle.worktreeCandidates) EXPECT_FALSE(c.active) << c.path;
 }
 
+// A link at either level of worktrees/<hash>/<checkout> would make the folders it leads to
+// (the user's own, here the whole home) into worktree items.
+TEST_F(CodexScannerTest, NeverListsThroughALinkAtEitherLevel) {
+  fh.write_file(".ssh/id_ed25519", "secret");
+  fh.make_folder("Documents/taxes");
+  fh.make_folder(".config/app");
+  std::string real = fh.make_folder(".codex/worktrees/real/checkout");
+  fh.make_link(".codex/worktrees/home-hash", fh.home());
+  fh.make_link(".codex/worktrees/real/docs", fh.path("Documents"));
+  fh.make_link(".codex/worktrees/real/to-root", "/");
+
+  SourceScanResult r = scan(false);
+  ASSERT_EQ(r.worktreeCandidates.size(), 1u);
+  EXPECT_EQ(r.worktreeCandidates[0].path, real);
+
+  // The worktrees folder itself is below the agent folder too.
+  fh.remove(".codex/worktrees");
+  fh.make_folder("elsewhere/hash/checkout");
+  fh.make_link(".codex/worktrees", fh.path("elsewhere"));
+  EXPECT_TRUE(scan(false).worktreeCandidates.empty());
+}
+
 TEST_F(CodexScannerTest, ProposesItsCachesAndArchivedSessionsOnlyWhenPresent) {
   fh.make_folder(".codex");
   SourceScanResult without = scan(false);

@@ -53,6 +53,25 @@ TEST_F(CursorScannerTest, FindsCheckoutsAtMostTwoLevelsDown) {
   EXPECT_TRUE(find_cursor_checkouts(fh.path("missing")).empty());
 }
 
+// A user's own repository reached through a link (".git" a folder, branch main) must never
+// become a checkout, at either level, nor through a linked worktrees folder.
+TEST_F(CursorScannerTest, NeverFindsCheckoutsThroughALink) {
+  const std::string wt = ".cursor/worktrees/";
+  fh.make_folder("work/app/.git");
+  fh.make_folder("work/lib/.git");
+  fh.make_folder(wt + "real/.git");
+  fh.make_folder(wt + "group/child/.git");
+  fh.make_link(wt + "linked-entry", fh.path("work"));     // children hold .git
+  fh.make_link(wt + "linked-repo", fh.path("work/app"));  // holds .git itself
+  fh.make_link(wt + "group/linked-child", fh.path("work/lib"));
+
+  EXPECT_EQ(sorted(find_cursor_checkouts(fh.path(".cursor/worktrees"))),
+            sorted({fh.path(wt + "real"), fh.path(wt + "group/child")}));
+
+  fh.make_link("alias-worktrees", fh.path(".cursor/worktrees"));
+  EXPECT_TRUE(find_cursor_checkouts(fh.path("alias-worktrees")).empty());
+}
+
 TEST_F(CursorScannerTest, MakesWorktreeCandidates) {
   test_support::GitSandbox git;
   std::string repo = git.init_repo("repo");

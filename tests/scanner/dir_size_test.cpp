@@ -9,6 +9,7 @@
 #include "platform/child_process.h"
 #include "scanner/scan_profile.h"
 #include "scanner/scan_test_dir.h"
+#include "support/private_mount.h"
 
 namespace quillmere {
 namespace {
@@ -70,14 +71,29 @@ TEST_F(DirSizeTest, CountsRegularFilesOnlyAndNeverEntersLinksBelowTheRoot) {
   EXPECT_EQ(dir_size(dir_.path("tree/")), expected);
 }
 
-TEST_F(DirSizeTest, FollowsARootThatIsALink) {
+// Removing a link frees only the link, so a root that is one measures nothing of its target.
+TEST_F(DirSizeTest, ARootThatIsALinkMeasuresNothing) {
   dir_.file("real/x", 5000);
   dir_.file("real/y/z", 3);
   fs::create_directory_symlink(dir_.path("real"), dir_.path("alias"));
   fs::create_symlink(dir_.path("real/x"), dir_.path("file-alias"));
-  EXPECT_EQ(dir_size(dir_.path("alias")), 5003u);
-  EXPECT_EQ(dir_size(dir_.path("alias")), find_sum(dir_.path("alias")));
-  EXPECT_EQ(dir_size(dir_.path("file-alias")), 5000u);
+  fs::create_directory_symlink("/", dir_.path("to-root"));
+  EXPECT_EQ(dir_size(dir_.path("real")), 5003u);
+  for (const char* link : {"alias", "alias/", "file-alias", "to-root", "to-root/"}) {
+    EXPECT_EQ(dir_size(dir_.path(link)), 0u) << link;
+  }
+}
+
+TEST_F(DirSizeTest, StaysOnTheFileSystemItStartsOn) {
+  QUILLMERE_RUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  dir_.file("tree/own", 100);
+  dir_.folder("tree/mnt");
+  test_support::TmpfsMount mounted(dir_.path("tree/mnt"));
+  ASSERT_TRUE(mounted.ok()) << mounted.error();
+  dir_.file("tree/mnt/other-disk", 5000);
+  EXPECT_EQ(dir_size(dir_.path("tree")), 100u);
+  // Measured from the mount itself, its own files count.
+  EXPECT_EQ(dir_size(dir_.path("tree/mnt")), 5000u);
 }
 
 TEST_F(DirSizeTest, RootThatIsAFifoOrDanglingLinkIsZeroWithoutBlocking) {

@@ -290,6 +290,23 @@ TEST_F(HermesScannerTest, ClassifiesSharedCacheFolders) {
   }
 }
 
+TEST_F(HermesScannerTest, ProfilesAndCacheFoldersThatAreLinksAreNotListed) {
+  fh.make_folder(".hermes/cache/real");
+  fh.make_folder("elsewhere/cache/inner");
+  fh.make_link(".hermes/cache/linked", fh.path("elsewhere"));
+  fh.make_link(".hermes/profiles/linked-profile", fh.path("elsewhere"));
+  fh.make_folder(".hermes/profiles/own/cache/p");
+  SourceScanResult r = scan(false);
+  std::vector<std::string> paths;
+  for (const FolderCandidate& c : r.folderCandidates) {
+    EXPECT_EQ(c.path.find("linked"), std::string::npos) << c.name << " " << c.path;
+    paths.push_back(c.path);
+  }
+  EXPECT_NE(std::find(paths.begin(), paths.end(), fh.path(".hermes/cache/real")), paths.end());
+  EXPECT_NE(std::find(paths.begin(), paths.end(), fh.path(".hermes/profiles/own/cache/p")),
+            paths.end());
+}
+
 TEST_F(HermesScannerTest, LiveRuntimeNeedsAFolderNamedCacheAbove) {
   fh.make_folder("store/web");
   fh.make_folder("CACHE/inner/web");

@@ -64,12 +64,21 @@ TEST_F(RepoDiscoveryTest, AGitFileCountsAsARepository) {
             (std::vector<std::string>{sandbox_.path("w/wt")}));
 }
 
-TEST_F(RepoDiscoveryTest, ALinkToAFolderCountsAsAFolder) {
+// The root itself may be a link; below it, a link is never searched through, at either level.
+TEST_F(RepoDiscoveryTest, OnlyTheRootMayBeALink) {
   std::string real = repo_at("elsewhere/real");
-  GitSandbox::make_folder(sandbox_.path("w"));
+  repo_at("elsewhere/group/inner");
+  std::string own = repo_at("w/own");
+  GitSandbox::make_folder(sandbox_.path("w/plain"));
   std::filesystem::create_directory_symlink(real, sandbox_.path("w/linked"));
-  EXPECT_EQ(sorted(discover_workspace_repos(sandbox_.path("w"))),
-            (std::vector<std::string>{sandbox_.path("w/linked")}));
+  std::filesystem::create_directory_symlink(sandbox_.path("elsewhere/group"),
+                                            sandbox_.path("w/group"));
+  std::filesystem::create_directory_symlink(real, sandbox_.path("w/plain/linked"));
+  EXPECT_EQ(sorted(discover_workspace_repos(sandbox_.path("w"))), (std::vector<std::string>{own}));
+
+  std::filesystem::create_directory_symlink(sandbox_.path("w"), sandbox_.path("w-alias"));
+  EXPECT_EQ(sorted(discover_workspace_repos(sandbox_.path("w-alias"))),
+            (std::vector<std::string>{sandbox_.path("w-alias/own")}));
 }
 
 TEST_F(RepoDiscoveryTest, AMissingRootOrAFileRootGivesNothing) {

@@ -65,6 +65,39 @@ TEST_F(RepoWorktreesTest, EveryFolderInTheClaudeWorktreesFolderIsACandidate) {
   EXPECT_EQ(c.app, AppKind::kClaude);
 }
 
+TEST_F(RepoWorktreesTest, LinksInTheWorktreeFoldersAreNeverListedThrough) {
+  std::string outside = sandbox_.init_repo("outside");
+  std::string folder = repo_ + "/.claude/worktrees/";
+  std::string real = folder + "real";
+  GitSandbox::make_folder(real);
+  fs::create_directory_symlink(outside, folder + "linked");
+  // A registration of a worktree that is gone would be an orphan item if it were listed.
+  GitSandbox::write_file(sandbox_.path("regs/ghost/gitdir"), sandbox_.path("ghost/.git") + "\n");
+  GitSandbox::make_folder(repo_ + "/.git/worktrees");
+  fs::create_directory_symlink(sandbox_.path("regs/ghost"), repo_ + "/.git/worktrees/ghost");
+  RepoScanResult result = scan();
+  ASSERT_EQ(result.claudeWorktrees.size(), 1u);
+  EXPECT_EQ(result.claudeWorktrees[0].path, real);
+  EXPECT_TRUE(result.linkedWorktrees.empty());
+  EXPECT_TRUE(result.items.empty());
+
+  // Folders that are themselves links list nothing either.
+  GitSandbox::remove_tree(repo_ + "/.claude/worktrees");
+  GitSandbox::remove_tree(repo_ + "/.git/worktrees");
+  GitSandbox::make_folder(sandbox_.path("elsewhere/wt"));
+  fs::create_directory_symlink(sandbox_.path("elsewhere"), repo_ + "/.claude/worktrees");
+  fs::create_directory_symlink(sandbox_.path("regs"), repo_ + "/.git/worktrees");
+  RepoScanResult linked = scan();
+  EXPECT_TRUE(linked.claudeWorktrees.empty());
+  EXPECT_TRUE(linked.items.empty());
+
+  // And so does a ".claude" folder that is a link.
+  GitSandbox::remove_tree(repo_ + "/.claude");
+  GitSandbox::make_folder(sandbox_.path("shared/worktrees/wt"));
+  fs::create_directory_symlink(sandbox_.path("shared"), repo_ + "/.claude");
+  EXPECT_TRUE(scan().claudeWorktrees.empty());
+}
+
 TEST_F(RepoWorktreesTest, ALiveClaudeKeyMakesClaudeAndLinkedCandidatesActive) {
   std::string claude = repo_ + "/.claude/worktrees/busy";
   GitSandbox::make_folder(claude);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,56 @@ TEST(SourceFsTest, ProbesFollowLinksAndTellMissingApart) {
     EXPECT_EQ(is_regular_file(c.path), c.regular) << c.name;
   }
   EXPECT_EQ(modified_epoch(fh.path("missing")), 0);
+}
+
+TEST(SourceFsTest, OwnKindsNeverFollowALink) {
+  FakeHome fh;
+  std::string folder = fh.make_folder("dir");
+  std::string file = fh.write_file("file", "x");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::optional<EntryKind> kind;
+  };
+  const Case cases[] = {
+      {"folder", folder, EntryKind::kFolder},
+      {"folder with a trailing slash", folder + "/", EntryKind::kFolder},
+      {"file", file, EntryKind::kFile},
+      {"link to a folder", fh.make_link("to-dir", folder), EntryKind::kLink},
+      {"link to a folder, trailing slash", fh.path("to-dir/"), EntryKind::kLink},
+      {"link to a file", fh.make_link("to-file", file), EntryKind::kLink},
+      {"dangling link", fh.make_link("dangling", fh.path("nowhere")), EntryKind::kLink},
+      {"fifo", fh.make_fifo("fifo"), EntryKind::kOther},
+      {"missing", fh.path("missing"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(entry_kind(c.path), c.kind) << c.name;
+    EXPECT_EQ(is_real_folder(c.path), c.kind == EntryKind::kFolder) << c.name;
+  }
+}
+
+TEST(SourceFsTest, ListingsMarkLinksAndARealListingRefusesALinkedFolder) {
+  FakeHome fh;
+  std::string folder = fh.make_folder("dir");
+  fh.make_folder("dir/sub");
+  fh.make_link("dir/link", fh.home());
+  fh.make_link("alias", folder);
+  for (const std::string& listed : {folder, fh.path("alias")}) {
+    std::vector<ListedEntry> entries = list_folder(listed);
+    ASSERT_EQ(entries.size(), 2u) << listed;
+    for (const ListedEntry& e : entries) EXPECT_EQ(e.link, e.name == "link") << e.name;
+  }
+  EXPECT_EQ(list_real_folder(folder).size(), 2u);
+  EXPECT_TRUE(list_real_folder(fh.path("alias")).empty());
+  EXPECT_TRUE(list_real_folder(fh.path("missing")).empty());
+
+  fh.make_folder("base/real/inner/x");
+  fh.make_link("base/linked", fh.path("base/real"));
+  fh.make_link("base-alias", fh.path("base"));
+  EXPECT_EQ(list_real_folder(fh.path("base"), "real/inner").size(), 1u);
+  EXPECT_EQ(list_real_folder(fh.path("base-alias"), "real/inner").size(), 1u) << "base may be one";
+  EXPECT_TRUE(list_real_folder(fh.path("base"), "linked/inner").empty());
+  EXPECT_TRUE(list_real_folder(fh.path("base"), "real/missing").empty());
 }
 
 TEST(SourceFsTest, ListsEntriesOrTellsThatAFolderCannotBeListed) {

@@ -330,6 +330,55 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
   }
 }
 
+// A checkout whose .git is a folder is a whole repository: whatever git says about its branch,
+// it is never zero loss and never chosen on its own.
+TEST(WorktreeClassifyTest, OwnRepositoryIsNeverZeroLossNorAutoSelected) {
+  const char* kOwnNote =
+      "Repository of its own (.git is a folder), not a linked worktree — Linked worktree";
+  const std::vector<Row> rows = {
+      {"stale, merged locally, orphan",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.mergedLocal = true;
+         f.candidate.orphan = true;
+         f.mtime = kNow - 30 * 24 * 3600;
+       },
+       "own_repository", RiskLevel::kCautionBackup, SessionState::kOrphaned, false, kOwnNote},
+      {"merged pr", [](WorktreeFacts&, std::optional<GhPr>& pr) { pr = pr_with(30, "MERGED"); },
+       "own_repository", RiskLevel::kCautionBackup, SessionState::kOrphaned, false, kOwnNote},
+      {"unpushed with a merged pr",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.unpushed = 2;
+         pr = pr_with(31, "merged");
+       },
+       "own_repository", RiskLevel::kCautionBackup, SessionState::kOrphaned, false, kOwnNote},
+      {"stale and inactive",
+       [](WorktreeFacts& f, std::optional<GhPr>&) { f.mtime = kNow - 30 * 3600; }, "own_repository",
+       RiskLevel::kCautionBackup, SessionState::kInactiveSession, false, kOwnNote},
+      {"dirty keeps its own impact", [](WorktreeFacts& f, std::optional<GhPr>&) { f.dirty = true; },
+       "dirty_worktree", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
+       kOwnNote},
+      {"active stays protected",
+       [](WorktreeFacts& f, std::optional<GhPr>&) { f.candidate.active = true; }, "active_session",
+       RiskLevel::kProtectedActive, SessionState::kActive, false, kOwnNote},
+      {"permanent stays protected",
+       [](WorktreeFacts& f, std::optional<GhPr>&) { f.permanent = true; }, "permanent_branch",
+       RiskLevel::kProtectedActive, SessionState::kProtected, false,
+       "Protected permanent checkout/branch — Linked worktree"},
+  };
+  for (const Row& row : rows) {
+    WorktreeFacts facts = base_facts();
+    facts.ownRepository = true;
+    std::optional<GhPr> pr;
+    row.setup(facts, pr);
+    ScanItem item = classify_worktree(facts, pr, kStale, kNow);
+    EXPECT_EQ(item.impactCode, row.impact) << row.name;
+    EXPECT_EQ(item.riskLevel, row.risk) << row.name;
+    EXPECT_EQ(item.sessionState, row.state) << row.name;
+    EXPECT_EQ(item.safeToAutoSelect, row.safe) << row.name;
+    EXPECT_EQ(item.sessionNote, row.note) << row.name;
+  }
+}
+
 TEST(WorktreeClassifyTest, CopiesCandidateAndFactsIntoTheItem) {
   WorktreeFacts facts = base_facts();
   facts.candidate.sessionId = "sess-1";

@@ -9,6 +9,7 @@
 
 #include "scanner/scan_profile.h"
 #include "support/git_fixture.h"
+#include "support/private_mount.h"
 
 namespace quillmere {
 namespace {
@@ -118,18 +119,60 @@ TEST_F(WorktreeInspectTest, CountsHeavyArtefactsAtAnyDepthOnce) {
   EXPECT_EQ(size.heavyBytes, 100u + 10u + 7u + 3u);
 }
 
-TEST_F(WorktreeInspectTest, DoesNotFollowLinksBelowTheRootButEntersALinkedRoot) {
+TEST_F(WorktreeInspectTest, NeverFollowsALinkNotEvenAtTheRoot) {
   GitSandbox::write_file(sandbox_.path("big/blob"), std::string(4096, 'x'));
   std::string root = sandbox_.path("co");
   GitSandbox::write_file(root + "/own", std::string(20, 'x'));
+  GitSandbox::write_file(root + "/dist/app.js", std::string(30, 'x'));
   fs::create_directory_symlink(sandbox_.path("big"), root + "/node_modules");
   fs::create_symlink(sandbox_.path("big/blob"), root + "/blob-link");
   CheckoutSize size = measure_checkout(root);
-  EXPECT_EQ(size.sizeBytes, 20u);
-  EXPECT_EQ(size.heavyBytes, 0u);
+  EXPECT_EQ(size.sizeBytes, 50u);
+  EXPECT_EQ(size.heavyBytes, 30u);
 
+  // A checkout that is itself a link holds nothing of its own, so nothing to diet either.
   fs::create_directory_symlink(root, sandbox_.path("co-link"));
-  EXPECT_EQ(measure_checkout(sandbox_.path("co-link")).sizeBytes, 20u);
+  for (const std::string& linked : {sandbox_.path("co-link"), sandbox_.path("co-link/")}) {
+    CheckoutSize through = measure_checkout(linked);
+    EXPECT_EQ(through.sizeBytes, 0u) << linked;
+    EXPECT_EQ(through.heavyBytes, 0u) << linked;
+  }
+}
+
+TEST_F(WorktreeInspectTest, StaysOnTheFileSystemOfTheCheckout) {
+  QUILLMERE_RUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  std::string root = sandbox_.path("co");
+  GitSandbox::write_file(root + "/src/a", std::string(10, 'x'));
+  GitSandbox::write_file(root + "/node_modules/m", std::string(5, 'x'));
+  test_support::TmpfsMount mounted(root + "/target");
+  ASSERT_TRUE(mounted.ok()) << mounted.error();
+  GitSandbox::write_file(root + "/target/big", std::string(4000, 'x'));
+  CheckoutSize size = measure_checkout(root);
+  EXPECT_EQ(size.sizeBytes, 15u);
+  EXPECT_EQ(size.heavyBytes, 5u);
+}
+
+TEST_F(WorktreeInspectTest, TellsARepositoryOfItsOwnFromALinkedWorktree) {
+  std::string repo = sandbox_.init_repo("repo");
+  std::string linked = sandbox_.add_worktree(repo, sandbox_.path("linked"), {"-b", "feature"});
+  GitSandbox::make_folder(sandbox_.path("plain"));
+  GitSandbox::make_folder(sandbox_.path("aliased"));
+  fs::create_directory_symlink(repo + "/.git", sandbox_.path("aliased/.git"));
+  struct Case {
+    const char* name;
+    std::string path;
+    bool own;
+  };
+  const Case cases[] = {
+      {"repository, .git a folder", repo, true},
+      {"linked worktree, .git a file", linked, false},
+      {"plain folder, no .git", sandbox_.path("plain"), false},
+      {".git a link to a folder", sandbox_.path("aliased"), true},
+      {"missing folder", sandbox_.path("missing"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(analyze_worktree(candidate_at(c.path)).ownRepository, c.own) << c.name;
+  }
 }
 
 TEST_F(WorktreeInspectTest, MeasuresNothingForAMissingRootOrAFile) {

@@ -111,6 +111,49 @@ TEST_F(InspectGateTest, LinksAreJudgedByWhereTheyLead) {
   EXPECT_EQ(denied.error(), kInspectAccessDenied);
 }
 
+// A worktree item that is a link to "/" (or to the home) must not open up the machine: it is
+// allowed only as itself, and showing it walks nothing.
+TEST_F(InspectGateTest, AnItemThatIsALinkOpensNothingBeyondItself) {
+  std::string real = home_.make_folder("work/wt-real");
+  std::string to_root = home_.make_link(".cursor/worktrees/x", "/");
+  std::string to_home = home_.make_link("work/wt-home", home_.home());
+  home_.write_file(".ssh/id_ed25519", "secret");
+  std::vector<ScanItem> items = {item_at(to_root), item_at(to_home), item_at(real)};
+
+  std::vector<std::string> roots = inspect_roots(items, home_.home());
+  for (const std::string& root : roots) {
+    EXPECT_NE(root, "/");
+    EXPECT_FALSE(path_within(home_.home(), root)) << root << " holds the home";
+  }
+
+  for (const std::string& path : {std::string("/etc"), std::string("/"), home_.path(".ssh"),
+                                  home_.home(), home_.path("work")}) {
+    ValueOrError<InspectResult> result = check_inspect_path(path, items, home_.home());
+    ASSERT_FALSE(result.ok()) << path;
+    EXPECT_EQ(result.error(), kInspectAccessDenied) << path;
+  }
+  for (const std::string& link : {to_root, to_home}) {
+    ValueOrError<InspectResult> itself = check_inspect_path(link, items, home_.home());
+    ASSERT_TRUE(itself.ok()) << link << ": " << itself.error();
+    EXPECT_EQ(itself.value().totalDirs, 0u) << link;
+    EXPECT_EQ(itself.value().totalFiles, 1u) << link;
+  }
+  EXPECT_TRUE(check_inspect_path(real, items, home_.home()).ok());
+}
+
+TEST_F(InspectGateTest, AnAgentFolderLeadingToTheHomeOrRootIsNoRoot) {
+  home_.make_folder("etc");  // so that ".codex/etc" exists through both links
+  for (const std::string& target : {home_.home(), std::string("/")}) {
+    home_.remove(".codex");
+    home_.make_link(".codex", target);
+    EXPECT_TRUE(inspect_roots({}, home_.home()).empty()) << target;
+    ValueOrError<InspectResult> result =
+        check_inspect_path(home_.path(".codex/etc"), {}, home_.home());
+    ASSERT_FALSE(result.ok()) << target;
+    EXPECT_EQ(result.error(), kInspectAccessDenied) << target;
+  }
+}
+
 TEST_F(InspectGateTest, ItemsThatNoLongerExistAddNoRoot) {
   std::vector<ScanItem> items = {item_at(home_.path("gone")), item_at("")};
   EXPECT_TRUE(inspect_roots(items, "").empty());
