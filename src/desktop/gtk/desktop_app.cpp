@@ -61,10 +61,11 @@ void quit_soon(DesktopApp* app) {
 
 int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOptions& options) {
   g_set_prgname("quillmere");
-  // GDK's OpenGL probe loads the whole GL stack into the tray-resident process (about 50 MB);
-  // the dashboard renders well without it. Left as the user set it, if they did.
-  g_setenv("GDK_GL", "disable", FALSE);
-  g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, filter_log, nullptr);
+  if (!options.use_gl) {
+    // Before the display opens: GDK reads it there. Left as the user set it, if they did.
+    g_setenv("GDK_GL", "disable", FALSE);
+    g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, filter_log, nullptr);
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "quillmere: cannot open the display for the desktop window\n");
     return 1;
@@ -78,7 +79,8 @@ int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOption
                       std::make_shared<SystemClock>());
 
   auto* app = new DesktopApp{setup.core};
-  app->pages = new PageHost(std::make_shared<CoreDispatcher>(setup.core), options.allow_automation);
+  app->pages = new PageHost(std::make_shared<CoreDispatcher>(setup.core), options.allow_automation,
+                            options.use_gl);
   app->window = new MainWindow(*app->pages, [app] { reload_settings_on_focus(app->core); });
   if (options.journal) {
     app->window->on_visibility_changed = [journal = options.journal](bool shown) {

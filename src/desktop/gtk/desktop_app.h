@@ -13,6 +13,11 @@ struct DesktopAppOptions {
   // ends (code 0) when the last such window closes. Default: false. The shipped program never
   // sets it; only the test host does, for its "--automation" argument.
   bool allow_automation = false;
+  // Let GDK and WebKit use OpenGL. Default false: GDK's OpenGL probe alone loads the GL stack
+  // into the tray-resident process (about 50 MB), and the dashboard renders well in software.
+  // The test host turns it on for WebDriver sessions, whose screenshots wait for a composited
+  // frame that software rendering never produces.
+  bool use_gl = false;
   // Gets one line on the UI thread for each event sent to the pages ("event <name> <payload>")
   // and each time "main" is shown or hidden ("window shown", "window hidden"). Default: none.
   std::function<void(const std::string& line)> journal;

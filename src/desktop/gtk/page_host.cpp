@@ -37,8 +37,8 @@ void on_emit_done(GObject* view, GAsyncResult* result, gpointer /*data*/) {
 
 }  // namespace
 
-PageHost::PageHost(std::shared_ptr<IpcDispatcher> dispatcher, bool allow_automation)
-    : dispatcher_(std::move(dispatcher)), allow_automation_(allow_automation) {
+PageHost::PageHost(std::shared_ptr<IpcDispatcher> dispatcher, bool allow_automation, bool use_gl)
+    : dispatcher_(std::move(dispatcher)), allow_automation_(allow_automation), use_gl_(use_gl) {
   if (allow_automation_) context();
 }
 
@@ -51,12 +51,14 @@ WebKitWebContext* PageHost::context() {
 }
 
 WebKitWebView* PageHost::create_view(bool controlled_by_automation) {
-  // Settings go in at construction, before the view looks at its rendering: software
-  // rendering, since the program runs without GDK's OpenGL (desktop_app.cpp).
+  // Settings go in at construction, before the view picks its way of rendering.
   WebKitSettings* settings = webkit_settings_new_with_settings(
-      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
       "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
       "enable-back-forward-navigation-gestures", FALSE, nullptr);
+  if (!use_gl_) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings", settings, "user-content-manager",

@@ -20,7 +20,9 @@ class PageHost {
  public:
   // `allow_automation`: the context accepts a WebDriver session (the test host only; the
   // shipped program never sets it), and is created at once so that a session can start.
-  PageHost(std::shared_ptr<IpcDispatcher> dispatcher, bool allow_automation);
+  // `use_gl`: views may composite with OpenGL; false renders in software, as a program that
+  // turned GDK's OpenGL off must.
+  PageHost(std::shared_ptr<IpcDispatcher> dispatcher, bool allow_automation, bool use_gl);
   PageHost(const PageHost&) = delete;
   PageHost& operator=(const PageHost&) = delete;
 
@@ -40,6 +42,7 @@ class PageHost {
 
   std::shared_ptr<IpcDispatcher> dispatcher_;
   bool allow_automation_;
+  bool use_gl_;
   WebKitWebContext* context_ = nullptr;  // owned for the program's life
   std::vector<WebKitWebView*> views_;    // weak; each leaves the list when finalized
 };
