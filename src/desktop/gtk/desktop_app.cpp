@@ -21,6 +21,7 @@
 #include "desktop/scan_cycle.h"
 #include "desktop/window_events.h"
 #include "platform/known_folders.h"
+#include "platform/process_setup.h"
 
 namespace quillmere::desktop_gtk {
 namespace {
@@ -60,6 +61,8 @@ void quit_soon(DesktopApp* app) {
 }  // namespace
 
 int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOptions& options) {
+  // A closed standard error (a terminal that went away) must not end the tray application.
+  platform::ignore_broken_pipe();
   g_set_prgname("quillmere");
   if (!options.use_gl) {
     // Before the display opens: GDK reads it there. Left as the user set it, if they did.
