@@ -176,13 +176,18 @@ class NoTrayHostTest(DesktopTest):
 
     watch = False
 
-    def test_runs_with_the_window_open_and_says_so_once(self):
-        program = self.start(HOST, "--minimized")
-        h.wait_until("the window", is_shown)
+    def test_runs_with_the_window_open_says_so_once_and_ends_on_close(self):
+        program = self.start(PROGRAM, "--minimized")
+        window = h.wait_until("the window", lambda: h.visible_windows("Quillmere"))[0]
         time.sleep(0.5)
         self.assertTrue(program.running())
         lines = program.stderr().splitlines()
         self.assertEqual(len([l for l in lines if "no tray host" in l]), 1, lines)
+        # Hidden, it could never be shown again: closing it ends the program.
+        x = h.XWindow(window)
+        self.addCleanup(x.close)
+        x.request_close()
+        self.assertEqual(program.process.wait(timeout=10), 0)
 
 
 class QuitTest(DesktopTest):

@@ -104,6 +104,15 @@ int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOption
          std::fprintf(stderr, "quillmere: %s; running without a tray icon\n", why.c_str());
          if (!keep_hidden) app->window->show();
        }});
+  // Closing hides the window while a tray host shows the icon that brings it back; with none,
+  // a hidden window could never be reached again, so closing it ends the program.
+  app->window->on_close = [app] {
+    if (app->tray->registered()) {
+      app->window->hide();
+    } else {
+      quit_soon(app);
+    }
+  };
   shell->attach(app->pages, app->tray, options.journal);
 
   if (!run_setup_workers(setup, app->menu->status_line())) {

@@ -32,9 +32,10 @@ struct DesktopAppOptions {
 //     standard error, returns 101);
 //  5. shows "main" unless the program starts minimised (or automation is allowed);
 //  6. runs the main loop.
-// Without a tray host, one line on standard error says so and "main" is shown even when
-// starting minimised, so the program stays reachable. "Sair" ends the process with code 0 at
-// once, also during a scan; the function itself returns only in the cases above.
+// Without a tray host, one line on standard error says so, "main" is shown even when starting
+// minimised and closing it ends the program (code 0), so it never runs out of reach. "Sair" ends
+// the process with code 0 at once, also during a scan; the function itself returns only in the
+// cases above.
 int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOptions& options);
 
 }  // namespace quillmere::desktop_gtk

@@ -56,8 +56,15 @@ bool MainWindow::is_shown() const {
 }
 
 gboolean MainWindow::on_delete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer data) {
-  guarded("window close", [&] { static_cast<MainWindow*>(data)->hide(); });
-  return TRUE;  // never destroyed: closing only hides
+  guarded("window close", [&] {
+    auto* self = static_cast<MainWindow*>(data);
+    if (self->on_close) {
+      self->on_close();
+    } else {
+      self->hide();
+    }
+  });
+  return TRUE;  // never destroyed
 }
 
 gboolean MainWindow::on_focus_in(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer data) {

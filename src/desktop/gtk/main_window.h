@@ -17,7 +17,8 @@ inline constexpr int kMainWindowMinWidth = 820;
 inline constexpr int kMainWindowMinHeight = 560;
 
 // Created hidden and never destroyed. Its web view is made the first time the window is shown.
-// Closing it only hides it; gaining the focus calls `on_focus`. UI thread only.
+// Closing it never destroys it (see on_close); gaining the focus calls `on_focus`. UI thread
+// only.
 class MainWindow {
  public:
   // `on_focus` runs on the UI thread each time the window gains the focus.
@@ -35,6 +36,9 @@ class MainWindow {
 
   // Called with true after the window was shown and false after it was hidden.
   std::function<void(bool shown)> on_visibility_changed;
+  // Runs when the user closes the window, which then stays as it is; when empty, closing hides
+  // the window.
+  std::function<void()> on_close;
 
  private:
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);

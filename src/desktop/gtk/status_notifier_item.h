@@ -35,6 +35,9 @@ class StatusNotifierItem {
   // Replaces the tooltip text (kTrayStartTooltip at first) and tells the host.
   void set_tooltip(const std::string& text);
 
+  // True once a watcher has accepted the item: a tray host can show the window again.
+  bool registered() const { return registered_; }
+
   // Sends what is queued on the bus (the answer to the click being handled, say) before the
   // process ends; returns at once without a bus.
   void flush();
