@@ -34,8 +34,19 @@ void log_callback_failure(const char* where, const std::exception_ptr& failure) 
 
 void run_on_main(std::function<void()> work) {
   if (!work) return;
-  auto* boxed = new std::function<void()>(std::move(work));
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, boxed, delete_posted);
+  GMainContext* context = g_main_context_default();
+  if (g_main_context_is_owner(context)) {
+    guarded("work on the UI thread", work);
+    return;
+  }
+  // Always through a source, never g_main_context_invoke: before the main loop runs nobody owns
+  // the context, and invoke would then run the work right here on the calling thread.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_posted, new std::function<void()>(std::move(work)),
+                        delete_posted);
+  g_source_attach(source, context);
+  g_source_unref(source);
 }
 
 }  // namespace quillmere::desktop_gtk

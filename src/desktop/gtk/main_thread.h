@@ -21,9 +21,10 @@ void guarded(const char* where, Fn&& fn) noexcept {
   }
 }
 
-// Runs `work` on the thread of the default main context (the UI thread): at once when called
-// there, else from an idle source as soon as the loop gets to it. Safe from any thread; work
-// posted after the loop stopped for good is never run. Exceptions are handled as by guarded.
+// Runs `work` on the thread that runs the default main context (the UI thread): at once when
+// called from inside that loop, else from an idle source as soon as the loop gets to it (also
+// work posted before the loop starts, which waits for it). Safe from any thread; work posted
+// after the loop stopped for good is never run. Exceptions are handled as by guarded.
 void run_on_main(std::function<void()> work);
 
 }  // namespace quillmere::desktop_gtk
