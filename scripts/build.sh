@@ -4,6 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/release"
+# The dashboard's packages, from its lock file, when missing or stale.
+"$root/scripts/ui_deps.sh"
 # Configured on every run, so that tests left out for want of GoogleTest come in once it is there.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=()

@@ -4,8 +4,14 @@
 set -euo pipefail
 what="${1:-build}"
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libicu-dev git)
+# The desktop window and tray (the QUILLMERE_DESKTOP build option, on by default).
+packages+=(libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libglib2.0-dev-bin)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev trash-cli util-linux libglib2.0-bin gdu libnotify-bin)
+  # The desktop's end-to-end tests: a virtual display, a private session bus, WebKit's WebDriver,
+  # and Debian's Python with its GObject, D-Bus and X11 bindings for the test scripts.
+  packages+=(xvfb xauth dbus-daemon webkit2gtk-driver xdotool python3 python3-gi
+    gir1.2-glib-2.0 python3-xlib)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -13,8 +19,9 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-# Node.js and npm run the real MCP client test; any install that provides them will do.
-if [ "$what" = test ] && ! { command -v node && command -v npm; } >/dev/null 2>&1; then
+# Node.js and npm build the dashboard and run the real MCP client test; any install that
+# provides them will do.
+if ! { command -v node && command -v npm; } >/dev/null 2>&1; then
   missing+=(nodejs npm)
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0

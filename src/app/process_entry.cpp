@@ -5,6 +5,7 @@
 
 #include "cli/cli.h"
 #include "mcp/mcp_server.h"
+#include "desktop/desktop_entry.h"
 #include "platform/process_setup.h"
 #include "platform/std_streams.h"
 #include "version/version.h"
@@ -76,8 +77,7 @@ int run_process_entry(const std::vector<std::string>& args) {
     case ProcessMode::kDesktop:
       break;
   }
-  std::cerr << "quillmere: the dashboard is not built yet; use --cli, --mcp, --help or --version\n";
-  return 1;
+  return run_desktop(args);
 }
 
 }  // namespace quillmere

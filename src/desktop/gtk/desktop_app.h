@@ -1,0 +1,41 @@
+// The tray application with its window: start-up, the set-up hook, the tray and window
+// handlers, and quitting.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quillmere::desktop_gtk {
+
+struct DesktopAppOptions {
+  // Accept WebDriver sessions, each in a window of its own, and leave "main" hidden; the process
+  // ends (code 0) when the last such window closes. Default: false. The shipped program never
+  // sets it; only the test host does, for its "--automation" argument.
+  bool allow_automation = false;
+  // Let GDK and WebKit use OpenGL. Default false: GDK's OpenGL probe alone loads the GL stack
+  // into the tray-resident process (about 50 MB), and the dashboard renders well in software.
+  // The test host turns it on for WebDriver sessions, whose screenshots wait for a composited
+  // frame that software rendering never produces.
+  bool use_gl = false;
+  // Gets one line on the UI thread for each event sent to the pages ("event <name> <payload>")
+  // and each time "main" is shown or hidden ("window shown", "window hidden"). Default: none.
+  std::function<void(const std::string& line)> journal;
+};
+
+// Runs the desktop program on the calling thread, which becomes the UI thread:
+//  1. opens the display (none: one line on standard error, returns 1);
+//  2. loads the settings and builds the state (desktop_startup.h) around the real backend;
+//  3. creates the hidden window "main", the tray menu and the tray icon, and registers the
+//     command dispatcher with the page host;
+//  4. the set-up hook: stores the status line, starts the scheduler (failure: one line on
+//     standard error, returns 101);
+//  5. shows "main" unless the program starts minimised (or automation is allowed);
+//  6. runs the main loop.
+// Without a tray host, one line on standard error says so, "main" is shown even when starting
+// minimised and closing it ends the program (code 0), so it never runs out of reach. "Sair" ends
+// the process with code 0 at once, also during a scan; the function itself returns only in the
+// cases above.
+int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOptions& options);
+
+}  // namespace quillmere::desktop_gtk

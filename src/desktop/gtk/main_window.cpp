@@ -1,0 +1,84 @@
+#include "desktop/gtk/main_window.h"
+
+#include <utility>
+
+#include "desktop/gtk/embedded_files.h"
+#include "desktop/gtk/main_thread.h"
+
+namespace quillmere::desktop_gtk {
+
+MainWindow::MainWindow(PageHost& pages, std::function<void()> on_focus)
+    : pages_(pages), on_focus_(std::move(on_focus)), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, kMainWindowTitle);
+  gtk_window_set_default_size(window, kMainWindowWidth, kMainWindowHeight);
+  GdkGeometry limits{};
+  limits.min_width = kMainWindowMinWidth;
+  limits.min_height = kMainWindowMinHeight;
+  gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (GObjectPtr<GdkPixbuf> icon = load_tray_icon()) gtk_window_set_icon(window, icon.get());
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+}
+
+void MainWindow::show() {
+  if (!view_) {
+    view_ = GTK_WIDGET(pages_.create_view(false));
+    gtk_container_add(GTK_CONTAINER(window_), view_);
+    gtk_widget_show(view_);
+  }
+  const bool was_shown = is_shown();
+  gtk_window_deiconify(GTK_WINDOW(window_));
+  gtk_widget_show(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+  if (!was_shown && on_visibility_changed) on_visibility_changed(true);
+}
+
+void MainWindow::hide() {
+  if (!gtk_widget_get_visible(window_)) return;
+  gtk_widget_hide(window_);
+  if (on_visibility_changed) on_visibility_changed(false);
+}
+
+void MainWindow::toggle() {
+  if (is_shown()) {
+    hide();
+  } else {
+    show();
+  }
+}
+
+bool MainWindow::is_shown() const {
+  return gtk_widget_get_visible(window_) && !minimized_;
+}
+
+gboolean MainWindow::on_delete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer data) {
+  guarded("window close", [&] {
+    auto* self = static_cast<MainWindow*>(data);
+    if (self->on_close) {
+      self->on_close();
+    } else {
+      self->hide();
+    }
+  });
+  return TRUE;  // never destroyed
+}
+
+gboolean MainWindow::on_focus_in(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer data) {
+  guarded("window focus", [&] {
+    auto* self = static_cast<MainWindow*>(data);
+    if (self->on_focus_) self->on_focus_();
+  });
+  return FALSE;
+}
+
+gboolean MainWindow::on_state(GtkWidget* /*widget*/, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  self->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  return FALSE;
+}
+
+}  // namespace quillmere::desktop_gtk

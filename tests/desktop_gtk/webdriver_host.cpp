@@ -1,0 +1,28 @@
+// quillmere-webdriver-host: the desktop program for tests, never installed. With "--automation"
+// WebKitWebDriver may drive it (each session in a window of its own, rendered with OpenGL so
+// that screenshots work); otherwise it is the same program as `quillmere` in its desktop mode. When
+// QUILLMERE_TEST_JOURNAL names a file, every event sent to the pages and every show and hide of the
+// window "main" is appended to it, one line each.
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/gtk/desktop_app.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  quillmere::desktop_gtk::DesktopAppOptions options;
+  options.allow_automation = std::find(args.begin(), args.end(), "--automation") != args.end();
+  // WebKit takes WebDriver screenshots from composited frames only.
+  options.use_gl = options.allow_automation;
+  if (const char* path = std::getenv("QUILLMERE_TEST_JOURNAL"); path && *path) {
+    auto journal = std::make_shared<std::ofstream>(path, std::ios::app);
+    options.journal = [journal](const std::string& line) {
+      *journal << line << '\n' << std::flush;
+    };
+  }
+  return quillmere::desktop_gtk::run_desktop_app(args, options);
+}

@@ -1,0 +1,207 @@
+"""The dashboard page end to end through WebKit's WebDriver: the real program (the test host
+with "--automation") serving its embedded page, the real commands and the real events.
+
+Usage: webdriver_test.py HOST WEBDRIVER, under xvfb-run and dbus-run-session. The WebDriver
+client is plain HTTP from the standard library.
+"""
+
+import base64
+import json
+import os
+import socket
+import subprocess
+import sys
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+import desktop_harness as h
+
+HOST = None
+DRIVER = None
+ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
+START_PAGE = "quillmere://app/index.html"
+
+
+class WebDriverError(AssertionError):
+    pass
+
+
+class WebDriver:
+    """A W3C WebDriver client for one session."""
+
+    def __init__(self, port):
+        self.base = "http://127.0.0.1:%d" % port
+        self.session = None
+
+    def request(self, method, path, body=None, timeout=30):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                return json.loads(response.read() or b"{}").get("value")
+        except urllib.error.HTTPError as error:
+            raise WebDriverError("%s %s: %s" % (method, path, error.read().decode(errors="replace")))
+
+    def ready(self):
+        try:
+            return self.request("GET", "/status", timeout=2).get("ready")
+        except (OSError, WebDriverError):
+            return False
+
+    def start(self, binary, args):
+        capabilities = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": binary, "args": args}}}}
+        # Without the automation flag the session would hang: the time-out makes it a failure.
+        self.session = self.request("POST", "/session", capabilities, timeout=60)["sessionId"]
+
+    def call(self, method, path, body=None, timeout=30):
+        return self.request(method, "/session/%s%s" % (self.session, path), body, timeout)
+
+    def script(self, source, *args):
+        return self.call("POST", "/execute/sync", {"script": source, "args": list(args)})
+
+    def async_script(self, source, *args):
+        return self.call("POST", "/execute/async", {"script": source, "args": list(args)})
+
+    def find(self, css):
+        found = self.call("POST", "/element", {"using": "css selector", "value": css})
+        return found[ELEMENT_KEY]
+
+    def text(self, css):
+        return self.call("GET", "/element/%s/text" % self.find(css))
+
+    def end(self):
+        if self.session:
+            self.call("DELETE", "")
+            self.session = None
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def process_exists(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+
+
+class DashboardPageTest(unittest.TestCase):
+    """One WebDriver session shared by the tests; none of them changes what the others read."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.home = h.FixtureHome()
+        port = free_port()
+        # The driver starts the program with its own environment: the fixture home.
+        cls.driver_process = subprocess.Popen([DRIVER, "--port=%d" % port],
+                                              env=cls.home.env(), stdin=subprocess.DEVNULL,
+                                              stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL,
+                                              start_new_session=True)
+        cls.driver = WebDriver(port)
+        cls.program_pid = None
+        try:
+            h.wait_until("WebKitWebDriver", cls.driver.ready)
+            cls.driver.start(HOST, ["--automation"])
+            cls.program_pid = h.wait_until("the program's tray item", h.find_item_pid)
+            h.wait_until("the page to render its heading", cls._heading)
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def _heading(cls):
+        try:
+            return cls.driver.text("h1") == "Quillmere"
+        except WebDriverError:
+            return False
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.driver.end()
+        except (OSError, WebDriverError):
+            pass
+        if cls.program_pid and process_exists(cls.program_pid):
+            try:
+                h.wait_until("the program to end with its last window", lambda: not process_exists(
+                    cls.program_pid), timeout=10)
+            finally:
+                if process_exists(cls.program_pid):
+                    os.kill(cls.program_pid, 9)
+        cls.driver_process.kill()
+        cls.driver_process.wait(timeout=10)
+        cls.home.close()
+
+    def test_page_loads_from_the_embedded_files(self):
+        self.assertEqual(self.driver.call("GET", "/url"), START_PAGE)
+        self.assertEqual(self.driver.call("GET", "/title"), "Quillmere")
+        loaded = self.driver.script(
+            "const script = document.querySelector('script[type=module]');"
+            "const sheet = document.querySelector('link[rel=stylesheet]');"
+            "return [script.src, sheet.href, getComputedStyle(document.querySelector('h1')).color];")
+        self.assertEqual(loaded, ["quillmere://app/assets/index.js",
+                                  "quillmere://app/assets/index.css", "rgb(59, 63, 182)"])
+        missing = self.driver.async_script(
+            "const done = arguments[arguments.length - 1];"
+            "fetch('/assets/missing.js').then(r => done('status ' + r.status),"
+            " e => done('refused'));")
+        self.assertEqual(missing, "refused")
+
+    def test_invoke_round_trip(self):
+        shown = h.wait_until("the settings from get_settings",
+                             lambda: json.loads(self.driver.text("#settings") or "null"))
+        self.assertEqual(shown, self.home.read_settings())
+        answers = self.driver.async_script(
+            "const done = arguments[arguments.length - 1];"
+            "const ipc = window.webkit.messageHandlers.ipc;"
+            "const settle = p => p.then(v => ['ok', v], e => ['error', e.message]);"
+            "Promise.all([settle(ipc.postMessage({cmd: 'get_settings', args: {}})),"
+            " settle(ipc.postMessage({cmd: 'Get_settings', args: {}})),"
+            " settle(ipc.postMessage({cmd: 'get_settings'})),"
+            " settle(ipc.postMessage({args: {}}))]).then(done);")
+        self.assertEqual(answers[0][0], "ok")
+        self.assertEqual(json.loads(answers[0][1]), self.home.read_settings())
+        self.assertTrue(answers[0][1].startswith('{"workspaceRoots":'), answers[0][1])
+        self.assertEqual(answers[1], ["error", "Command Get_settings not found"])
+        self.assertEqual(answers[2][0], "ok", "args may be left out")
+        self.assertEqual(answers[3], ["error", "invalid IPC message: `cmd` must be a string"])
+
+    def test_event_reaches_the_page(self):
+        events = lambda: int(self.driver.script(
+            "return document.getElementById('last-scan').dataset.scanEvents;"))
+        before = events()
+        h.Tray(self.program_pid).click("Varrer Agora")
+        h.wait_until("scan-updated on the page", lambda: events() > before)
+        self.assertTrue(self.driver.text("#last-scan").startswith("0 itens"))
+
+    def test_navigation_away_is_refused(self):
+        self.driver.script("window.location.href = 'http://127.0.0.1:9/'; return null;")
+        opened = self.driver.script("return window.open('http://127.0.0.1:9/') === null;")
+        time.sleep(0.5)
+        self.assertTrue(opened)
+        self.assertEqual(self.driver.call("GET", "/url"), START_PAGE)
+        self.assertEqual(self.driver.text("h1"), "Quillmere")
+        self.assertEqual(len(self.driver.call("GET", "/window/handles")), 1)
+
+    def test_screenshot_shows_the_page(self):
+        self.driver.async_script(
+            "const done = arguments[arguments.length - 1];"
+            "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
+        png = base64.b64decode(self.driver.call("GET", "/screenshot"))
+        width, height, rows = h.read_png(png)
+        self.assertGreaterEqual((width, height), (1000, 600))
+        colours = {pixel for row in rows[::4] for pixel in row[::4]}
+        self.assertTrue(h.shows_dashboard(colours), "a blank or unrendered screenshot")
+
+if __name__ == "__main__":
+    HOST, DRIVER = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
