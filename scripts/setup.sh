@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build (and, with "test", the tests) need,
-# only those that are missing. Needs root (or sudo) when something is missing.
+# Installs the Debian packages the build (with "test", the tests; with "fuzz", the fuzz
+# targets) need, only those that are missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 what="${1:-build}"
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libicu-dev git)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev trash-cli util-linux libglib2.0-bin gdu libnotify-bin)
+fi
+# clang with its sanitizer and libFuzzer runtimes (only recommended by clang, so named here).
+if [ "$what" = fuzz ]; then
+  packages+=(clang libclang-rt-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do
