@@ -5,7 +5,10 @@
 //
 // The tools run for real over a canned scan in a temporary home: no machine scan, no git
 // repository and no notification; removals reach only the canned items' folders there, which
-// are made anew, together with the configuration folder and the Trash, for every input.
+// are made anew, together with the configuration folder and the Trash, for every input; the
+// files of pinned and active items, a worktree's checkout and an agent folder's own file must
+// survive every input. Each "$HOME" in the input stands for that home, so inputs can name the
+// items' folders.
 #include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
@@ -25,7 +28,6 @@
 #include "fuzz_support.h"
 #include "json/reader.h"
 #include "json/value_writer.h"
-#include "scanner/path_key.h"
 
 namespace quillmere::fuzz {
 namespace {
@@ -79,7 +81,8 @@ class StderrCapture {
 ScanItem canned_item(const std::string& path, AppKind app, ItemCategory category,
                      SessionState state, RiskLevel risk) {
   ScanItem item;
-  item.id = std::string(wire_name(app)) + "::" + path_key(path);
+  // Short ids that inputs can name ("claude::fuzz-cache"), unlike path keys of a random home.
+  item.id = std::string(wire_name(app)) + "::" + fs::path(path).filename().string();
   item.app = app;
   item.appLabel = std::string(app_label(app));
   item.category = category;
@@ -128,7 +131,12 @@ class Server {
         canned_item(home_ + "/.claude/pinned-cache", AppKind::kClaude, ItemCategory::kCache,
                     SessionState::kSafeCache, RiskLevel::kSafeZeroLoss);
     pinned.isPinned = true;
-    folders_ = {cache.path, history.path, worktree.path + "/node_modules/pkg", pinned.path};
+    // Folders a cleanup may take, made anew for every input.
+    folders_ = {cache.path, history.path, worktree.path + "/node_modules/pkg"};
+    // Files no cleanup may ever take: a pinned item's, an active item's, a worktree's own
+    // checkout beside its build folder, and an agent folder's own file.
+    kept_ = {pinned.path + "/data.bin", active.path + "/data.bin", worktree.path + "/src/main.c",
+             home_ + "/.claude/settings.json"};
     scan_.report.items = {cache, history, worktree, active, pinned};
     scan_.report.scannedAtEpoch = kNow;
 
@@ -143,15 +151,39 @@ class Server {
     fs::remove_all(home_, ignored);
   }
 
-  // Serves `input` from a fresh home; the replies and what went to standard error.
-  std::pair<std::string, std::string> serve(std::string_view input) {
+  // `input` with each "$HOME" replaced by the temporary home.
+  std::string expand(std::string_view input) const {
+    static constexpr std::string_view kHome = "$HOME";
+    std::string expanded;
+    for (std::size_t at = 0;;) {
+      const std::size_t found = input.find(kHome, at);
+      expanded.append(input.substr(at, found - at));
+      if (found == std::string_view::npos) return expanded;
+      expanded.append(home_);
+      at = found + kHome.size();
+    }
+  }
+
+  // What serving one input left behind.
+  struct Served {
+    std::string replies;
+    std::string errors;                // what went to standard error
+    std::vector<std::string> removed;  // kept files that are gone
+  };
+
+  // Serves `input` from a fresh home.
+  Served serve(std::string_view input) {
     reset_home();
     std::istringstream in{std::string(input)};
     std::ostringstream out;
     capture_.begin();
     serve_mcp(in, out, tools_, kMaxLineBytes);
-    std::string errors = capture_.end();
-    return {out.str(), std::move(errors)};
+    Served served{out.str(), capture_.end(), {}};
+    for (const std::string& file : kept_) {
+      std::error_code ignored;
+      if (!fs::exists(file, ignored)) served.removed.push_back(file);
+    }
+    return served;
   }
 
  private:
@@ -163,10 +195,17 @@ class Server {
       fs::create_directories(folder);
       std::ofstream(folder + "/data.bin") << "0123456789abcdef";
     }
+    for (const std::string& file : kept_) {
+      std::error_code ignored;
+      if (fs::exists(file, ignored)) continue;
+      fs::create_directories(fs::path(file).parent_path());
+      std::ofstream(file) << "keep";
+    }
   }
 
   std::string home_;
   std::vector<std::string> folders_;
+  std::vector<std::string> kept_;
   McpScan scan_;
   McpContext context_;
   std::vector<McpTool> tools_;
@@ -250,10 +289,13 @@ void check_reply(std::string_view line, const Request& request) {
   if (!is_error) FUZZ_CHECK(json::parse_value(text.get<std::string>()).ok(), where);
 }
 
-void check_session(std::string_view input) {
+void check_session(std::string_view template_input) {
   static Server server;
-  const auto [out, errors] = server.serve(input);
-  FUZZ_CHECK(errors.empty(), "written to standard error: " + errors);
+  const std::string input = server.expand(template_input);
+  const Server::Served served = server.serve(input);
+  FUZZ_CHECK(served.errors.empty(), "written to standard error: " + served.errors);
+  FUZZ_CHECK(served.removed.empty(), "removed: " + served.removed.front());
+  const std::string& out = served.replies;
 
   const std::vector<Request> requests = requests_in(input);
   FUZZ_CHECK(out.empty() || out.back() == '\n', out);
