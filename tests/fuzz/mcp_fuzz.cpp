@@ -4,11 +4,11 @@
 // none; nothing is ever written to standard error.
 //
 // The tools run for real over a canned scan in a temporary home: no machine scan, no git
-// repository and no notification; removals reach only the canned items' folders there, which
-// are made anew, together with the configuration folder and the Trash, for every input; the
-// files of pinned and active items, a worktree's checkout and an agent folder's own file must
-// survive every input. Each "$HOME" in the input stands for that home, so inputs can name the
-// items' folders.
+// repository (a diet asks git, which finds none) and no notification; removals reach only the
+// canned items' folders there, which are made anew, together with the configuration folder and the
+// Trash, for every input; the files of pinned and active items, a worktree's checkout and an agent
+// folder's own file must survive every input. Each "$HOME" in the input stands for that home, so
+// inputs can name the items' folders.
 #include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
