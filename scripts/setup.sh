@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build (and, with "test", the tests) need,
-# only those that are missing. Needs root (or sudo) when something is missing.
+# Installs the Debian packages the build (with "test", the tests; with "fuzz", the fuzz
+# targets) need, only those that are missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 what="${1:-build}"
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libicu-dev git)
@@ -12,6 +12,10 @@ if [ "$what" = test ]; then
   # and Debian's Python with its GObject, D-Bus and X11 bindings for the test scripts.
   packages+=(xvfb xauth dbus-daemon webkit2gtk-driver xdotool python3 python3-gi
     gir1.2-glib-2.0 python3-xlib)
+fi
+# clang with its sanitizer and libFuzzer runtimes (only recommended by clang, so named here).
+if [ "$what" = fuzz ]; then
+  packages+=(clang libclang-rt-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

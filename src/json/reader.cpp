@@ -54,6 +54,45 @@ bool exceeds_double(std::string_view token) {
   return exponent > 0;
 }
 
+// The length of the longest prefix of `bytes` made of well-formed UTF-8 characters, so the
+// byte after it is the first one that does not begin a well-formed character (or the end).
+std::size_t well_formed_prefix(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    // The length of the character and the range of its second byte; the bounds keep out
+    // overlong forms, surrogates and everything above U+10FFFF.
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return i;
+    }
+    if (bytes.size() - i < length) return i;
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    if (second < low || second > high) return i;
+    for (std::size_t k = 2; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if (next < 0x80 || next > 0xBF) return i;
+    }
+    i += length;
+  }
+  return i;
+}
+
 }  // namespace
 
 std::string ReadError::text() const {
@@ -149,6 +188,7 @@ bool Reader::finish() {
 }
 
 void Reader::skip_white_space() {
+  if (failed_) return;
   while (pos_ < text_.size()) {
     const char c = text_[pos_];
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
@@ -157,7 +197,7 @@ void Reader::skip_white_space() {
 }
 
 std::optional<char> Reader::peek() {
-  if (pos_ >= text_.size()) return std::nullopt;
+  if (failed_ || pos_ >= text_.size()) return std::nullopt;
   return text_[pos_];
 }
 
@@ -172,6 +212,7 @@ bool Reader::peek_object() {
 }
 
 bool Reader::take_null() {
+  if (failed_) return false;
   skip_white_space();
   if (text_.substr(pos_, 4) == "null") {
     pos_ += 4;
@@ -182,6 +223,7 @@ bool Reader::take_null() {
 
 bool Reader::parse_string(std::string& out) {
   out.clear();
+  if (failed_) return false;
   ++pos_;  // the opening quote
   while (true) {
     // Copy a run of plain bytes at once; multi-byte characters never hold '"', '\' or controls.
@@ -193,8 +235,9 @@ bool Reader::parse_string(std::string& out) {
     }
     if (pos_ > run_start) {
       const std::string_view run = text_.substr(run_start, pos_ - run_start);
-      if (!text::is_valid_utf8(run)) {
-        pos_ = run_start;
+      const std::size_t good = well_formed_prefix(run);
+      if (good < run.size()) {
+        pos_ = run_start + good;
         return fail_syntax("invalid unicode code point");
       }
       out.append(run);

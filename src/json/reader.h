@@ -10,7 +10,8 @@
 // Error positions: every error text ends with " at line L column C". L is 1 + the number of
 // line feeds before the stopping byte; C counts the bytes from the start of that line through
 // the stopping byte (1-based). The stopping byte is the offending byte for syntax errors (for
-// an unexpected end of text: the last byte of the text, column 0 for an empty text) and the
+// invalid UTF-8: the first byte that does not begin a well-formed character; for an unexpected
+// end of text: the last byte of the text, column 0 for an empty text) and the
 // last byte consumed for semantic errors (a wrong type, a missing or repeated field: the last
 // byte of the value, of the key or of the object concerned).
 #pragma once
@@ -55,7 +56,8 @@ std::string describe_value(const nlohmann::json& value);
 
 // A cursor over one JSON text that record readers drive: they ask for an object, walk its keys
 // and read each value with the typed calls. Every call returns false after the first failure
-// and keeps that failure in error(); nothing is read after it.
+// (the low-level ones: peek gives nullopt, advance and skip_white_space do nothing) and keeps
+// that failure in error(); nothing is read after it.
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
@@ -112,7 +114,9 @@ class Reader {
   // The next byte without consuming it; nullopt at the end.
   std::optional<char> peek();
   // Consumes one byte.
-  void advance() { ++pos_; }
+  void advance() {
+    if (!failed_) ++pos_;
+  }
   // Reads a JSON string at the cursor (the opening quote must be next).
   bool parse_string(std::string& out);
 

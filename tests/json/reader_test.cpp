@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -82,6 +83,37 @@ TEST(ReaderTest, SyntaxErrorsCarryTextAndPosition) {
   }
 }
 
+// Invalid UTF-8 is reported at the first byte that does not begin a well-formed character,
+// however many valid characters come before it in the same string.
+TEST(ReaderTest, InvalidUtf8IsReportedAtTheFirstIllFormedByte) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t line, column;
+  } cases[] = {
+      {"after plain text", "\"abc\xff\"", 1, 5},
+      {"after a two-byte character", "\"\xc3\xa9\xff\"", 1, 4},
+      {"after an escape", "\"a\\n\x80\"", 1, 5},
+      {"lone continuation byte", "\"ab\x80\"", 1, 4},
+      {"truncated three-byte sequence", "\"ab\xe2\x82\"", 1, 4},
+      {"overlong slash", "\"a\xc0\xaf\"", 1, 3},
+      {"encoded surrogate", "\"a\xed\xa0\x80\"", 1, 3},
+      {"above U+10FFFF", "\"a\xf4\x90\x80\x80\"", 1, 3},
+      {"valid then truncated at the end", "\"\xf0\x9f\x98\x80\xf0\x9f", 1, 6},
+      {"in a key", "{\"ke\xffy\":1}", 1, 5},
+      {"on the second line", "[\"ok\",\n \"x\xff\"]", 2, 4},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_value(c.text);
+    ASSERT_FALSE(parsed.ok()) << c.name;
+    EXPECT_EQ(parsed.error.message, "invalid unicode code point") << c.name;
+    EXPECT_EQ(parsed.error.line, c.line) << c.name;
+    EXPECT_EQ(parsed.error.column, c.column) << c.name;
+  }
+  // The near misses: the same characters well formed are read.
+  EXPECT_TRUE(parse_value("\"abc\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\"").ok());
+}
+
 std::string nested(std::size_t depth) {
   return std::string(depth, '[') + std::string(depth, ']');
 }
@@ -143,6 +175,93 @@ TEST(ReaderTest, RecordReadersReportSemanticErrorsAtTheLastConsumedByte) {
   for (const auto& c : cases) {
     Pair p;
     EXPECT_EQ(read_pair(c.text, p), c.want) << c.name;
+  }
+}
+
+// Once a call has failed, every later call fails too and keeps the first error, whatever the
+// text still holds.
+TEST(ReaderTest, EveryCallFailsAfterTheFirstFailure) {
+  const struct {
+    const char* name;
+    const char* rest;  // what follows the value that fails
+    std::function<bool(Reader&)> call;
+  } cases[] = {
+      {"take_null", "null", [](Reader& r) { return r.take_null(); }},
+      {"read_optional_string on null", "null",
+       [](Reader& r) {
+         std::optional<std::string> v = "kept";
+         return r.read_optional_string(v) || v != "kept";
+       }},
+      {"read_optional_string on a string", "\"a\"",
+       [](Reader& r) {
+         std::optional<std::string> v;
+         return r.read_optional_string(v);
+       }},
+      {"read_optional_bool on null", "null",
+       [](Reader& r) {
+         std::optional<bool> v = true;
+         return r.read_optional_bool(v) || v != true;
+       }},
+      {"read_optional_u32 on null", "null",
+       [](Reader& r) {
+         std::optional<std::uint32_t> v = 7;
+         return r.read_optional_u32(v) || v != 7u;
+       }},
+      {"read_optional_u64 on null", "null",
+       [](Reader& r) {
+         std::optional<std::uint64_t> v = 7;
+         return r.read_optional_u64(v) || v != 7u;
+       }},
+      {"read_optional_u64 on a number", "7",
+       [](Reader& r) {
+         std::optional<std::uint64_t> v;
+         return r.read_optional_u64(v);
+       }},
+      {"peek_array", "[]", [](Reader& r) { return r.peek_array(); }},
+      {"peek_object", "{}", [](Reader& r) { return r.peek_object(); }},
+      {"peek", "1", [](Reader& r) { return r.peek().has_value(); }},
+      {"parse_string", "\"a\"",
+       [](Reader& r) {
+         std::string s;
+         r.skip_white_space();
+         return r.parse_string(s);
+       }},
+      {"read_string", "\"a\"",
+       [](Reader& r) {
+         std::string s;
+         return r.read_string(s);
+       }},
+      {"read_u64", "1",
+       [](Reader& r) {
+         std::uint64_t v = 0;
+         return r.read_u64(v);
+       }},
+      {"read_bool", "true",
+       [](Reader& r) {
+         bool v = false;
+         return r.read_bool(v);
+       }},
+      {"read_value", "[1]",
+       [](Reader& r) {
+         nlohmann::json v;
+         return r.read_value(v);
+       }},
+      {"read_object", "{}",
+       [](Reader& r) { return r.read_object("a map", [](const std::string&) { return true; }); }},
+      {"read_array", "[]",
+       [](Reader& r) { return r.read_array("a sequence", [](std::size_t) { return true; }); }},
+      {"finish", "", [](Reader& r) { return r.finish(); }},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("1 ") + c.rest;
+    Reader r(text);
+    std::string first;
+    ASSERT_FALSE(r.read_string(first)) << c.name;
+    const std::string error = r.error().text();
+    EXPECT_EQ(error, "invalid type: integer `1`, expected a string at line 1 column 1") << c.name;
+    EXPECT_FALSE(c.call(r)) << c.name;
+    EXPECT_TRUE(r.failed()) << c.name;
+    EXPECT_EQ(r.error().text(), error) << c.name;
   }
 }
 
