@@ -22,7 +22,7 @@ conformance="$root/../shared/conformance/json-test-suite/test_parsing"
 "$root/scripts/setup.sh" fuzz
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_COMPILER=clang++ -DQUILLMERE_TESTS=OFF -DQUILLMERE_FUZZ=ON
+    -DCMAKE_CXX_COMPILER=clang++ -DQUILLMERE_TESTS=OFF -DQUILLMERE_DESKTOP=OFF -DQUILLMERE_FUZZ=ON
 fi
 cmake --build "$build" --target fuzz_targets
 

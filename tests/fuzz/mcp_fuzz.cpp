@@ -22,9 +22,9 @@
 #include <sstream>
 #include <vector>
 
-#include "agent_bridge/mcp_protocol.h"
-#include "agent_bridge/mcp_tools.h"
-#include "agent_bridge/mcp_transport.h"
+#include "mcp/mcp_protocol.h"
+#include "mcp/mcp_tools.h"
+#include "mcp/mcp_transport.h"
 #include "fuzz_support.h"
 #include "json/reader.h"
 #include "json/value_writer.h"
