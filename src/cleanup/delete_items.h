@@ -4,38 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/protection.h"
+#include "cleanup/removal_funnel.h"
 #include "model/cleanup_records.h"
 #include "model/scan_records.h"
-#include "platform/known_folders.h"
 #include "stores/freed_space.h"  // saturating_add
 
 namespace quillmere {
 
-// Refusal and failure texts of a removal ("{}" is the failing operation's own text).
-inline constexpr const char* kPinnedItemText = "Item protegido (fixado pelo usuário)";
-inline constexpr const char* kProtectedPathText = "Caminho protegido bloqueado por segurança";
-
-// What a removal needs to know about the machine, resolved once by the caller.
-struct RemovalContext {
-  // The folders no item may be or contain (home, agent folders, "/", mount points).
-  ProtectedFolders protected_folders;
-  // The home trash, $XDG_DATA_HOME/Trash; items on other file systems use their volume's trash.
-  std::string home_trash;
-  // The folders items are found under (removal_roots), trusted as they are. An item is reached
-  // from the deepest of them above it (removal_root_of; "/" when none is) without following any
-  // link on the way. Empty: every item is reached from "/".
-  std::vector<std::string> roots;
-};
-
-// The context for this machine now: the profile folder of `folders` and the current mount
-// table protect; the home trash lies in the local data folder; the roots are
-// removal_roots(folders, workspace_roots), where `workspace_roots` are those the items' scan used.
-RemovalContext removal_context(const platform::KnownFolders& folders,
-                               const std::vector<std::string>& workspace_roots = {});
-
-// Removes `items` one after another in input order, all with `mode`, and reports one outcome
-// per item in that order. Never fails as a whole; per item the first rule that applies decides:
+// Removes `items` one after another in input order, all with `mode`, each through remove_entry,
+// and reports one outcome per item in that order. Never fails as a whole; per item the first
+// rule that applies decides:
 // 1. pinned: failure kPinnedItemText;
 // 2. is_protected_path: failure kProtectedPathText;
 // 3. path gone (metadata unreadable, links followed): success with 0 bytes, no warning; for a

@@ -6,17 +6,17 @@
 #include <set>
 #include <system_error>
 
+#include "cleanup/removal_funnel.h"
 #include "platform/mounts.h"
-#include "platform/trash.h"
-#include "platform/tree_deleter.h"
 #include "platform/tree_size.h"
+#include "platform/tree_walk.h"
 #include "scanner/worktree_inspect.h"
 
 namespace quillmere {
 namespace fs = std::filesystem;
 namespace {
 
-bool is_heavy_name(const std::string& name) {
+bool is_heavy_name(std::string_view name) {
   return std::find(HEAVY_ARTIFACT_NAMES.begin(), HEAVY_ARTIFACT_NAMES.end(), name) !=
          HEAVY_ARTIFACT_NAMES.end();
 }
@@ -26,34 +26,6 @@ struct Collected {
   std::vector<std::string> heavy;
   std::vector<std::string> mounts;
 };
-
-void collect_below(const fs::path& folder, std::size_t depth, const std::set<std::string>& mounts,
-                   Collected& collected) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return;
-    std::error_code entry_ec;
-    const fs::file_status own = it->symlink_status(entry_ec);
-    // Only real folders: a link is neither collected nor entered, so its target is never
-    // removed.
-    if (entry_ec || !fs::is_directory(own)) continue;
-    const fs::path& path = it->path();
-    const std::string name = path.filename().native();
-    if (name == ".git") continue;
-    // Another file system mounted here is not the worktree's to free.
-    if (mounts.count(path.native()) != 0) {
-      collected.mounts.push_back(path.native());
-      continue;
-    }
-    if (is_heavy_name(name)) {
-      collected.heavy.push_back(path.native());
-    } else if (depth + 1 < kHeavyArtifactMaxDepth) {
-      collect_below(path, depth + 1, mounts, collected);
-    }
-  }
-}
 
 // Where the folder `path` itself sits: its parent resolved through links, then its own name,
 // which is not followed. Nothing when `path` is not a real folder (a link, missing, a file) or
@@ -78,7 +50,29 @@ Collected collect_in(const std::string& folder, std::size_t depth) {
   if (!root) return collected;
   const std::vector<std::string> listed = platform::mount_points();
   const std::set<std::string> mounts(listed.begin(), listed.end());
-  collect_below(*root, depth, mounts, collected);
+  std::string base = root->native();
+  if (base.empty() || base.back() != '/') base += '/';
+  platform::TreeWalkOptions options;
+  // Entries one to kHeavyArtifactMaxDepth levels below the worktree folder (`root` is `depth`
+  // levels down already; its own listing is always read).
+  options.max_depth = depth < kHeavyArtifactMaxDepth ? kHeavyArtifactMaxDepth - depth : 1;
+  platform::walk_tree(root->native(), options, [&](const platform::TreeEntry& entry) {
+    // Only real folders: a link is neither collected nor entered, so its target is never
+    // removed.
+    if (entry.kind != platform::TreeEntryKind::kFolder || entry.name == ".git") {
+      return platform::WalkStep::kSkip;
+    }
+    std::string path = base + std::string(entry.relative_path);
+    // Another file system mounted here is not the worktree's to free.
+    if (mounts.count(path) != 0) {
+      collected.mounts.push_back(std::move(path));
+    } else if (is_heavy_name(entry.name)) {
+      collected.heavy.push_back(std::move(path));
+    } else {
+      return platform::WalkStep::kDescend;
+    }
+    return platform::WalkStep::kSkip;
+  });
   return collected;
 }
 
@@ -157,30 +151,28 @@ CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
     }
     const std::vector<std::string>& heavy = collected.heavy;
 
+    const char* failure_text = mode == DeleteMode::kPermanent
+                                   ? "Failed to delete artifact: {}"
+                                   : "Failed to move artifact to Trash: {}";
     std::uint64_t freed = 0;
     std::string last_error;
     for (const std::string& folder : heavy) {
-      const std::uint64_t bytes = platform::measure_tree(folder).bytes;
+      RemovalRequest request;
+      request.path = folder;
+      request.pinned = item.isPinned;
+      request.mode = mode;
+      request.size_bytes = platform::measure_tree(folder).bytes;
+      request.failure_text = failure_text;
       if (!parent_unchanged(folder)) {
-        last_error = fill(mode == DeleteMode::kPermanent ? "Failed to delete artifact: {}"
-                                                         : "Failed to move artifact to Trash: {}",
-                          "a folder on its way changed during the diet");
+        last_error = fill(failure_text, "a folder on its way changed during the diet");
         continue;
       }
-      if (mode == DeleteMode::kPermanent) {
-        const platform::RemoveResult removal = platform::remove_tree(folder);
-        if (!removal.ok()) {
-          last_error = fill("Failed to delete artifact: {}", removal.error);
-          continue;
-        }
-      } else {
-        const platform::TrashResult trashed = platform::move_to_trash(folder, context.home_trash);
-        if (!trashed.ok()) {
-          last_error = fill("Failed to move artifact to Trash: {}", trashed.error);
-          continue;
-        }
+      Removal removal = remove_entry(request, context);
+      if (!removal.ok()) {
+        last_error = std::move(removal.error);
+        continue;
       }
-      freed = saturating_add(freed, bytes);
+      freed = saturating_add(freed, removal.freed_bytes);
     }
 
     CleanupOutcome outcome;

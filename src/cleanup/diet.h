@@ -44,9 +44,10 @@ void collect_heavy_artifacts(const std::string& folder, std::size_t depth,
 // - its path is not an existing folder, or it holds no heavy folder: nothing to do, no warning,
 //   unless a mounted folder was left alone below it (then the warning with kDietMountReason).
 // For every heavy folder found: measure its regular files on disk (links not
-// followed), then remove it (kPermanent: the tree is deleted, never crossing a mount or following
-// a link; kRecycleBin: it goes to the Trash of its file system). A failure does not stop the
-// other folders.
+// followed), then remove it through remove_entry, which checks it again and reaches it from its
+// root without following a link (kPermanent: the tree is deleted, never crossing a mount or
+// following a link; kRecycleBin: it goes to the Trash of its file system). A folder on its way
+// that changed since the search fails it too. A failure does not stop the other folders.
 // - No failure: a success outcome whose freedBytes is the measured size of the removed folders,
 //   added to totalFreedBytes (saturating), plus the in-use warning for an item in use.
 // - Any failure: a failed outcome carrying the last failure text ("Failed to delete artifact: {}"

@@ -6,23 +6,12 @@
 #include <system_error>
 #include <vector>
 
-#include "cleanup/tree_count.h"
+#include "model/saturating.h"
+#include "platform/tree_walk.h"
 #include "text/text.h"
 
 namespace quillmere {
 namespace fs = std::filesystem;
-namespace {
-
-// st_size of a regular file; other kinds (FIFO, socket, device) report no length here and are
-// never opened to find one.
-std::uint64_t length_of(const fs::path& p, const fs::file_status& status) {
-  if (!fs::is_regular_file(status)) return 0;
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(p, ec);
-  return ec ? 0 : static_cast<std::uint64_t>(size);
-}
-
-}  // namespace
 
 ValueOrError<InspectResult> inspect_path(const std::string& path) {
   std::error_code ec;
@@ -35,51 +24,48 @@ ValueOrError<InspectResult> inspect_path(const std::string& path) {
   InspectResult result;
   result.path = path;
 
-  // The path's own type: a trailing "/" would make the system follow a final link.
-  std::string own_text = path;
-  while (own_text.size() > 1 && own_text.back() == '/') own_text.pop_back();
-  const fs::path own(own_text);
-  const fs::file_status own_status = fs::symlink_status(own, ec);
-  if (ec) return ValueOrError<InspectResult>::failure("Path no longer exists on disk");
-  if (fs::is_symlink(own_status) || fs::is_regular_file(own_status)) {
-    // A link is shown as itself; what it points to is never walked.
+  // One walk: each direct child becomes an entry, and what lies below a folder child adds to
+  // that entry. Links count as nothing below a child, and a direct child that is a link or a
+  // special file counts as one file of no length.
+  std::vector<InspectEntry> entries;
+  const std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
+  auto visit = [&](const platform::TreeEntry& child) {
+    const bool folder = child.kind == platform::TreeEntryKind::kFolder;
+    if (child.depth == 1) {
+      InspectEntry entry;
+      entry.name = text::to_text_lossy(child.name);
+      entry.path = text::to_text_lossy(prefix + std::string(child.name));
+      entry.sizeBytes = child.size;
+      entry.isDir = folder;
+      if (folder) {
+        result.totalDirs = saturating_add(result.totalDirs, 1);
+      } else {
+        result.totalFiles = saturating_add(result.totalFiles, 1);
+      }
+      entries.push_back(std::move(entry));
+    } else if (folder) {
+      result.totalDirs = saturating_add(result.totalDirs, 1);
+    } else if (child.kind != platform::TreeEntryKind::kLink) {
+      result.totalFiles = saturating_add(result.totalFiles, 1);
+      entries.back().sizeBytes = saturating_add(entries.back().sizeBytes, child.size);
+    }
+    return platform::WalkStep::kDescend;
+  };
+  // The path itself is never followed (a trailing "/" ignored): a link is shown as itself, and
+  // what it points to is never walked.
+  const platform::TreeRoot own = platform::walk_tree(path, platform::TreeWalkOptions{}, visit);
+  if (!own.exists) return ValueOrError<InspectResult>::failure("Path no longer exists on disk");
+  if (own.kind == platform::TreeEntryKind::kLink || own.kind == platform::TreeEntryKind::kFile) {
+    std::string_view own_path = path;
+    while (own_path.size() > 1 && own_path.back() == '/') own_path.remove_suffix(1);
     result.totalFiles = 1;
     InspectEntry entry;
-    entry.name = text::to_text_lossy(own.filename().native());
+    entry.name = text::to_text_lossy(fs::path(own_path).filename().native());
     entry.path = path;
-    entry.sizeBytes = length_of(own, own_status);
+    entry.sizeBytes = own.size;
     entry.isDir = false;
     result.topEntries.push_back(std::move(entry));
     return result;
-  }
-
-  std::vector<InspectEntry> entries;
-  fs::directory_iterator it(root, ec);
-  if (!ec) {
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-      if (ec) break;
-      const fs::path child = it->path();
-      const std::string raw_name = child.filename().native();
-      std::error_code child_ec;
-      // A direct child that is a link counts as one file of no length, never as its target.
-      const fs::file_status status = it->symlink_status(child_ec);
-      InspectEntry entry;
-      entry.name = text::to_text_lossy(raw_name);
-      entry.path = text::to_text_lossy(path.empty() || path.back() == '/' ? path + raw_name
-                                                                          : path + "/" + raw_name);
-      if (!child_ec && fs::is_directory(status)) {
-        const TreeCount below = count_tree(child.native());
-        result.totalDirs = saturating_add(result.totalDirs, saturating_add(1, below.dirs));
-        result.totalFiles = saturating_add(result.totalFiles, below.files);
-        entry.sizeBytes = below.bytes;
-        entry.isDir = true;
-      } else {
-        result.totalFiles = saturating_add(result.totalFiles, 1);
-        entry.sizeBytes = child_ec ? 0 : length_of(child, status);
-        entry.isDir = false;
-      }
-      entries.push_back(std::move(entry));
-    }
   }
 
   std::stable_sort(

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "cleanup/proposal_selection.h"
-#include "cleanup/tree_count.h"
+#include "model/saturating.h"
 #include "model/cleanup_json.h"
 #include "platform/atomic_file.h"
 #include "platform/known_folders.h"

@@ -17,14 +17,11 @@ struct TreeSize {
   std::uint64_t marked_bytes = 0;  // the part of `bytes` below or named by a marked name
 };
 
-struct TreeWalkOptions {
+struct TreeSizeOptions {
   // Default: nothing is marked. When set, called with the raw name of every folder and regular
   // file below the root; a file whose own name or any of whose folders below the root is marked
   // adds its length to `marked_bytes` too (each file once).
   std::function<bool(std::string_view name)> is_marked;
-  // Default false. When true, a root folder that lies on another file system than the folder
-  // holding it (a mount point) is not entered: everything counts zero.
-  bool skip_mounted_root = false;
   // Default false. When true, a root that is a regular file gives zero like any other non-folder.
   bool folders_only = false;
 };
@@ -37,8 +34,7 @@ struct TreeWalkOptions {
 //   counted nor entered; a folder's own size never counts. The walk stays on the root's file
 //   system: a folder below it on another one (a mount point) is counted as a folder but not
 //   entered. (Only folders are compared: overlay file systems may report a file's own device.)
-// Unreadable folders and files are skipped. Holds one open descriptor per level of the current
-// branch; safe from many threads.
-TreeSize measure_tree(const std::string& path, const TreeWalkOptions& options = {});
+// Unreadable folders and files are skipped. Walks with walk_tree; safe from many threads.
+TreeSize measure_tree(const std::string& path, const TreeSizeOptions& options = {});
 
 }  // namespace quillmere::platform

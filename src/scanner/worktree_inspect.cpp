@@ -148,7 +148,7 @@ bool is_permanent_checkout(const std::string& path, const std::optional<std::str
 }
 
 CheckoutSize measure_checkout(const std::string& root) {
-  platform::TreeWalkOptions options;
+  platform::TreeSizeOptions options;
   options.folders_only = true;
   options.is_marked = [](std::string_view name) { return is_one_of(HEAVY_ARTIFACT_NAMES, name); };
   const platform::TreeSize measured = platform::measure_tree(root, options);

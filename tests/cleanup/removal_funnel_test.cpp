@@ -1,0 +1,149 @@
+#include "cleanup/removal_funnel.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cleanup/temp_tree.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::write_file;
+
+bool present(const std::string& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+// A home with a workspace root below it; entries are reached from that root.
+class RemovalFunnelTest : public ::testing::Test {
+ protected:
+  RemovalFunnelTest() {
+    home_ = fs::canonical(temp_.path()).string() + "/home";
+    root_ = home_ + "/work";
+    fs::create_directories(root_);
+    context_.protected_folders = protected_folders(home_, {});
+    context_.home_trash = home_ + "/.local/share/Trash";
+    context_.roots = {home_, root_};
+  }
+
+  // A request for `path` whose hooks record that they ran.
+  RemovalRequest request(const std::string& path, DeleteMode mode) {
+    RemovalRequest r;
+    r.path = path;
+    r.mode = mode;
+    r.size_bytes = 42;
+    r.failure_text = "Failed here: {}";
+    r.prepare = [this]() -> std::optional<std::string> {
+      prepared_ = true;
+      return std::nullopt;
+    };
+    r.on_gone = [this] { ++gone_calls_; };
+    return r;
+  }
+
+  TempDir temp_;
+  std::string home_;
+  std::string root_;
+  RemovalContext context_;
+  bool prepared_ = false;
+  int gone_calls_ = 0;
+};
+
+// Every refusal leaves the entry in place and runs no hook besides what came before it.
+TEST_F(RemovalFunnelTest, RefusalsComeBeforeAnyRemoval) {
+  write_file(root_ + "/kept/file", 5);
+  write_file(home_ + "/elsewhere/file", 5);
+  fs::create_directory_symlink(home_ + "/elsewhere", root_ + "/via_link");
+  struct Case {
+    const char* name;
+    std::string path;
+    bool pinned;
+    std::string error_start;
+  };
+  const Case cases[] = {
+      {"pinned", root_ + "/kept", true, kPinnedItemText},
+      {"home folder", home_, false, kProtectedPathText},
+      {"link on the way", root_ + "/via_link/file", false, "Failed here: "},
+  };
+  for (const Case& c : cases) {
+    for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+      prepared_ = false;
+      RemovalRequest r = request(c.path, mode);
+      r.pinned = c.pinned;
+      const Removal removal = remove_entry(r, context_);
+      EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed) << c.name;
+      EXPECT_EQ(removal.error.rfind(c.error_start, 0), 0u) << c.name << ": " << removal.error;
+      EXPECT_EQ(removal.freed_bytes, 0u) << c.name;
+      EXPECT_FALSE(prepared_) << c.name;
+      EXPECT_EQ(gone_calls_, 0) << c.name;
+    }
+  }
+  EXPECT_TRUE(present(root_ + "/kept/file"));
+  EXPECT_TRUE(present(home_ + "/elsewhere/file"));
+}
+
+TEST_F(RemovalFunnelTest, AMissingEntryIsGoneUnlessItsNameLostBytes) {
+  const Removal gone = remove_entry(request(root_ + "/missing", DeleteMode::kPermanent), context_);
+  EXPECT_EQ(gone.outcome, RemovalOutcome::kGone);
+  EXPECT_EQ(gone.freed_bytes, 0u);
+  EXPECT_EQ(gone_calls_, 1);
+
+  const Removal lossy =
+      remove_entry(request(root_ + "/bad\xef\xbf\xbd", DeleteMode::kRecycleBin), context_);
+  EXPECT_EQ(lossy.outcome, RemovalOutcome::kFailed);
+  EXPECT_EQ(lossy.error, "Failed here: its name on disk is not valid UTF-8");
+  EXPECT_EQ(gone_calls_, 1);
+}
+
+TEST_F(RemovalFunnelTest, PrepareMayRefuseAtTheLastMoment) {
+  write_file(root_ + "/locked/file", 5);
+  RemovalRequest r = request(root_ + "/locked", DeleteMode::kPermanent);
+  r.prepare = [] { return std::optional<std::string>("it is locked"); };
+  const Removal removal = remove_entry(r, context_);
+  EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed);
+  EXPECT_EQ(removal.error, "Failed here: it is locked");
+  EXPECT_TRUE(present(root_ + "/locked/file"));
+  EXPECT_EQ(gone_calls_, 0);
+}
+
+TEST_F(RemovalFunnelTest, RemovesInEitherModeAndReportsTheFreedBytes) {
+  for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+    const bool permanent = mode == DeleteMode::kPermanent;
+    const std::string path = root_ + (permanent ? "/for_good" : "/to_trash");
+    write_file(path + "/file", 5);
+    gone_calls_ = 0;
+    const Removal removal = remove_entry(request(path, mode), context_);
+    EXPECT_EQ(removal.outcome, RemovalOutcome::kRemoved) << removal.error;
+    EXPECT_EQ(removal.freed_bytes, 42u);
+    EXPECT_TRUE(prepared_);
+    EXPECT_EQ(gone_calls_, 1);
+    EXPECT_FALSE(present(path));
+  }
+  EXPECT_TRUE(present(context_.home_trash + "/files/to_trash/file"));
+}
+
+// A caller's own permanent removal runs instead of deleting the tree, given the walk from the
+// entry's root; its failure is worded with the request's text.
+TEST_F(RemovalFunnelTest, APermanentRemovalOfItsOwnGetsTheWalkFromTheRoot) {
+  write_file(root_ + "/sub/entry/file", 5);
+  RemovalRequest r = request(root_ + "/sub/entry", DeleteMode::kPermanent);
+  std::string walked_from;
+  r.remove_permanently = [&](const platform::EntryWalk& walk) -> std::optional<std::string> {
+    walked_from = walk.root;
+    return "git said no";
+  };
+  const Removal removal = remove_entry(r, context_);
+  EXPECT_EQ(walked_from, root_);
+  EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed);
+  EXPECT_EQ(removal.error, "Failed here: git said no");
+  EXPECT_TRUE(present(root_ + "/sub/entry/file"));
+  EXPECT_EQ(gone_calls_, 0);
+}
+
+}  // namespace
+}  // namespace quillmere
