@@ -134,23 +134,43 @@ class CursorRun {
       }
       case Call::kOptionalString: {
         std::optional<std::string> v;
-        answer = reader_.read_optional_string(v);
+        // An optional field: null, or a value of its type.
+        if (reader_.take_null()) {
+          answer = true;
+        } else {
+          answer = reader_.read_string(v.emplace());
+        }
         if (answer && v) FUZZ_CHECK(text::is_valid_utf8(*v), *v);
         break;
       }
       case Call::kOptionalBool: {
         std::optional<bool> v;
-        answer = reader_.read_optional_bool(v);
+        // An optional field: null, or a value of its type.
+        if (reader_.take_null()) {
+          answer = true;
+        } else {
+          answer = reader_.read_bool(v.emplace());
+        }
         break;
       }
       case Call::kOptionalU32: {
         std::optional<std::uint32_t> v;
-        answer = reader_.read_optional_u32(v);
+        // An optional field: null, or a value of its type.
+        if (reader_.take_null()) {
+          answer = true;
+        } else {
+          answer = reader_.read_u32(v.emplace());
+        }
         break;
       }
       case Call::kOptionalU64: {
         std::optional<std::uint64_t> v;
-        answer = reader_.read_optional_u64(v);
+        // An optional field: null, or a value of its type.
+        if (reader_.take_null()) {
+          answer = true;
+        } else {
+          answer = reader_.read_u64(v.emplace());
+        }
         break;
       }
       case Call::kValue: {

@@ -8,21 +8,26 @@
 #include "fuzz_support.h"
 #include "json/record_writer.h"
 #include "model/cleanup_json.h"
-#include "model/json_form_helpers.h"
 
 namespace quillmere::fuzz {
 namespace {
 
 using Style = json::RecordWriter::Style;
 
+std::string written(Style style, const CleanupProposal& proposal) {
+  json::RecordWriter writer(style);
+  write_proposal(writer, proposal);
+  return writer.take();
+}
+
 void check_written_reads_back(const CleanupProposal& proposal) {
   const nlohmann::json expected = proposal_to_value(proposal);
   for (const Style style : {Style::kPretty, Style::kCompact}) {
-    const std::string text = json_form::record_text(style, proposal, write_proposal);
+    const std::string text = written(style, proposal);
     const ValueOrError<CleanupProposal> again = read_cleanup_proposal(text);
     FUZZ_CHECK(again.ok(), again.error() + "\n" + text);
     FUZZ_CHECK(same_value(proposal_to_value(again.value()), expected), text);
-    FUZZ_CHECK(json_form::record_text(style, again.value(), write_proposal) == text, text);
+    FUZZ_CHECK(written(style, again.value()) == text, text);
   }
 }
 
