@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "json/record_codec.h"
 #include "platform/child_process.h"
 #include "support/fake_home.h"
 
@@ -187,35 +188,35 @@ TEST(ReaderTest, EveryCallFailsAfterTheFirstFailure) {
     std::function<bool(Reader&)> call;
   } cases[] = {
       {"take_null", "null", [](Reader& r) { return r.take_null(); }},
-      {"read_optional_string on null", "null",
+      {"optional string on null", "null",
        [](Reader& r) {
          std::optional<std::string> v = "kept";
-         return r.read_optional_string(v) || v != "kept";
+         return Codec<decltype(v)>::read(r, v) || v != "kept";
        }},
-      {"read_optional_string on a string", "\"a\"",
+      {"optional string on a string", "\"a\"",
        [](Reader& r) {
          std::optional<std::string> v;
-         return r.read_optional_string(v);
+         return Codec<decltype(v)>::read(r, v);
        }},
-      {"read_optional_bool on null", "null",
+      {"optional bool on null", "null",
        [](Reader& r) {
          std::optional<bool> v = true;
-         return r.read_optional_bool(v) || v != true;
+         return Codec<decltype(v)>::read(r, v) || v != true;
        }},
-      {"read_optional_u32 on null", "null",
+      {"optional u32 on null", "null",
        [](Reader& r) {
          std::optional<std::uint32_t> v = 7;
-         return r.read_optional_u32(v) || v != 7u;
+         return Codec<decltype(v)>::read(r, v) || v != 7u;
        }},
-      {"read_optional_u64 on null", "null",
+      {"optional u64 on null", "null",
        [](Reader& r) {
          std::optional<std::uint64_t> v = 7;
-         return r.read_optional_u64(v) || v != 7u;
+         return Codec<decltype(v)>::read(r, v) || v != 7u;
        }},
-      {"read_optional_u64 on a number", "7",
+      {"optional u64 on a number", "7",
        [](Reader& r) {
          std::optional<std::uint64_t> v;
-         return r.read_optional_u64(v);
+         return Codec<decltype(v)>::read(r, v);
        }},
       {"peek_array", "[]", [](Reader& r) { return r.peek_array(); }},
       {"peek_object", "{}", [](Reader& r) { return r.peek_object(); }},
