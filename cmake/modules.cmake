@@ -1,15 +1,9 @@
-# quillmere_module(NAME DEPS dep... [EXTRA_DIRS dir...] [EXCLUDE file...])
-# Builds src/NAME/*.cpp (and src/DIR/*.cpp for each extra dir) into a static
-# library NAME, leaving out the files of src/NAME named by EXCLUDE. Headers are
-# included from src/ as "NAME/file.h".
+# quillmere_module(NAME DEPS dep... [EXCLUDE file...])
+# Builds src/NAME/*.cpp into a static library NAME, leaving out the files of
+# src/NAME named by EXCLUDE. Headers are included from src/ as "NAME/file.h".
 function(quillmere_module name)
-  cmake_parse_arguments(M "" "" "DEPS;EXTRA_DIRS;EXCLUDE" ${ARGN})
-  set(dirs ${name} ${M_EXTRA_DIRS})
-  set(sources "")
-  foreach(dir IN LISTS dirs)
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
-    list(APPEND sources ${found})
-  endforeach()
+  cmake_parse_arguments(M "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
   foreach(file IN LISTS M_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${name}/${file})
   endforeach()

@@ -6,9 +6,9 @@
 #include <iterator>
 #include <system_error>
 
+#include "git/git_command.h"
 #include "platform/mounts.h"
 #include "platform/tree_deleter.h"
-#include "scanner/git_command.h"
 #include "text/text.h"
 
 namespace quillmere {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/value_or_error.h"
 #include "model/enums.h"
+#include "model/value_or_error.h"
 
 namespace quillmere {
 

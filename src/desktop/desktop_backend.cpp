@@ -1,6 +1,7 @@
 #include "desktop/desktop_backend.h"
 
 #include "cleanup/delete_items.h"
+#include "service/session.h"
 #include "stores/settings_file.h"
 
 namespace quillmere {
@@ -10,7 +11,7 @@ AppSettings SystemBackend::load_settings() {
 }
 
 ScanOutcome SystemBackend::scan(const AppSettings& settings) {
-  return scan_environment(settings, folders_);
+  return scan_environment(scan_options_from(settings), folders_);
 }
 
 CleanupResult SystemBackend::delete_items(const std::vector<ScanItem>& items, DeleteMode mode) {

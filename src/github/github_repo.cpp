@@ -1,7 +1,9 @@
 #include "github/github_repo.h"
 
-#include "scanner/git_command.h"
-#include "scanner/source_fs.h"
+#include <filesystem>
+#include <system_error>
+
+#include "git/git_command.h"
 #include "text/text.h"
 
 namespace quillmere {
@@ -34,7 +36,9 @@ std::optional<std::string> parse_github_remote(std::string_view url) {
 }
 
 std::optional<std::string> github_repo_of(const std::string& checkout) {
-  if (!path_exists(checkout)) return std::nullopt;
+  // `git -C ""` would run in the current folder, so a checkout that is not there asks nothing.
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::status(checkout, ec)) || ec) return std::nullopt;
   GitRun run = run_git(checkout, {"remote", "get-url", "origin"});
   if (!run.ok) return std::nullopt;
   return parse_github_remote(run.text);

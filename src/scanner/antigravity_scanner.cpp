@@ -106,7 +106,7 @@ AntigravityBrainResult scan_antigravity_brains(const AntigravityBrain& brain,
   double age = age_hours(context.now, last);
   bool active = context.running && age < kRecentHours;
   if (!active && age < context.stale_hours) return result;
-  std::uint64_t size = dir_size(brain.path);
+  std::uint64_t size = dir_size(brain.path, context.counters);
   if (size <= kMinBrainBytes) return result;
   std::string name = antigravity_brain_artifacts(brain.path, brain.id, conversation.has_value());
 
@@ -145,9 +145,9 @@ AntigravityBrainResult scan_antigravity_brains(const AntigravityBrain& brain,
 SourceScanResult scan_antigravity(const std::string& home,
                                   const std::vector<std::string>& app_roots,
                                   const ProcessSnapshot& snapshot, double stale_hours,
-                                  std::int64_t now) {
+                                  std::int64_t now, ScanCounters* counters) {
   auto start = std::chrono::steady_clock::now();
-  SourceScanResult result = new_scan_accumulator();
+  SourceScanResult result;
   const bool running = snapshot.antigravity;
   const std::string base = join_path(home, ".gemini/antigravity");
   const std::string conversations = join_path(base, "conversations");
@@ -190,7 +190,7 @@ SourceScanResult scan_antigravity(const std::string& home,
         brains.push_back({entry.path, entry.name, entry.text});
       }
     }
-    AntigravityBrainContext context{conversations, now, running, stale_hours};
+    AntigravityBrainContext context{conversations, now, running, stale_hours, counters};
     for (AntigravityBrainResult& brain : run_scan_workers(brains, [&](const AntigravityBrain& b) {
            return scan_antigravity_brains(b, context);
          })) {

@@ -21,7 +21,7 @@ namespace quillmere {
 SourceScanResult scan_antigravity(const std::string& home,
                                   const std::vector<std::string>& app_roots,
                                   const ProcessSnapshot& snapshot, double stale_hours,
-                                  std::int64_t now);
+                                  std::int64_t now, ScanCounters* counters = nullptr);
 
 // One brain folder.
 struct AntigravityBrain {
@@ -36,6 +36,7 @@ struct AntigravityBrainContext {
   std::int64_t now = 0;
   bool running = false;  // the snapshot's antigravity flag
   double stale_hours = 0.0;
+  ScanCounters* counters = nullptr;  // the scan's counters, when counted
 };
 
 // A brain job's result: nothing, an item, or (for an active brain) an item and its session.

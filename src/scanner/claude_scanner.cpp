@@ -127,7 +127,7 @@ ResolvedProject resolve_project(std::string_view prefix, std::string_view suffix
 }
 
 ClaudeProjectResult scan_one_project(const ClaudeProjectEntry& entry, const ClaudeLiveCwds& live,
-                                     std::int64_t now, double stale_hours) {
+                                     std::int64_t now, double stale_hours, ScanCounters* counters) {
   std::string_view name = entry.name;
   std::string full = decode_claude_project_dir(name);
   std::size_t at = name.find(kWorktreeMarker);
@@ -162,7 +162,7 @@ ClaudeProjectResult scan_one_project(const ClaudeProjectEntry& entry, const Clau
   } else {
     mark_inactive_session(item, age >= stale_hours);
   }
-  item.sizeBytes = dir_size(entry.path);
+  item.sizeBytes = dir_size(entry.path, counters);
   item.lastModifiedEpoch = modified;
   item.ageHours = age;
   item.sessionId = std::string(suffix);
@@ -180,8 +180,9 @@ ClaudeProjectResult scan_one_project(const ClaudeProjectEntry& entry, const Clau
 
 std::optional<ScanItem> scan_one_session_entry(const ClaudeSessionGroupEntry& entry,
                                                const std::set<std::string>& live_session_ids,
-                                               std::int64_t now, double stale_hours) {
-  std::uint64_t size = dir_size(entry.path);
+                                               std::int64_t now, double stale_hours,
+                                               ScanCounters* counters) {
+  std::uint64_t size = dir_size(entry.path, counters);
   if (size == 0) return std::nullopt;
   bool active = live_session_ids.count(entry.name) != 0;
   std::int64_t modified = modified_epoch(entry.path);
@@ -231,27 +232,28 @@ std::optional<ClaudeSessionFile> parse_claude_session_file(std::string_view text
 
 std::vector<ClaudeProjectResult> scan_claude_projects(
     const std::vector<ClaudeProjectEntry>& entries, const ClaudeLiveCwds& live, std::int64_t now,
-    double stale_hours) {
+    double stale_hours, ScanCounters* counters) {
   return run_scan_workers(entries, [&](const ClaudeProjectEntry& entry) {
-    return scan_one_project(entry, live, now, stale_hours);
+    return scan_one_project(entry, live, now, stale_hours, counters);
   });
 }
 
 std::vector<std::optional<ScanItem>> scan_claude_sessions(
     const std::vector<ClaudeSessionGroupEntry>& entries,
-    const std::set<std::string>& live_session_ids, std::int64_t now, double stale_hours) {
+    const std::set<std::string>& live_session_ids, std::int64_t now, double stale_hours,
+    ScanCounters* counters) {
   return run_scan_workers(entries, [&](const ClaudeSessionGroupEntry& entry) {
-    return scan_one_session_entry(entry, live_session_ids, now, stale_hours);
+    return scan_one_session_entry(entry, live_session_ids, now, stale_hours, counters);
   });
 }
 
 SourceScanResult scan_claude(const std::string& home, const std::string& local_data,
                              const std::vector<std::string>& desktop_roaming_folders,
                              const std::vector<std::string>& desktop_log_folders,
-                             const ProcessSnapshot& snapshot, double stale_hours,
-                             std::int64_t now) {
+                             const ProcessSnapshot& snapshot, double stale_hours, std::int64_t now,
+                             ScanCounters* counters) {
   auto start = std::chrono::steady_clock::now();
-  SourceScanResult result = new_scan_accumulator();
+  SourceScanResult result;
   const bool running = snapshot.claude;
   const std::string base = join_path(home, ".claude");
 
@@ -270,7 +272,7 @@ SourceScanResult scan_claude(const std::string& home, const std::string& local_d
       projects.push_back({entry.path, entry.text});
     }
     for (ClaudeProjectResult& project :
-         scan_claude_projects(projects, live_cwds, now, stale_hours)) {
+         scan_claude_projects(projects, live_cwds, now, stale_hours, counters)) {
       result.items.push_back(std::move(project.item));
       if (project.parentRepo) result.parentRepos.insert(*project.parentRepo);
     }
@@ -287,7 +289,7 @@ SourceScanResult scan_claude(const std::string& home, const std::string& local_d
       }
     }
     for (std::optional<ScanItem>& item :
-         scan_claude_sessions(group_entries, live_ids, now, stale_hours)) {
+         scan_claude_sessions(group_entries, live_ids, now, stale_hours, counters)) {
       if (item) result.items.push_back(std::move(*item));
     }
 

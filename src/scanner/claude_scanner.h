@@ -23,7 +23,8 @@ namespace quillmere {
 SourceScanResult scan_claude(const std::string& home, const std::string& local_data,
                              const std::vector<std::string>& desktop_roaming_folders,
                              const std::vector<std::string>& desktop_log_folders,
-                             const ProcessSnapshot& snapshot, double stale_hours, std::int64_t now);
+                             const ProcessSnapshot& snapshot, double stale_hours, std::int64_t now,
+                             ScanCounters* counters = nullptr);
 
 // The five keys read from one session file. Absent keys (missing or of another JSON type) are
 // unset; `sessionId` is then "" and `status` "unknown".
@@ -63,7 +64,7 @@ struct ClaudeProjectResult {
 // when a live cwd's key is W's key, or a live cwd encodes to the folder name.
 std::vector<ClaudeProjectResult> scan_claude_projects(
     const std::vector<ClaudeProjectEntry>& entries, const ClaudeLiveCwds& live, std::int64_t now,
-    double stale_hours);
+    double stale_hours, ScanCounters* counters = nullptr);
 
 // One entry of file-history, session-env or tasks.
 struct ClaudeSessionGroupEntry {
@@ -76,6 +77,7 @@ struct ClaudeSessionGroupEntry {
 // `live_session_ids` holds the entry name exactly.
 std::vector<std::optional<ScanItem>> scan_claude_sessions(
     const std::vector<ClaudeSessionGroupEntry>& entries,
-    const std::set<std::string>& live_session_ids, std::int64_t now, double stale_hours);
+    const std::set<std::string>& live_session_ids, std::int64_t now, double stale_hours,
+    ScanCounters* counters = nullptr);
 
 }  // namespace quillmere

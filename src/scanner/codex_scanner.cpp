@@ -24,7 +24,7 @@ SourceScanResult scan_codex(const std::string& home, const std::string& local_da
                             const std::vector<std::string>& app_roots,
                             const ProcessSnapshot& snapshot, std::int64_t now) {
   auto start = std::chrono::steady_clock::now();
-  SourceScanResult result = new_scan_accumulator();
+  SourceScanResult result;
   const bool running = snapshot.codex_chat_gpt;
   const std::string base = join_path(home, ".codex");
   const AppKind app = AppKind::kCodexChatGpt;

@@ -53,7 +53,7 @@ std::vector<std::string> find_cursor_checkouts(const std::string& worktrees) {
 
 std::optional<ScanItem> scan_cursor_agent_stores(const CursorAgentStore& store,
                                                  const CursorStoreContext& context) {
-  std::uint64_t size = dir_size(store.path);
+  std::uint64_t size = dir_size(store.path, context.counters);
   if (size < kMinStoreBytes) return std::nullopt;
   std::int64_t modified = modified_epoch(store.path);
   double age = age_hours(context.now, modified);
@@ -77,10 +77,10 @@ std::optional<ScanItem> scan_cursor_agent_stores(const CursorAgentStore& store,
 
 SourceScanResult scan_cursor(const std::string& home, const std::vector<std::string>& app_roots,
                              const std::vector<std::string>& store_roots,
-                             const ProcessSnapshot& snapshot, double stale_hours,
-                             std::int64_t now) {
+                             const ProcessSnapshot& snapshot, double stale_hours, std::int64_t now,
+                             ScanCounters* counters) {
   auto start = std::chrono::steady_clock::now();
-  SourceScanResult result = new_scan_accumulator();
+  SourceScanResult result;
   const bool running = snapshot.cursor;
   const std::string base = join_path(home, ".cursor");
 
@@ -122,7 +122,7 @@ SourceScanResult scan_cursor(const std::string& home, const std::vector<std::str
       stores.push_back({entry.path, entry.text});
     }
   }
-  CursorStoreContext context{now, running, stale_hours};
+  CursorStoreContext context{now, running, stale_hours, counters};
   for (std::optional<ScanItem>& item : run_scan_workers(stores, [&](const CursorAgentStore& s) {
          return scan_cursor_agent_stores(s, context);
        })) {

@@ -18,7 +18,8 @@ namespace quillmere {
 // ("cursor-store"), folderCandidates and elapsedMs.
 SourceScanResult scan_cursor(const std::string& home, const std::vector<std::string>& app_roots,
                              const std::vector<std::string>& store_roots,
-                             const ProcessSnapshot& snapshot, double stale_hours, std::int64_t now);
+                             const ProcessSnapshot& snapshot, double stale_hours, std::int64_t now,
+                             ScanCounters* counters = nullptr);
 
 // One agent store folder.
 struct CursorAgentStore {
@@ -31,6 +32,7 @@ struct CursorStoreContext {
   std::int64_t now = 0;
   bool running = false;  // the snapshot's cursor flag
   double stale_hours = 0.0;
+  ScanCounters* counters = nullptr;  // the scan's counters, when counted
 };
 
 // One store job: an item for a store of at least 4096 bytes, else nothing.

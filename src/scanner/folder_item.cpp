@@ -16,9 +16,10 @@ constexpr std::uint64_t kMinimumItemBytes = 4096;
 }  // namespace
 
 std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
-                                          const ProcessSnapshot& snapshot, std::int64_t now) {
+                                          const ProcessSnapshot& snapshot, std::int64_t now,
+                                          ScanCounters* counters) {
   if (!path_exists(candidate.path)) return std::nullopt;
-  const std::uint64_t size = dir_size(candidate.path);
+  const std::uint64_t size = dir_size(candidate.path, counters);
   if (size < kMinimumItemBytes) return std::nullopt;
 
   const std::int64_t mtime = modified_epoch(candidate.path);

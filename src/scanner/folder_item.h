@@ -10,6 +10,7 @@
 #include "model/enums.h"
 #include "model/scan_records.h"
 #include "scanner/process_snapshot.h"
+#include "scanner/scan_profile.h"
 
 namespace quillmere {
 
@@ -30,9 +31,10 @@ struct FolderCandidate {
 };
 
 // The item for `candidate`, or nothing when its path is missing or holds under 4096 bytes.
-// `now` is the scan's scannedAtEpoch.
+// `now` is the scan's scannedAtEpoch; the size walk adds to `counters` when given.
 std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
-                                          const ProcessSnapshot& snapshot, std::int64_t now);
+                                          const ProcessSnapshot& snapshot, std::int64_t now,
+                                          ScanCounters* counters = nullptr);
 
 // Marks `item` pinned when is_pinned_path(`pinned_keys`, its path) (pinned_key_set builds the
 // keys), then appends it to `items`.

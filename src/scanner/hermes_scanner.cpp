@@ -169,7 +169,7 @@ SourceScanResult scan_hermes(const std::string& home, const std::string& local_d
                              const std::vector<std::string>& hermes_roots,
                              const ProcessSnapshot& snapshot) {
   auto start = std::chrono::steady_clock::now();
-  SourceScanResult result = new_scan_accumulator();
+  SourceScanResult result;
   const bool running = snapshot.hermes;
 
   std::string root = join_path(local_data, "hermes");

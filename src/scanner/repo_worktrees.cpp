@@ -98,7 +98,7 @@ WorktreeCandidate linked_worktree(const std::string& repo, const std::string& wo
 
 ScanItem orphaned_registration(const std::string& repo, const std::string& registration,
                                const std::string& entry_name, const std::string& worktree,
-                               std::int64_t scanned_at_epoch) {
+                               std::int64_t scanned_at_epoch, ScanCounters* counters) {
   std::int64_t mtime = modified_epoch(registration);
   // git worktree prune keeps a locked registration (its worktree lives on storage that may be
   // unplugged), so nothing may pick it without the user looking at it.
@@ -114,7 +114,7 @@ ScanItem orphaned_registration(const std::string& repo, const std::string& regis
   item.impactCode = "git_meta_orphan";
   item.name = "Metadado Git órfão: " + text::to_text_lossy(entry_name);
   item.path = text::to_text_lossy(registration);
-  item.sizeBytes = dir_size(registration);
+  item.sizeBytes = dir_size(registration, counters);
   item.lastModifiedEpoch = mtime;
   item.ageHours = static_cast<double>(std::max<std::int64_t>(scanned_at_epoch - mtime, 0)) / 3600.0;
   item.sessionNote = "Aponta para pasta removida (" + text::to_text_lossy(worktree) +
@@ -131,7 +131,7 @@ ScanItem orphaned_registration(const std::string& repo, const std::string& regis
 
 RepoScanResult scan_repo_worktrees(const std::string& repo,
                                    const std::set<std::string>& live_claude_keys,
-                                   std::int64_t scanned_at_epoch) {
+                                   std::int64_t scanned_at_epoch, ScanCounters* counters) {
   RepoScanResult result;
 
   // A folder that is missing, not a folder or not listable lists nothing.
@@ -153,8 +153,8 @@ RepoScanResult scan_repo_worktrees(const std::string& repo,
         result.linkedWorktrees.push_back(linked_worktree(repo, worktree, live_claude_keys));
       }
     } else {
-      result.items.push_back(
-          orphaned_registration(repo, entry.path, entry.name, worktree, scanned_at_epoch));
+      result.items.push_back(orphaned_registration(repo, entry.path, entry.name, worktree,
+                                                   scanned_at_epoch, counters));
     }
   }
   return result;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/scan_records.h"
+#include "scanner/scan_profile.h"
 #include "scanner/source_scan.h"
 
 namespace quillmere {
@@ -35,6 +36,6 @@ struct RepoScanResult {
 // never reported.
 RepoScanResult scan_repo_worktrees(const std::string& repo,
                                    const std::set<std::string>& live_claude_keys,
-                                   std::int64_t scanned_at_epoch);
+                                   std::int64_t scanned_at_epoch, ScanCounters* counters = nullptr);
 
 }  // namespace quillmere

@@ -8,7 +8,6 @@
 
 #include "github/gh_cli.h"
 #include "github/gh_context.h"
-#include "github/pull_request_lookup.h"
 #include "scanner/antigravity_scanner.h"
 #include "scanner/claude_scanner.h"
 #include "scanner/codex_scanner.h"
@@ -17,6 +16,7 @@
 #include "scanner/hermes_scanner.h"
 #include "scanner/pins.h"
 #include "scanner/process_snapshot.h"
+#include "scanner/pull_request_lookup.h"
 #include "scanner/repo_discovery.h"
 #include "scanner/repo_worktrees.h"
 #include "scanner/report_summary.h"
@@ -26,7 +26,6 @@
 #include "scanner/worker_pool.h"
 #include "scanner/worktree_classify.h"
 #include "scanner/worktree_inspect.h"
-#include "stores/app_settings.h"
 
 namespace quillmere {
 namespace {
@@ -67,39 +66,41 @@ std::array<SourceScanResult, 5> run_sources(const SourceContext& c) {
   return scan_sources_concurrently(
       [&] {
         return scan_claude(r.home, r.localData, r.claudeDesktopRoaming, r.claudeDesktopLogs,
-                           c.snapshot, c.staleHours, c.scannedAt);
+                           c.snapshot, c.staleHours, c.scannedAt, c.counters);
       },
       [&] {
-        return scan_antigravity(r.home, r.antigravityApps, c.snapshot, c.staleHours, c.scannedAt);
+        return scan_antigravity(r.home, r.antigravityApps, c.snapshot, c.staleHours, c.scannedAt,
+                                c.counters);
       },
       [&] {
         return scan_cursor(r.home, r.cursorApps, r.cursorAgentStores, c.snapshot, c.staleHours,
-                           c.scannedAt);
+                           c.scannedAt, c.counters);
       },
       [&] { return scan_codex(r.home, r.localData, r.chatGptApps, c.snapshot, c.scannedAt); },
       [&] { return scan_hermes(r.home, r.localData, r.hermesRoots, c.snapshot); });
 }
 
-ScanOutcome run_scan(const AppSettings& settings, const platform::KnownFolders& folders) {
-  // The counters go to 0 before the clock starts and before any scan thread exists.
-  reset_scan_counters();
+ScanOutcome run_scan(const ScanOptions& options, const platform::KnownFolders& folders) {
+  // This scan's own counters; every thread that adds to them has ended before they are read.
+  ScanCounters counters;
   const Clock::time_point started = Clock::now();
   const std::int64_t now = unix_now();
 
   ScanState state;
   ScanProfile profile;
-  const double stale_hours = static_cast<double>(settings.staleHoursThreshold);
-  ScanAcceptance accepted(pinned_key_set(settings.pinnedPaths));
+  const double stale_hours = static_cast<double>(options.staleHoursThreshold);
+  ScanAcceptance accepted(pinned_key_set(options.pinnedPaths));
 
   SourceContext context;
   context.roots = build_scan_roots(folders);
   context.staleHours = stale_hours;
   context.scannedAt = now;
+  context.counters = &counters;
 
   auto prepared =
-      run_scan_preparation([&] { return detect_gh_cli(settings.githubIntegrationEnabled); },
+      run_scan_preparation([&] { return detect_gh_cli(options.githubIntegrationEnabled); },
                            [] { return capture_processes(); },
-                           [&] { return discover_repos_in_roots(settings.workspaceRoots); });
+                           [&] { return discover_repos_in_roots(options.workspaceRoots); });
   GhContext gh = std::move(prepared.gh);
   context.snapshot = std::move(prepared.processes);
   state.repos = std::move(prepared.repos.repos);
@@ -128,7 +129,7 @@ ScanOutcome run_scan(const AppSettings& settings, const platform::KnownFolders& 
   // Folder candidates are measured before de-duplication: a duplicate is measured, then dropped.
   std::vector<std::optional<ScanItem>> folder_items =
       run_scan_workers(state.folderCandidates, [&](const FolderCandidate& candidate) {
-        return build_folder_item(candidate, context.snapshot, now);
+        return build_folder_item(candidate, context.snapshot, now, &counters);
       });
   accepted.accept_finished_items(sources, folder_items);
 
@@ -136,16 +137,16 @@ ScanOutcome run_scan(const AppSettings& settings, const platform::KnownFolders& 
   const std::vector<std::string> repo_list(state.repos.begin(), state.repos.end());
   std::vector<RepoScanResult> repo_results =
       run_scan_workers(repo_list, [&](const std::string& repo) {
-        return scan_repo_worktrees(repo, state.liveClaudeKeys, now);
+        return scan_repo_worktrees(repo, state.liveClaudeKeys, now, &counters);
       });
 
   accepted.accept_worktrees(sources, repo_results);
 
   std::vector<WorktreeFacts> facts = run_scan_workers(
       accepted.worktree_candidates(),
-      [](const WorktreeCandidate& candidate) { return analyze_worktree(candidate); });
+      [&](const WorktreeCandidate& candidate) { return analyze_worktree(candidate, &counters); });
 
-  prefetch_pull_requests_profiled(gh, pr_query_keys(facts));
+  prefetch_pull_requests_profiled(gh, pr_query_keys(facts), counters);
 
   for (const WorktreeFacts& fact : facts) {
     std::optional<GhPr> pr;
@@ -163,7 +164,7 @@ ScanOutcome run_scan(const AppSettings& settings, const platform::KnownFolders& 
   const ReportTotals totals = compute_totals(accepted.items());
   profile.totalMs = elapsed_ms(Clock::now() - started);
 
-  read_scan_counters(profile);
+  read_scan_counters(counters, profile);
   profile.totalItems = accepted.items().size();
   profile.discoveredRepos = state.repos.size();
 
@@ -174,7 +175,7 @@ ScanOutcome run_scan(const AppSettings& settings, const platform::KnownFolders& 
   report.totalReclaimableBytes = totals.totalReclaimableBytes;
   report.safeReclaimableBytes = totals.safeReclaimableBytes;
   report.dietReclaimableBytes = totals.dietReclaimableBytes;
-  report.workspaceRoots = settings.workspaceRoots;
+  report.workspaceRoots = options.workspaceRoots;
   report.ghAvailable = gh.available;
   report.ghUser = gh.login;
 
@@ -186,9 +187,9 @@ ScanOutcome run_scan(const AppSettings& settings, const platform::KnownFolders& 
 
 }  // namespace
 
-ScanOutcome scan_environment(const AppSettings& settings, const platform::KnownFolders& folders) {
+ScanOutcome scan_environment(const ScanOptions& options, const platform::KnownFolders& folders) {
   try {
-    return run_scan(settings, folders);
+    return run_scan(options, folders);
   } catch (const ScanTaskFailure& failure) {
     ScanOutcome outcome;
     outcome.error = failure.what();

@@ -1,8 +1,10 @@
 // One complete scan of the machine: every source, the repositories, git facts, pull requests.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/scan_records.h"
 #include "platform/known_folders.h"
@@ -10,7 +12,19 @@
 
 namespace quillmere {
 
-struct AppSettings;
+// What a scan is told beyond the machine's folders.
+struct ScanOptions {
+  // Folders below which repositories are looked for; each is reported back as given.
+  // Default: none (no repository discovery).
+  std::vector<std::string> workspaceRoots;
+  // Paths whose items come out pinned (matched by path key), as entered. Default: none.
+  std::vector<std::string> pinnedPaths;
+  // Age in hours from which an item counts as stale. Default: 24.
+  std::uint64_t staleHoursThreshold = 24;
+  // Ask the GitHub command-line tool for the login and pull requests; when false no gh is
+  // started. Default: true.
+  bool githubIntegrationEnabled = true;
+};
 
 // A finished scan, or why it could not finish.
 struct ScanOutcome {
@@ -20,10 +34,10 @@ struct ScanOutcome {
   bool ok() const { return report.has_value(); }
 };
 
-// Scans the machine with the settings' workspace roots, pins, stale threshold and GitHub switch.
-// Blocking; only reads. Missing folders and failing git/gh runs only leave facts out; the scan
-// fails (no report, `error` set) only when one of its threads hits an internal fault. One scan
-// at a time per process (the profile counters are process-wide).
-ScanOutcome scan_environment(const AppSettings& settings, const platform::KnownFolders& folders);
+// Scans the machine below `folders` with the options' workspace roots, pins, stale threshold and
+// GitHub switch. Blocking; only reads. Missing folders and failing git/gh runs only leave facts
+// out; the scan fails (no report, `error` set) only when one of its threads hits an internal
+// fault. Each call counts its own profile, so scans may run side by side.
+ScanOutcome scan_environment(const ScanOptions& options, const platform::KnownFolders& folders);
 
 }  // namespace quillmere

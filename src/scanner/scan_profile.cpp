@@ -4,23 +4,7 @@
 
 namespace quillmere {
 
-ScanCounters& scan_counters() {
-  static ScanCounters counters;
-  return counters;
-}
-
-void reset_scan_counters() {
-  ScanCounters& c = scan_counters();
-  c.dirSizeNanos.store(0);
-  c.dirSizeCalls.store(0);
-  c.wtSizeNanos.store(0);
-  c.wtSizeCalls.store(0);
-  c.ghPrNanos.store(0);
-  c.ghPrKeys.store(0);
-}
-
-void read_scan_counters(ScanProfile& profile) {
-  const ScanCounters& c = scan_counters();
+void read_scan_counters(const ScanCounters& c, ScanProfile& profile) {
   profile.calcDirSizeMs = c.dirSizeNanos.load() / 1000000;
   profile.calcDirSizeCalls = c.dirSizeCalls.load();
   profile.calcWtSizeMs = c.wtSizeNanos.load() / 1000000;

@@ -1,4 +1,4 @@
-// Where a scan's time went: the profile record, its six process-wide counters and its JSON form.
+// Where a scan's time went: the profile record, the scan's own counters and its JSON form.
 #pragma once
 
 #include <atomic>
@@ -30,9 +30,9 @@ struct ScanProfile {
   std::uint64_t discoveredRepos = 0;
 };
 
-// The six process-wide counters. Updated with atomic additions from any thread while a scan
-// runs; reset and read only by the scan's own thread while no other scan thread exists, so
-// one scan at a time per process.
+// The six counters of one scan, owned by that scan and handed to the steps that add to them.
+// Updated with atomic additions from any of the scan's threads; read by the scan's own thread
+// once its other threads have ended. Start at 0.
 struct ScanCounters {
   std::atomic<std::uint64_t> dirSizeNanos{0};  // dir_size, at its end
   std::atomic<std::uint64_t> dirSizeCalls{0};  // dir_size, at its start
@@ -42,15 +42,9 @@ struct ScanCounters {
   std::atomic<std::uint64_t> ghPrKeys{0};      // look-up keys handed to the prefetch
 };
 
-// The one set of counters of this process.
-ScanCounters& scan_counters();
-
-// Sets all six counters to 0; the first step of every scan.
-void reset_scan_counters();
-
-// Copies the six counters into fields 11 to 16 of `profile` (nanoseconds become whole
+// Copies the six `counters` into fields 11 to 16 of `profile` (nanoseconds become whole
 // milliseconds, truncated); the other fields are left alone.
-void read_scan_counters(ScanProfile& profile);
+void read_scan_counters(const ScanCounters& counters, ScanProfile& profile);
 
 // Whole milliseconds of `elapsed`: seconds * 1000 + sub-second nanoseconds / 1,000,000.
 std::uint64_t elapsed_ms(std::chrono::steady_clock::duration elapsed);

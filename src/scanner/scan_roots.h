@@ -30,12 +30,16 @@ struct ScanRoots {
 // the field comments say. Pure.
 ScanRoots build_scan_roots(const platform::KnownFolders& folders);
 
+struct ScanCounters;
+
 // What every source scanner of one scan reads, shared read-only by the source threads.
 struct SourceContext {
   ScanRoots roots;
   ProcessSnapshot snapshot;
   double staleHours = 0.0;     // the settings' threshold as a float
   std::int64_t scannedAt = 0;  // the scan's scannedAtEpoch
+  // The scan's own counters, which the size walks add to; not owned.
+  ScanCounters* counters = nullptr;
 };
 
 }  // namespace quillmere

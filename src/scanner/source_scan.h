@@ -40,9 +40,4 @@ struct SourceScanResult {
   std::uint64_t elapsedMs = 0;
 };
 
-// An empty result.
-inline SourceScanResult new_scan_accumulator() {
-  return {};
-}
-
 }  // namespace quillmere

@@ -5,10 +5,10 @@
 #include <limits>
 #include <utility>
 
+#include "git/git_command.h"
 #include "github/github_repo.h"
 #include "platform/known_folders.h"
 #include "platform/tree_size.h"
-#include "scanner/git_command.h"
 #include "scanner/gitdir_link.h"
 #include "scanner/scan_profile.h"
 #include "scanner/source_fs.h"
@@ -155,7 +155,7 @@ CheckoutSize measure_checkout(const std::string& root) {
   return CheckoutSize{measured.bytes, measured.marked_bytes};
 }
 
-WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate) {
+WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate, ScanCounters* counters) {
   WorktreeFacts facts;
   facts.candidate = candidate;
   const std::string& path = candidate.path;
@@ -177,11 +177,12 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate) {
     facts.githubRepo = github_repo_of(*candidate.parentRepo);
   }
 
-  ScanCounters& counters = scan_counters();
-  counters.wtSizeCalls.fetch_add(1);
+  if (counters != nullptr) counters->wtSizeCalls.fetch_add(1);
   auto start = std::chrono::steady_clock::now();
   CheckoutSize size = measure_checkout(path);
-  counters.wtSizeNanos.fetch_add(elapsed_ns(std::chrono::steady_clock::now() - start));
+  if (counters != nullptr) {
+    counters->wtSizeNanos.fetch_add(elapsed_ns(std::chrono::steady_clock::now() - start));
+  }
   facts.sizeBytes = size.sizeBytes;
   facts.heavyBytes = size.heavyBytes;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "scanner/scan_profile.h"
 #include "scanner/source_scan.h"
 
 namespace quillmere {
@@ -86,8 +87,10 @@ struct CheckoutSize {
 // Inspects `candidate.path` with git (each query `git -C <path> ...`, see run_git), the type of
 // its ".git" and one walk of its files. Never fails: a missing folder, a folder that is not a
 // checkout and a missing git leave the git facts absent (sizes and time are still measured when the
-// folder exists). Adds to the scan profile's worktree-size counters.
-WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate);
+// folder exists). Adds one call and the walk's time to the worktree-size counters of `counters`
+// when given (a scan's own; not kept).
+WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate,
+                               ScanCounters* counters = nullptr);
 
 // True when `git status --porcelain` in `folder` lists anything, false when it lists nothing;
 // absent when the folder does not exist or git cannot tell (not started, failed, timed out).

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/value_or_error.h"
 #include "model/cleanup_records.h"
 #include "model/scan_records.h"
+#include "model/value_or_error.h"
 
 namespace quillmere {
 

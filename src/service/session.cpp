@@ -2,14 +2,22 @@
 
 #include <utility>
 
-#include "scanner/scan_pipeline.h"
 #include "stores/settings_file.h"
 
 namespace quillmere {
 
+ScanOptions scan_options_from(const AppSettings& settings) {
+  ScanOptions options;
+  options.workspaceRoots = settings.workspaceRoots;
+  options.pinnedPaths = settings.pinnedPaths;
+  options.staleHoursThreshold = settings.staleHoursThreshold;
+  options.githubIntegrationEnabled = settings.githubIntegrationEnabled;
+  return options;
+}
+
 ValueOrError<ScanSnapshot> scan_with_settings(const platform::KnownFolders& folders) {
   AppSettings settings = load_settings(folders);
-  ScanOutcome outcome = scan_environment(settings, folders);
+  ScanOutcome outcome = scan_environment(scan_options_from(settings), folders);
   if (!outcome.ok()) return ValueOrError<ScanSnapshot>::failure("Scan failed: " + outcome.error);
   return ScanSnapshot{std::move(settings), std::move(*outcome.report), outcome.profile};
 }

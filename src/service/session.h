@@ -8,6 +8,7 @@
 #include "model/scan_records.h"
 #include "model/value_or_error.h"
 #include "platform/known_folders.h"
+#include "scanner/scan_pipeline.h"
 #include "scanner/scan_profile.h"
 #include "stores/app_settings.h"
 
@@ -19,6 +20,10 @@ struct ScanSnapshot {
   ScanReport report;
   ScanProfile profile;
 };
+
+// The scan options of `settings`: its workspace roots, pinned paths, stale threshold and GitHub
+// switch, copied as they are.
+ScanOptions scan_options_from(const AppSettings& settings);
 
 // load_settings, then one complete scan_environment with those settings. A scan that could not
 // finish gives "Scan failed: {why}". Blocking; load_settings may write the settings file

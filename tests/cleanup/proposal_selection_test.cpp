@@ -178,6 +178,31 @@ TEST(ProposalSelectionTest, IdsSelectExactlyOnceInItemOrderAndSkipBlockedOrCauti
   EXPECT_TRUE(select_by_ids(items, {}, ProposalAction::kDelete).empty());
 }
 
+TEST(ProposalSelectionTest, IdsMatchExactlyInItemOrder) {
+  const std::vector<ScanItem> items{base_item("a::1"), base_item("b::2"), base_item("c::3"),
+                                    base_item("B::2")};
+  struct Case {
+    const char* name;
+    std::vector<std::string> ids;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"item order, not id order", {"c::3", "a::1"}, {"a::1", "c::3"}},
+      {"repeated id once", {"b::2", "b::2"}, {"b::2"}},
+      {"case-sensitive", {"B::2"}, {"B::2"}},
+      {"unknown ignored", {"zzz", "a::1"}, {"a::1"}},
+      {"prefix is no match", {"a::"}, {}},
+      {"no ids", {}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> ids;
+    for (const ScanItem& item : select_by_ids(items, c.ids, ProposalAction::kDelete)) {
+      ids.push_back(item.id);
+    }
+    EXPECT_EQ(ids, c.expected) << c.name;
+  }
+}
+
 TEST(ProposalSelectionTest, IdsForDietNeedHeavyBytesButAllowDirty) {
   std::vector<ScanItem> items{base_item("light"), base_item("heavy-dirty")};
   items[1].heavyArtifactsBytes = 5;

@@ -124,16 +124,18 @@ TEST_F(DirSizeTest, DeepTreesAreWalkedToTheBottom) {
 
 TEST_F(DirSizeTest, AddsToTheProfileCounters) {
   dir_.file("f", 1);
-  reset_scan_counters();
-  dir_size(dir_.path("f"));
-  dir_size(dir_.path("absent"));
-  EXPECT_EQ(scan_counters().dirSizeCalls.load(), 2u);
+  ScanCounters counters;
+  dir_size(dir_.path("f"), &counters);
+  dir_size(dir_.path("absent"), &counters);
+  EXPECT_EQ(counters.dirSizeCalls.load(), 2u);
   ScanProfile profile;
-  read_scan_counters(profile);
+  read_scan_counters(counters, profile);
   EXPECT_EQ(profile.calcDirSizeCalls, 2u);
-  reset_scan_counters();
-  EXPECT_EQ(scan_counters().dirSizeCalls.load(), 0u);
-  EXPECT_EQ(scan_counters().dirSizeNanos.load(), 0u);
+  dir_size(dir_.path("f"));
+  EXPECT_EQ(counters.dirSizeCalls.load(), 2u) << "a call without counters counts nowhere";
+  ScanCounters fresh;
+  EXPECT_EQ(fresh.dirSizeCalls.load(), 0u);
+  EXPECT_EQ(fresh.dirSizeNanos.load(), 0u);
 }
 
 }  // namespace

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scanner/path_key.h"
 #include "scanner/report_summary.h"
 #include "scanner/scan_roots.h"
-#include "stores/app_settings.h"
 #include "support/fake_home.h"
 #include "support/git_fixture.h"
 
@@ -26,12 +26,12 @@ using test_support::GitSandbox;
 class ScanPipelineTest : public ::testing::Test {
  protected:
   ScanPipelineTest() {
-    settings_.githubIntegrationEnabled = false;
+    options_.githubIntegrationEnabled = false;
     folders_ = {home_.home(), home_.roaming(), home_.local()};
   }
 
   ScanReport scan() {
-    ScanOutcome outcome = scan_environment(settings_, folders_);
+    ScanOutcome outcome = scan_environment(options_, folders_);
     EXPECT_TRUE(outcome.ok()) << outcome.error;
     profile_ = outcome.profile;
     return outcome.ok() ? *outcome.report : ScanReport{};
@@ -57,14 +57,14 @@ class ScanPipelineTest : public ::testing::Test {
 
   GitSandbox git_;  // first: it points HOME at itself before anything runs git
   FakeHome home_;
-  AppSettings settings_;
+  ScanOptions options_;
   platform::KnownFolders folders_;
   ScanProfile profile_;
   std::int64_t now_ = test_support::now_epoch();
 };
 
 TEST_F(ScanPipelineTest, EmptyMachineGivesSixEmptySummariesAndZeroTotals) {
-  settings_.workspaceRoots = {home_.path("nowhere"), home_.path("Projects")};
+  options_.workspaceRoots = {home_.path("nowhere"), home_.path("Projects")};
   ScanReport report = scan();
   ASSERT_EQ(report.apps.size(), 6u);
   const AppKind order[] = {AppKind::kClaude,       AppKind::kAntigravity, AppKind::kCursor,
@@ -80,7 +80,7 @@ TEST_F(ScanPipelineTest, EmptyMachineGivesSixEmptySummariesAndZeroTotals) {
   EXPECT_EQ(report.totalReclaimableBytes, 0u);
   EXPECT_EQ(report.safeReclaimableBytes, 0u);
   EXPECT_EQ(report.dietReclaimableBytes, 0u);
-  EXPECT_EQ(report.workspaceRoots, settings_.workspaceRoots);
+  EXPECT_EQ(report.workspaceRoots, options_.workspaceRoots);
   EXPECT_FALSE(report.ghAvailable);
   EXPECT_FALSE(report.ghUser.has_value());
   EXPECT_EQ(profile_.totalMs, report.durationMs);
@@ -98,7 +98,7 @@ TEST_F(ScanPipelineTest, EmptyMachineGivesSixEmptySummariesAndZeroTotals) {
 // that git also lists, an orphaned registration, and a pinned worktree; gh switched off.
 TEST_F(ScanPipelineTest, AcceptsEachCheckoutOnceInFinderOrderAndPinsEveryKind) {
   const std::string repo = make_repo("app");
-  settings_.workspaceRoots = {git_.path("work")};
+  options_.workspaceRoots = {git_.path("work")};
   const std::string linked =
       git_.add_worktree(repo, git_.path("trees/app-feature"), {"-b", "feature"});
   git_.commit(linked, "feature.txt");
@@ -113,7 +113,7 @@ TEST_F(ScanPipelineTest, AcceptsEachCheckoutOnceInFinderOrderAndPinsEveryKind) {
   // Another spelling of the same place: case and a trailing separator do not matter to pins.
   std::string pin_text = pinned + "/";
   std::transform(pin_text.begin(), pin_text.end(), pin_text.begin(), ::toupper);
-  settings_.pinnedPaths = {pin_text, gone_registration};
+  options_.pinnedPaths = {pin_text, gone_registration};
 
   ScanReport report = scan();
 
@@ -163,11 +163,22 @@ TEST_F(ScanPipelineTest, AcceptsEachCheckoutOnceInFinderOrderAndPinsEveryKind) {
   EXPECT_EQ(profile_.totalItems, report.items.size());
   EXPECT_EQ(report.apps[5].detectedPaths.back(), "1 Git repositories scanned");
   for (const ScanItem& item : report.items) EXPECT_FALSE(item.prNumber.has_value()) << item.id;
+  EXPECT_GE(profile_.calcDirSizeCalls, 1u) << "the orphaned registration is measured";
+
+  // Two scans side by side each count their own work only.
+  ScanOutcome side;
+  std::thread other([&] { side = scan_environment(options_, folders_); });
+  ScanOutcome own = scan_environment(options_, folders_);
+  other.join();
+  EXPECT_EQ(side.profile.calcWtSizeCalls, 4u);
+  EXPECT_EQ(own.profile.calcWtSizeCalls, 4u);
+  EXPECT_EQ(side.profile.ghPrCalls, 4u);
+  EXPECT_EQ(own.profile.ghPrCalls, 4u);
 }
 
 TEST_F(ScanPipelineTest, ReportIsInReportOrderAndTotalsMatchTheItems) {
   const std::string repo = make_repo("svc");
-  settings_.workspaceRoots = {git_.path("work")};
+  options_.workspaceRoots = {git_.path("work")};
   const std::string dirty = git_.add_worktree(repo, git_.path("trees/svc-dirty"), {"-b", "dirty"});
   GitSandbox::write_file(dirty + "/node_modules/pkg/index.js", std::string(20000, 'x'));
   const std::string merged = git_.add_worktree(repo, git_.path("trees/svc-merged"), {"--detach"});
@@ -220,7 +231,7 @@ TEST_F(ScanPipelineTest, WithoutWorkspaceRootsTheSourcesRepositoriesAreScanned) 
 // Each linked worktree is pinned by another writing of its path; the settings keep the text.
 TEST_F(ScanPipelineTest, PinsMatchHoweverThePinIsWritten) {
   const std::string repo = make_repo("pins");
-  settings_.workspaceRoots = {git_.path("work")};
+  options_.workspaceRoots = {git_.path("work")};
   GitSandbox::make_folder(git_.path("trees/sub"));
   std::filesystem::create_directory_symlink(git_.path("trees"), git_.path("trees-link"));
   struct Case {
@@ -239,9 +250,9 @@ TEST_F(ScanPipelineTest, PinsMatchHoweverThePinIsWritten) {
   };
   for (const auto& [name, c] : cases) {
     git_.add_worktree(repo, git_.path("trees/" + name), {"-b", name});
-    settings_.pinnedPaths.push_back(c.pin);
+    options_.pinnedPaths.push_back(c.pin);
   }
-  const std::vector<std::string> written = settings_.pinnedPaths;
+  const std::vector<std::string> written = options_.pinnedPaths;
 
   ScanReport report = scan();
   for (const auto& [name, c] : cases) {
@@ -253,7 +264,7 @@ TEST_F(ScanPipelineTest, PinsMatchHoweverThePinIsWritten) {
       EXPECT_FALSE(found[0]->safeToAutoSelect) << c.name;
     }
   }
-  EXPECT_EQ(settings_.pinnedPaths, written);
+  EXPECT_EQ(options_.pinnedPaths, written);
 }
 
 // Makes `folder` the current folder while it lives.
@@ -287,8 +298,8 @@ TEST_F(ScanPipelineTest, ARepositoryReachedByManyRootsIsScannedOnce) {
       codex_registration.substr(codex_registration.rfind('/') + 1);
   GitSandbox::write_file(codex + "/.git", "gitdir: " + git_.path("work-link/dup/.git/worktrees/") +
                                               registration_name + "\n");
-  settings_.workspaceRoots = {".", "work", git_.path("work"), git_.path("work") + "/",
-                              git_.path("work-link")};
+  options_.workspaceRoots = {".", "work", git_.path("work"), git_.path("work") + "/",
+                             git_.path("work-link")};
 
   CurrentFolder inside(git_.root());
   ScanReport report = scan();
@@ -302,14 +313,14 @@ TEST_F(ScanPipelineTest, ARepositoryReachedByManyRootsIsScannedOnce) {
   }
   EXPECT_EQ(orphans, 1u);
   // The report still lists the roots as the settings wrote them.
-  EXPECT_EQ(report.workspaceRoots, settings_.workspaceRoots);
+  EXPECT_EQ(report.workspaceRoots, options_.workspaceRoots);
 }
 
 // Relative roots are never searched, whatever the current folder holds.
 TEST_F(ScanPipelineTest, RelativeRootsAreIgnored) {
   const std::string repo = make_repo("rel");
   git_.add_worktree(repo, git_.path("trees/rel-a"), {"-b", "a"});
-  settings_.workspaceRoots = {"work", "./work", "."};
+  options_.workspaceRoots = {"work", "./work", "."};
   CurrentFolder inside(git_.root());
   scan();
   EXPECT_EQ(profile_.discoveredRepos, 0u);
@@ -318,7 +329,7 @@ TEST_F(ScanPipelineTest, RelativeRootsAreIgnored) {
 
 TEST_F(ScanPipelineTest, SecondScanStartsTheCountersAgain) {
   const std::string repo = make_repo("lib");
-  settings_.workspaceRoots = {git_.path("work")};
+  options_.workspaceRoots = {git_.path("work")};
   git_.add_worktree(repo, git_.path("trees/lib-a"), {"-b", "a"});
   git_.add_worktree(repo, git_.path("trees/lib-b"), {"-b", "b"});
   scan();
@@ -372,10 +383,10 @@ class StandInGh {
 
 TEST_F(ScanPipelineTest, NoGitHubWorktreeMeansNoLookUpEvenWhenGhIsLoggedIn) {
   StandInGh gh(home_);
-  settings_.githubIntegrationEnabled = true;
+  options_.githubIntegrationEnabled = true;
   const std::string repo = git_.init_repo("work/local");
   git_.commit(repo, "a.txt");
-  settings_.workspaceRoots = {git_.path("work")};
+  options_.workspaceRoots = {git_.path("work")};
   git_.add_worktree(repo, git_.path("trees/local-a"), {"-b", "a"});
   git_.add_worktree(repo, git_.path("trees/local-b"), {"-b", "b"});
 

@@ -54,8 +54,7 @@ TEST(ScanProfileTest, WritesEighteenKeysInOrderPretty) {
 }
 
 TEST(ScanProfileTest, CountersResetAndTruncateToMilliseconds) {
-  reset_scan_counters();
-  ScanCounters& c = scan_counters();
+  ScanCounters c;
   c.dirSizeNanos += 999999;
   c.dirSizeCalls += 3;
   c.wtSizeNanos += 2500000;
@@ -64,7 +63,7 @@ TEST(ScanProfileTest, CountersResetAndTruncateToMilliseconds) {
   c.ghPrKeys += 4;
   ScanProfile p;
   p.totalMs = 77;
-  read_scan_counters(p);
+  read_scan_counters(c, p);
   EXPECT_EQ(p.calcDirSizeMs, 0u);
   EXPECT_EQ(p.calcDirSizeCalls, 3u);
   EXPECT_EQ(p.calcWtSizeMs, 2u);
@@ -74,9 +73,9 @@ TEST(ScanProfileTest, CountersResetAndTruncateToMilliseconds) {
   EXPECT_EQ(p.totalMs, 77u);
 
   // A second scan starts again from zero.
-  reset_scan_counters();
+  ScanCounters next;
   ScanProfile fresh;
-  read_scan_counters(fresh);
+  read_scan_counters(next, fresh);
   EXPECT_EQ(fresh.calcDirSizeCalls, 0u);
   EXPECT_EQ(fresh.ghPrCalls, 0u);
   EXPECT_EQ(fresh.calcWtSizeMs, 0u);

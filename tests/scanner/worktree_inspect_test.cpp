@@ -314,11 +314,11 @@ TEST_F(WorktreeInspectTest, AMissingCheckoutHasOnlyNameFacts) {
 }
 
 TEST_F(WorktreeInspectTest, CountsOneSizeMeasurementPerInspection) {
-  reset_scan_counters();
-  analyze_worktree(candidate_at(sandbox_.path("missing")));
+  ScanCounters counters;
+  analyze_worktree(candidate_at(sandbox_.path("missing")), &counters);
   GitSandbox::write_file(sandbox_.path("co/f"), "abc");
-  analyze_worktree(candidate_at(sandbox_.path("co")));
-  EXPECT_EQ(scan_counters().wtSizeCalls.load(), 2u);
+  analyze_worktree(candidate_at(sandbox_.path("co")), &counters);
+  EXPECT_EQ(counters.wtSizeCalls.load(), 2u);
 }
 
 TEST_F(WorktreeInspectTest, WithoutGitFactsAreUnknownButSizesAreMeasured) {

@@ -10,6 +10,7 @@
 
 #include "github/gh_context.h"
 #include "github/gh_pr.h"
+#include "scanner/scan_profile.h"
 #include "scanner/worktree_inspect.h"
 
 namespace quillmere {
@@ -51,10 +52,11 @@ std::optional<GhPr> choose_pull_request(std::vector<GhPr> list,
 // thread can be created.
 void prefetch_pull_requests(GhContext& context, const std::vector<PrQueryKey>& keys);
 
-// prefetch_pull_requests with the scan profile's bookkeeping: with at least one key, adds the
-// key count to the look-up counter and the prefetch's time to the look-up time counter (even
+// prefetch_pull_requests with the scan's bookkeeping: with at least one key, adds the key count
+// to the look-up counter of `counters` and the prefetch's time to its look-up time counter (even
 // when the context is unavailable, when the prefetch does nothing); with none, changes nothing.
-void prefetch_pull_requests_profiled(GhContext& context, const std::vector<PrQueryKey>& keys);
+void prefetch_pull_requests_profiled(GhContext& context, const std::vector<PrQueryKey>& keys,
+                                     ScanCounters& counters);
 
 // The pull request of one worktree. Nothing, without running gh, when the context is not
 // available or there is no repository. A bulk listing's choice wins; a listing that did not

@@ -1,4 +1,4 @@
-#include "github/pull_request_lookup.h"
+#include "scanner/pull_request_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -361,15 +361,15 @@ TEST(PullRequestLookupTest, RunsAtMostEightGhAtOnceAndKeepsEachAnswerWithItsQuer
 
 TEST(PullRequestLookupTest, ProfiledPrefetchCountsKeysEvenWhenUnavailable) {
   FakeGh gh;
-  reset_scan_counters();
+  ScanCounters counters;
   GhContext context;
-  prefetch_pull_requests_profiled(context, {});
-  EXPECT_EQ(scan_counters().ghPrKeys.load(), 0u);
-  EXPECT_EQ(scan_counters().ghPrNanos.load(), 0u);
-  prefetch_pull_requests_profiled(context, {{"o/a", "x", kSha1}, {"o/b", "y", std::nullopt}});
-  EXPECT_EQ(scan_counters().ghPrKeys.load(), 2u);
+  prefetch_pull_requests_profiled(context, {}, counters);
+  EXPECT_EQ(counters.ghPrKeys.load(), 0u);
+  EXPECT_EQ(counters.ghPrNanos.load(), 0u);
+  prefetch_pull_requests_profiled(context, {{"o/a", "x", kSha1}, {"o/b", "y", std::nullopt}},
+                                  counters);
+  EXPECT_EQ(counters.ghPrKeys.load(), 2u);
   EXPECT_TRUE(gh.runs().empty());
-  reset_scan_counters();
 }
 
 }  // namespace

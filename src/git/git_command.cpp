@@ -1,4 +1,4 @@
-#include "scanner/git_command.h"
+#include "git/git_command.h"
 
 #include <algorithm>
 #include <optional>

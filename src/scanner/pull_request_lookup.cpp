@@ -1,4 +1,4 @@
-#include "github/pull_request_lookup.h"
+#include "scanner/pull_request_lookup.h"
 
 #include <chrono>
 #include <set>
@@ -161,9 +161,9 @@ void prefetch_pull_requests(GhContext& context, const std::vector<PrQueryKey>& k
   }
 }
 
-void prefetch_pull_requests_profiled(GhContext& context, const std::vector<PrQueryKey>& keys) {
+void prefetch_pull_requests_profiled(GhContext& context, const std::vector<PrQueryKey>& keys,
+                                     ScanCounters& counters) {
   if (keys.empty()) return;
-  ScanCounters& counters = scan_counters();
   counters.ghPrKeys.fetch_add(keys.size());
   const auto start = std::chrono::steady_clock::now();
   prefetch_pull_requests(context, keys);
