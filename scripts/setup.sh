@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build (and, with "test", the tests) need,
-# only those that are missing. Needs root (or sudo) when something is missing.
+# Installs the Debian packages the build (with "test", the tests; with "format", the format
+# check) need, only those that are missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 what="${1:-build}"
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libicu-dev git)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev trash-cli util-linux libglib2.0-bin gdu libnotify-bin)
+fi
+if [ "$what" = format ]; then
+  packages=(clang-format git)
 fi
 missing=()
 for p in "${packages[@]}"; do
