@@ -5,9 +5,5 @@
 set(leak_check_off
   TreeDeleterTest.StopsAtABindMountEvenWithoutAMountTable
   WorktreeRemovalTest.NeverEmptiesABindMountWithoutAMountTable)
-foreach(test IN LISTS leak_check_off)
-  if(TEST ${test})
-    set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION
-                         "ASAN_OPTIONS=string_append::detect_leaks=0")
-  endif()
-endforeach()
+set_tests_properties(${leak_check_off} PROPERTIES ENVIRONMENT_MODIFICATION
+                     "ASAN_OPTIONS=string_append::detect_leaks=0")
