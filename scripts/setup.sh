@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build (with "test", the tests; with "fuzz", the fuzz
-# targets) need, only those that are missing. Needs root (or sudo) when something is missing.
+# targets; with "format", the format check) need, only those that are missing. Needs root (or
+# sudo) when something is missing.
 set -euo pipefail
 what="${1:-build}"
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libicu-dev git)
@@ -16,6 +17,9 @@ fi
 # clang with its sanitizer and libFuzzer runtimes (only recommended by clang, so named here).
 if [ "$what" = fuzz ]; then
   packages+=(clang libclang-rt-dev)
+fi
+if [ "$what" = format ]; then
+  packages=(clang-format git)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "mcp/mcp_server.h"
 #include "desktop/desktop_entry.h"
+#include "mcp/mcp_server.h"
 #include "platform/process_setup.h"
 #include "platform/std_streams.h"
 #include "version/version.h"

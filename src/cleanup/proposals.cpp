@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "cleanup/proposal_selection.h"
-#include "model/saturating.h"
 #include "model/cleanup_json.h"
+#include "model/saturating.h"
 #include "platform/atomic_file.h"
 #include "platform/known_folders.h"
 #include "platform/process_list.h"

@@ -21,9 +21,9 @@ struct ProposeRequest {
   std::string action = "delete";                     // "delete" or "diet"
 };
 
-// session.load_and_scan, then parse_proposal_request, then create_proposal over the fresh items in the proposals folder of
-// the session's configuration folder, stamped by session.stamp. Each error text comes back
-// unchanged. Writes the proposal file (and prunes old ones); removes nothing else.
+// session.load_and_scan, then parse_proposal_request, then create_proposal over the fresh items in
+// the proposals folder of the session's configuration folder, stamped by session.stamp. Each error
+// text comes back unchanged. Writes the proposal file (and prunes old ones); removes nothing else.
 ValueOrError<CleanupProposal> propose_cleanup(Session& session, const ProposeRequest& request);
 
 // What to execute and under which guards.

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/binary_run.h"
 #include "mcp/mcp_run.h"
+#include "support/binary_run.h"
 #include "support/fake_home.h"
 #include "support/git_fixture.h"
 #include "support/git_traps.h"

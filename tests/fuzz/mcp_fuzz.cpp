@@ -22,12 +22,12 @@
 #include <sstream>
 #include <vector>
 
-#include "mcp/mcp_protocol.h"
-#include "mcp/mcp_tools.h"
-#include "mcp/mcp_transport.h"
 #include "fuzz_support.h"
 #include "json/reader.h"
 #include "json/value_writer.h"
+#include "mcp/mcp_protocol.h"
+#include "mcp/mcp_tools.h"
+#include "mcp/mcp_transport.h"
 
 namespace quillmere::fuzz {
 namespace {

@@ -135,7 +135,7 @@ TEST_F(TreeWalkTest, StopsAtTheDepthLimitAndWhereTheCallerSkips) {
   TreeWalkOptions two_levels;
   two_levels.max_depth = 2;
   std::vector<Seen> seen = walk_all(root, two_levels);
-  EXPECT_EQ(seen.size(), 4u);  // one, one/two, skipped, skipped/inside
+  EXPECT_EQ(seen.size(), 4u);                // one, one/two, skipped, skipped/inside
   EXPECT_NE(position(seen, "one/two"), -1);  // at the limit: reported, not entered
   EXPECT_EQ(position(seen, "one/two/three"), -1);
 

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the program and every test under AddressSanitizer and UndefinedBehaviorSanitizer in
+# build/asan, then runs the whole suite there. Extra arguments go to ctest (e.g. -R Trash).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build/asan"
+flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DQUILLMERE_SANITIZE=ON >/dev/null
+cmake --build "$build"
+# Every child the tests start (the binary itself included) inherits these. The two tests that
+# hide /proc run without the leak check (tests/sanitize_overrides.cmake).
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" --timeout 900 "$@"
