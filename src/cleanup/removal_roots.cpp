@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "cleanup/protection.h"
+#include "platform/entry_path.h"
 #include "scanner/scan_roots.h"
 
 namespace quillmere {
@@ -10,18 +11,9 @@ namespace {
 
 // The components of an absolute `path` without empty and "." ones; nothing for a relative path
 // or one holding "..".
-std::optional<std::vector<std::string_view>> components(std::string_view path) {
+std::optional<std::vector<std::string>> components(std::string_view path) {
   if (path.empty() || path[0] != '/') return std::nullopt;
-  std::vector<std::string_view> parts;
-  while (!path.empty()) {
-    std::size_t slash = path.find('/');
-    std::string_view part = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") return std::nullopt;
-    parts.push_back(part);
-  }
-  return parts;
+  return platform::path_components(path);
 }
 
 }  // namespace
@@ -51,10 +43,10 @@ std::vector<std::string> removal_roots(const platform::KnownFolders& folders,
 std::string removal_root_of(std::string_view path, const std::vector<std::string>& roots) {
   std::string best = "/";
   std::size_t best_depth = 0;
-  const std::optional<std::vector<std::string_view>> parts = components(path);
+  const std::optional<std::vector<std::string>> parts = components(path);
   if (!parts) return best;
   for (const std::string& root : roots) {
-    const std::optional<std::vector<std::string_view>> root_parts = components(root);
+    const std::optional<std::vector<std::string>> root_parts = components(root);
     if (!root_parts || root_parts->size() >= parts->size() || root_parts->size() <= best_depth) {
       continue;
     }

@@ -17,4 +17,17 @@ std::optional<EntryPath> split_entry_path(std::string_view path) {
   return EntryPath{std::string(parent), std::string(name)};
 }
 
+std::optional<std::vector<std::string>> path_components(std::string_view path) {
+  std::vector<std::string> parts;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return std::nullopt;
+    parts.emplace_back(part);
+  }
+  return parts;
+}
+
 }  // namespace quillmere::platform

@@ -25,20 +25,6 @@ struct CloseDir {
   void operator()(DIR* stream) const { ::closedir(stream); }
 };
 
-// The components of `path` without empty and "." ones; nothing when one of them is "..".
-std::optional<std::vector<std::string>> components(std::string_view path) {
-  std::vector<std::string> parts;
-  while (!path.empty()) {
-    std::size_t slash = path.find('/');
-    std::string_view part = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") return std::nullopt;
-    parts.emplace_back(part);
-  }
-  return parts;
-}
-
 std::string join(const std::string& parent, const std::string& name) {
   return parent.empty() || parent.back() == '/' ? parent + name : parent + "/" + name;
 }
@@ -97,7 +83,7 @@ EntryParent open_entry_parent(const std::string& path, const EntryWalk& walk) {
   };
   // The system reads a path only up to a NUL byte, which would name another entry.
   if (!split_entry_path(path)) return stop(WalkOutcome::kFailed, path + ": not an entry");
-  std::optional<std::vector<std::string>> parts = components(path);
+  std::optional<std::vector<std::string>> parts = path_components(path);
   if (!parts) return stop(WalkOutcome::kRefused, path + ": holds \"..\"; not walking up");
   result.name = parts->back();
 
@@ -106,7 +92,7 @@ EntryParent open_entry_parent(const std::string& path, const EntryWalk& walk) {
   if (walk.root.empty()) {
     for (std::size_t i = 0; i < depth; ++i) shown = join(shown, (*parts)[i]);
   } else {
-    std::optional<std::vector<std::string>> root_parts = components(walk.root);
+    std::optional<std::vector<std::string>> root_parts = path_components(walk.root);
     bool below = walk.root[0] == '/' && walk.root.find('\0') == std::string::npos && root_parts &&
                  root_parts->size() < parts->size();
     for (std::size_t i = 0; below && i < root_parts->size(); ++i) {

@@ -43,5 +43,27 @@ TEST(EntryPathTest, RefusesAPathWithANulByte) {
   EXPECT_TRUE(split_entry_path("/a/keep"s).has_value());
 }
 
+TEST(EntryPathTest, ComponentsLeaveOutEmptyAndDotAndRefuseDotDot) {
+  using Parts = std::vector<std::string>;
+  const struct {
+    const char* name;
+    const char* path;
+    std::optional<Parts> expected;
+  } cases[] = {
+      {"plain", "/a/b", Parts{"a", "b"}},
+      {"repeated and trailing slashes", "//a///b/", Parts{"a", "b"}},
+      {"dots", "/./a/./b/.", Parts{"a", "b"}},
+      {"relative", "a/b", Parts{"a", "b"}},
+      {"root", "/", Parts{}},
+      {"empty", "", Parts{}},
+      {"dot dot", "/a/../b", std::nullopt},
+      {"dot dot last", "/a/..", std::nullopt},
+      {"dotted names", "/..a/b..", Parts{"..a", "b.."}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(path_components(c.path), c.expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quillmere::platform
