@@ -8,42 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/git_traps.h"
+
 namespace quillmere::test_support {
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr std::int64_t kDay = 24 * 3600;
-
-// Every hook name git 2.39 knows; each hostile hook only writes its marker.
-constexpr const char* kHookNames[] = {"applypatch-msg",
-                                      "pre-applypatch",
-                                      "post-applypatch",
-                                      "pre-commit",
-                                      "pre-merge-commit",
-                                      "prepare-commit-msg",
-                                      "commit-msg",
-                                      "post-commit",
-                                      "pre-rebase",
-                                      "post-checkout",
-                                      "post-merge",
-                                      "pre-push",
-                                      "pre-receive",
-                                      "update",
-                                      "proc-receive",
-                                      "post-receive",
-                                      "post-update",
-                                      "reference-transaction",
-                                      "push-to-checkout",
-                                      "pre-auto-gc",
-                                      "post-rewrite",
-                                      "sendemail-validate",
-                                      "fsmonitor-watchman",
-                                      "p4-changelist",
-                                      "p4-prepare-changelist",
-                                      "p4-post-changelist",
-                                      "p4-pre-submit",
-                                      "post-index-change"};
 
 std::string json_text(const std::string& text) {
   std::string out = "\"";
@@ -328,8 +300,8 @@ void HostileHome::build_hostile_git() {
   const std::string smudge = script("smudge", "exec cat\n");
   const std::string fsmonitor = script("fsmonitor", "exit 0\n");
   const std::string command = script("command", "exit 0\n");
-  for (const char* hook : kHookNames) {
-    const std::string path = script("hooks/" + std::string(hook), "exit 0\n");
+  for (const std::string& hook : git_hook_names()) {
+    const std::string path = script("hooks/" + hook, "exit 0\n");
     fs::copy_file(path, evil + "/.git/hooks/" + hook, fs::copy_options::overwrite_existing);
   }
 
