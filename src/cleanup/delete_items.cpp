@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 
 #include "cleanup/worktree_registration.h"
 #include "cleanup/worktree_removal.h"
@@ -114,6 +115,16 @@ Removal remove_item(const ScanItem& item, DeleteMode mode, const RemovalContext&
 }
 
 }  // namespace
+
+std::vector<ScanItem> select_items_by_id(const std::vector<ScanItem>& items,
+                                         const std::vector<std::string>& ids) {
+  const std::unordered_set<std::string> wanted(ids.begin(), ids.end());
+  std::vector<ScanItem> selected;
+  for (const ScanItem& item : items) {
+    if (wanted.contains(item.id)) selected.push_back(item);
+  }
+  return selected;
+}
 
 std::string in_use_warning(const ScanItem& item) {
   if (item.sessionState != SessionState::kActive && item.riskLevel != RiskLevel::kProtectedActive &&

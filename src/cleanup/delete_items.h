@@ -39,6 +39,13 @@ namespace quillmere {
 CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
                            const RemovalContext& context);
 
+// Copies of the items whose id equals one of `ids` exactly (byte for byte), in the order of
+// `items`, each at most once however often its id is given; ids that name no item are ignored.
+// No other filter: pinned, active and protected items are returned, and delete_items or
+// diet_items refuses what it must. An empty `ids` selects nothing. Pure.
+std::vector<ScanItem> select_items_by_id(const std::vector<ScanItem>& items,
+                                         const std::vector<std::string>& ids);
+
 // The in-use warning for a removed `item`, or "" when it was not in use.
 std::string in_use_warning(const ScanItem& item);
 

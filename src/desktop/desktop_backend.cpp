@@ -1,6 +1,7 @@
 #include "desktop/desktop_backend.h"
 
 #include "cleanup/delete_items.h"
+#include "cleanup/diet.h"
 #include "service/session.h"
 #include "stores/settings_file.h"
 
@@ -14,8 +15,26 @@ ScanOutcome SystemBackend::scan(const AppSettings& settings) {
   return scan_environment(scan_options_from(settings), folders_);
 }
 
-CleanupResult SystemBackend::delete_items(const std::vector<ScanItem>& items, DeleteMode mode) {
-  return quillmere::delete_items(items, mode, removal_context(folders_));
+AppSettings SystemBackend::default_settings() {
+  return quillmere::default_settings(folders_);
+}
+
+SettingsUpdate SystemBackend::update_settings(const std::function<void(AppSettings&)>& change) {
+  return quillmere::update_settings(folders_, change);
+}
+
+std::vector<AutoCleanEntry> SystemBackend::load_auto_clean_history() {
+  return quillmere::load_auto_clean_history(folders_);
+}
+
+CleanupResult SystemBackend::delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                                          const std::vector<std::string>& workspace_roots) {
+  return quillmere::delete_items(items, mode, removal_context(folders_, workspace_roots));
+}
+
+CleanupResult SystemBackend::diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                                        const std::vector<std::string>& workspace_roots) {
+  return quillmere::diet_items(items, mode, removal_context(folders_, workspace_roots));
 }
 
 void SystemBackend::record_freed_bytes(SettingsCopy& copy, std::uint64_t bytes, DeleteMode mode) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,12 +15,13 @@
 #include "scanner/scan_pipeline.h"
 #include "stores/app_settings.h"
 #include "stores/auto_clean_history.h"
+#include "stores/settings_file.h"
 
 namespace quillmere {
 
-// Every call is blocking and is made from the scan cycle's thread, never while a lock of
-// AppState is held. An exception from a call counts as that step's task failing; the cycle turns
-// it into its error text.
+// Every call is blocking and is made from the scan cycle's thread or a dashboard command's task,
+// never while a lock of AppState is held. An exception from a call counts as that step's task
+// failing; the cycle and the commands turn it into their error texts.
 class DesktopBackend {
  public:
   virtual ~DesktopBackend() = default;
@@ -29,9 +32,26 @@ class DesktopBackend {
   // One complete scan with `settings`; `error` set (no report) when the scan faulted.
   virtual ScanOutcome scan(const AppSettings& settings) = 0;
 
+  // The record that stands in for settings the dashboard leaves out (default_settings).
+  virtual AppSettings default_settings() = 0;
+
+  // One load-change-save of the settings file under the settings lock (update_settings of
+  // settings_file.h): `change` edits the record as the file holds it now.
+  virtual SettingsUpdate update_settings(const std::function<void(AppSettings&)>& change) = 0;
+
+  // The auto-clean history file, newest first; empty when missing or unreadable.
+  virtual std::vector<AutoCleanEntry> load_auto_clean_history() = 0;
+
   // Removes `items` with `mode` through the removal funnel, which re-checks every item; one
-  // outcome per item.
-  virtual CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode) = 0;
+  // outcome per item. `workspace_roots` are those of the scan the items come from (trusted as
+  // removal roots).
+  virtual CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                                     const std::vector<std::string>& workspace_roots) = 0;
+
+  // Diets the worktree items among `items` (diet_items), removing their heavy folders through
+  // the removal funnel; roots as for delete_items.
+  virtual CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                                   const std::vector<std::string>& workspace_roots) = 0;
 
   // Adds freed bytes to the statistics in the settings file (one locked load-change-save), then
   // replaces `copy` with the changed record unless it is poisoned. `bytes` 0 does nothing.
@@ -50,8 +70,14 @@ class SystemBackend final : public DesktopBackend {
 
   AppSettings load_settings() override;
   ScanOutcome scan(const AppSettings& settings) override;
+  AppSettings default_settings() override;
+  SettingsUpdate update_settings(const std::function<void(AppSettings&)>& change) override;
+  std::vector<AutoCleanEntry> load_auto_clean_history() override;
   // The removal context (protected folders, mount points, trash) is taken at each call.
-  CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode) override;
+  CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                             const std::vector<std::string>& workspace_roots) override;
+  CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                           const std::vector<std::string>& workspace_roots) override;
   void record_freed_bytes(SettingsCopy& copy, std::uint64_t bytes, DeleteMode mode) override;
   void append_auto_clean_history(const AutoCleanEntry& entry) override;
 

@@ -48,10 +48,11 @@ std::optional<std::string> scan_step(DesktopBackend& backend, const AppSettings&
 // The cleaning step: the removals, then the fresh scan; or the failure's description.
 std::optional<std::string> clean_step(DesktopBackend& backend,
                                       const std::vector<ScanItem>& candidates, DeleteMode mode,
+                                      const std::vector<std::string>& workspace_roots,
                                       const AppSettings& settings, CleanupResult& result,
                                       ScanReport& fresh) {
   try {
-    result = backend.delete_items(candidates, mode);
+    result = backend.delete_items(candidates, mode, workspace_roots);
   } catch (const std::exception& e) {
     return describe(e.what());
   } catch (...) {
@@ -89,8 +90,8 @@ CycleOutcome run_held_cycle(const DesktopCore& core) {
       std::vector<std::string> names = auto_clean_item_names(candidates);
       CleanupResult result;
       ScanReport fresh;
-      if (std::optional<std::string> failure =
-              clean_step(backend, candidates, mode, settings, result, fresh)) {
+      if (std::optional<std::string> failure = clean_step(
+              backend, candidates, mode, report.workspaceRoots, settings, result, fresh)) {
         return CycleOutcome::failure(kAutoCleanFailedPrefix + *failure);
       }
       report = std::move(fresh);

@@ -49,4 +49,8 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
 // in the background. Returns false when it could not be started.
 bool start_detached(const std::vector<std::string>& argv);
 
+// The same, telling why a start failed: nothing when the child started, else the system's text
+// ("No such file or directory"; "no program given" for an empty argv).
+std::optional<std::string> try_start_detached(const std::vector<std::string>& argv);
+
 }  // namespace quillmere::platform

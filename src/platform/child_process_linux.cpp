@@ -216,7 +216,11 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
 }
 
 bool start_detached(const std::vector<std::string>& argv) {
-  if (argv.empty()) return false;
+  return !try_start_detached(argv).has_value();
+}
+
+std::optional<std::string> try_start_detached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return std::string("no program given");
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
@@ -229,16 +233,15 @@ bool start_detached(const std::vector<std::string>& argv) {
   std::vector<std::string> env = child_environment({});
   std::vector<char*> env_ptrs = pointers(env);
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, args[0].c_str(), &setup.actions, &setup.attr, arg_ptrs.data(),
-                     env_ptrs.data()) != 0) {
-    return false;
-  }
+  const int rc = ::posix_spawnp(&pid, args[0].c_str(), &setup.actions, &setup.attr, arg_ptrs.data(),
+                                env_ptrs.data());
+  if (rc != 0) return std::string(std::strerror(rc));
   try {
     std::thread([pid] { wait_for(pid); }).detach();
   } catch (...) {
     // No thread to reap it: the child stays a zombie until we exit, which is harmless.
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace quillmere::platform

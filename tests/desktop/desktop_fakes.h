@@ -39,7 +39,7 @@ class Journal {
   std::size_t count(const std::string& line) const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::size_t n = 0;
-    for (const std::string& l : lines_) n += l == line ? 1 : 0;
+    for (const std::string& l : lines_) n += l == line ? 1u : 0u;
     return n;
   }
 
@@ -65,7 +65,8 @@ inline ScriptedScan scan_throw(std::string what) {
   return {std::nullopt, std::move(what), true};
 }
 
-// Journals "load", "scan", "delete <n> <mode>", "freed <bytes> <mode>", "history".
+// Journals "load", "scan", "update", "delete <n> <mode>", "diet <n> <mode>", "freed <bytes>
+// <mode>", "history".
 class FakeBackend final : public DesktopBackend {
  public:
   explicit FakeBackend(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
@@ -149,8 +150,46 @@ class FakeBackend final : public DesktopBackend {
     return outcome;
   }
 
-  CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode) override {
-    journal_->add("delete " + std::to_string(items.size()) + " " + std::string(wire_name(mode)));
+  AppSettings default_settings() override { return AppSettings{}; }
+
+  // Changes what load_settings answers; the save always succeeds.
+  SettingsUpdate update_settings(const std::function<void(AppSettings&)>& change) override {
+    journal_->add("update");
+    std::lock_guard<std::mutex> lock(mutex_);
+    change(settings_);
+    return {settings_, SaveResult::success()};
+  }
+
+  std::vector<AutoCleanEntry> load_auto_clean_history() override { return history(); }
+
+  CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                             const std::vector<std::string>& /*workspace_roots*/) override {
+    return remove("delete", items, mode);
+  }
+
+  CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                           const std::vector<std::string>& /*workspace_roots*/) override {
+    return remove("diet", items, mode);
+  }
+
+  void record_freed_bytes(SettingsCopy& copy, std::uint64_t bytes, DeleteMode mode) override {
+    journal_->add("freed " + std::to_string(bytes) + " " + std::string(wire_name(mode)));
+    if (bytes == 0) return;
+    AppSettings changed = load_settings_quietly();
+    changed.totalSavedBytes += bytes;
+    copy.set(changed);
+  }
+
+  void append_auto_clean_history(const AutoCleanEntry& entry) override {
+    journal_->add("history");
+    std::lock_guard<std::mutex> lock(mutex_);
+    history_.insert(history_.begin(), entry);
+  }
+
+ private:
+  CleanupResult remove(const char* kind, const std::vector<ScanItem>& items, DeleteMode mode) {
+    journal_->add(std::string(kind) + " " + std::to_string(items.size()) + " " +
+                  std::string(wire_name(mode)));
     std::lock_guard<std::mutex> lock(mutex_);
     if (!delete_failure_.empty()) {
       std::string what = std::move(delete_failure_);
@@ -172,21 +211,6 @@ class FakeBackend final : public DesktopBackend {
     return result;
   }
 
-  void record_freed_bytes(SettingsCopy& copy, std::uint64_t bytes, DeleteMode mode) override {
-    journal_->add("freed " + std::to_string(bytes) + " " + std::string(wire_name(mode)));
-    if (bytes == 0) return;
-    AppSettings changed = load_settings_quietly();
-    changed.totalSavedBytes += bytes;
-    copy.set(changed);
-  }
-
-  void append_auto_clean_history(const AutoCleanEntry& entry) override {
-    journal_->add("history");
-    std::lock_guard<std::mutex> lock(mutex_);
-    history_.insert(history_.begin(), entry);
-  }
-
- private:
   AppSettings load_settings_quietly() {
     std::lock_guard<std::mutex> lock(mutex_);
     return settings_;
@@ -245,7 +269,7 @@ class RecordingShell final : public DesktopShell {
   }
   std::size_t event_count(const std::string& name) const {
     std::size_t n = 0;
-    for (const Event& e : events()) n += e.name == name ? 1 : 0;
+    for (const Event& e : events()) n += e.name == name ? 1u : 0u;
     return n;
   }
   std::vector<std::string> tooltips() const {

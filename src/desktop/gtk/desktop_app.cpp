@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "desktop/core_dispatcher.h"
+#include "desktop/command_dispatcher.h"
 #include "desktop/desktop_startup.h"
 #include "desktop/gtk/automation.h"
 #include "desktop/gtk/embedded_files.h"
@@ -82,8 +82,8 @@ int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOption
                       std::make_shared<SystemClock>());
 
   auto* app = new DesktopApp{setup.core};
-  app->pages = new PageHost(std::make_shared<CoreDispatcher>(setup.core), options.allow_automation,
-                            options.use_gl);
+  app->pages = new PageHost(std::make_shared<CommandDispatcher>(setup.core),
+                            options.allow_automation, options.use_gl);
   app->window = new MainWindow(*app->pages, [app] { reload_settings_on_focus(app->core); });
   if (options.journal) {
     app->window->on_visibility_changed = [journal = options.journal](bool shown) {
