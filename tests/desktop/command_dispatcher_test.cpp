@@ -377,6 +377,36 @@ TEST(CommandDispatcherTest, AutoCleanHistoryComesNewestFirstFromTheFile) {
             "[" + auto_clean_entry_to_json(newer) + "," + auto_clean_entry_to_json(older) + "]");
 }
 
+TEST(CommandDispatcherTest, InspectLooksAtAnyPathThePageSends) {
+  test_support::FakeHome home;
+  home.write_file("notes.txt", "12345");
+  home.write_file("elsewhere/a.bin", std::string(100, 'a'));
+  FakeDesktop desktop;
+  CommandDispatcher dispatcher(desktop.core());
+  const struct {
+    const char* name;
+    std::string path;
+    bool ok;
+    std::string text;
+  } cases[] = {
+      {"gone", home.path("gone"), false, "Path no longer exists on disk"},
+      {"a file", home.path("notes.txt"), true,
+       R"({"path":")" + home.path("notes.txt") +
+           R"(","totalFiles":1,"totalDirs":0,"topEntries":[{"name":"notes.txt","path":")" +
+           home.path("notes.txt") + R"(","sizeBytes":5,"isDir":false}]})"},
+      {"a folder that is no scan item", home.path("elsewhere"), true,
+       R"({"path":")" + home.path("elsewhere") +
+           R"(","totalFiles":1,"totalDirs":0,"topEntries":[{"name":"a.bin","path":")" +
+           home.path("elsewhere/a.bin") + R"(","sizeBytes":100,"isDir":false}]})"},
+  };
+  for (const auto& c : cases) {
+    IpcReply reply =
+        call(dispatcher, "inspect_item_contents", std::string(R"({"path":")") + c.path + R"("})");
+    EXPECT_EQ(reply.ok, c.ok) << c.name;
+    EXPECT_EQ(reply.text, c.text) << c.name;
+  }
+}
+
 TEST(CommandDispatcherTest, ArgumentTextThatIsNotJsonRunsNothing) {
   FakeDesktop desktop;
   CommandDispatcher dispatcher(desktop.core());
