@@ -52,9 +52,10 @@ IpcReply run_removal(const CommandContext& context, const CommandArgs& args,
   std::optional<std::optional<Selection>> picked =
       core.state->last_scan.with_lock([&](std::optional<ScanReport>& stored) {
         std::optional<Selection> selection;
-        if (stored)
+        if (stored) {
           selection =
               Selection{select_items_by_id(stored->items, ids.value()), stored->workspaceRoots};
+        }
         return selection;
       });
   if (!picked) return IpcReply::error(kSettingsLockError);

@@ -108,9 +108,10 @@ IpcReply run_toggle_pin_path(const CommandContext& context, const CommandArgs& a
 IpcReply run_save_app_settings(const CommandContext& context, const CommandArgs& args) {
   static constexpr const char* kKey = "settings";
   const nlohmann::json* given = args.find(kKey);
-  if (!given)
+  if (!given) {
     return IpcReply::error(
         argument_error(args.command(), kKey, missing_key_reason(args.command(), kKey)));
+  }
   DesktopBackend& backend = *context.core.backend;
   ValueOrError<AppSettings> page = args.settings(kKey, without_page_counters(*given),
                                                  [&backend] { return backend.default_settings(); });
