@@ -1,4 +1,5 @@
 // The confirmation before a removal or a diet: what goes, how much it frees, dirty worktrees.
+import { useLayoutEffect, useRef } from "react";
 import * as Dialog from "@radix-ui/react-dialog";
 import { Scissors, Trash, TriangleExclamationPoint } from "lucide-react";
 import { formatBytes } from "../format/format";
@@ -18,11 +19,25 @@ interface ConfirmDialogProps {
 
 export function ConfirmDialog({ kind, figures, deleteMode, t, onCancel, onConfirm }: ConfirmDialogProps) {
   const diet = kind === "diet";
+  // The element that had the focus before the dialog opened gets it back when it closes; the
+  // layout effect runs before the dialog moves the focus inside.
+  const returnFocus = useRef<HTMLElement | null>(null);
+  const open = kind !== null;
+  useLayoutEffect(() => {
+    if (open) returnFocus.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  }, [open]);
   return (
-    <Dialog.Root open={kind !== null} onOpenChange={(open) => !open && onCancel()}>
+    <Dialog.Root open={open} onOpenChange={(open) => !open && onCancel()}>
       <Dialog.Portal>
         <Dialog.Overlay className="modal-backdrop" />
-        <Dialog.Content className="modal">
+        <Dialog.Content
+          className="modal"
+          onCloseAutoFocus={(event) => {
+            event.preventDefault();
+            returnFocus.current?.focus();
+            returnFocus.current = null;
+          }}
+        >
           <Dialog.Title id="confirm-modal-title" className="modal-title">
             {diet ? t.confirmDietTitle : t.confirmDeleteTitle}
           </Dialog.Title>
