@@ -7,6 +7,8 @@ what="${1:-build}"
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libicu-dev git)
 # The desktop window and tray (the QUILLMERE_DESKTOP build option, on by default).
 packages+=(libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libglib2.0-dev-bin)
+# The dashboard's font, from the system: the page loads nothing from the network.
+packages+=(fonts-inter)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev trash-cli util-linux libglib2.0-bin gdu libnotify-bin)
   # The desktop's end-to-end tests: a virtual display, a private session bus, WebKit's WebDriver,

@@ -11,6 +11,11 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     reportCompressedSize: false,
     rollupOptions: {
+      // The "use client" lines of the Radix packages mean nothing to a page without a server.
+      onwarn(warning, warn) {
+        if (warning.code === "MODULE_LEVEL_DIRECTIVE") return;
+        warn(warning);
+      },
       output: {
         entryFileNames: "assets/index.js",
         chunkFileNames: "assets/[name].js",

@@ -241,10 +241,10 @@ class XWindow:
 
 
 def shows_dashboard(colours):
-    """True when the colours are those of the rendered page: many of them, the page background
-    and the heading's indigo."""
-    return (len(colours) > 20 and (244, 246, 250) in colours and
-            any(abs(r - 59) < 30 and abs(g - 63) < 30 and abs(b - 182) < 30
+    """True when the colours are those of the rendered page: many of them, the dark page
+    background and the teal of the Scan button."""
+    return (len(colours) > 20 and (11, 14, 20) in colours and
+            any(abs(r - 14) < 12 and abs(g - 116) < 20 and abs(b - 144) < 20
                 for r, g, b in colours))
 
 

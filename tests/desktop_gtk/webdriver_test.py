@@ -149,7 +149,7 @@ class DashboardPageTest(unittest.TestCase):
             "const sheet = document.querySelector('link[rel=stylesheet]');"
             "return [script.src, sheet.href, getComputedStyle(document.querySelector('h1')).color];")
         self.assertEqual(loaded, ["quillmere://app/assets/index.js",
-                                  "quillmere://app/assets/index.css", "rgb(59, 63, 182)"])
+                                  "quillmere://app/assets/index.css", "rgb(226, 232, 240)"])
         missing = self.driver.async_script(
             "const done = arguments[arguments.length - 1];"
             "fetch('/assets/missing.js').then(r => done('status ' + r.status),"
@@ -157,9 +157,10 @@ class DashboardPageTest(unittest.TestCase):
         self.assertEqual(missing, "refused")
 
     def test_invoke_round_trip(self):
-        shown = h.wait_until("the settings from get_settings",
-                             lambda: json.loads(self.driver.text("#settings") or "null"))
-        self.assertEqual(shown, self.home.read_settings())
+        # The language buttons act only once the page holds the settings from get_settings.
+        h.wait_until("the settings from get_settings", lambda: self._choose_language("ES") == "es")
+        self.assertEqual(self.driver.text("[data-testid=settings-button]"), "Configuración")
+        self._choose_language("EN")
         answers = self.driver.async_script(
             "const done = arguments[arguments.length - 1];"
             "const ipc = window.webkit.messageHandlers.ipc;"
@@ -175,13 +176,37 @@ class DashboardPageTest(unittest.TestCase):
         self.assertEqual(answers[2][0], "ok", "args may be left out")
         self.assertEqual(answers[3], ["error", "invalid IPC message: `cmd` must be a string"])
 
+    def _choose_language(self, button):
+        """Presses a language button; returns the document's language afterwards."""
+        self.driver.script(
+            "for (const b of document.querySelectorAll('.lang-btn'))"
+            " if (b.textContent === arguments[0]) b.click();"
+            "return null;", button)
+        return self.driver.script("return document.documentElement.lang;")
+
     def test_event_reaches_the_page(self):
-        events = lambda: int(self.driver.script(
-            "return document.getElementById('last-scan').dataset.scanEvents;"))
+        # Counts the scan-updated events that the bridge hands to the page.
+        self.driver.script(
+            "if (!window.__scanEvents) {"
+            " window.__scanEvents = 0;"
+            " const deliver = window.__quillmereEvent;"
+            " window.__quillmereEvent = (name, payload) => {"
+            "  if (name === 'scan-updated') window.__scanEvents += 1;"
+            "  deliver(name, payload); };"
+            "} return null;")
+        events = lambda: int(self.driver.script("return window.__scanEvents;"))
         before = events()
         h.Tray(self.program_pid).click("Varrer Agora")
         h.wait_until("scan-updated on the page", lambda: events() > before)
-        self.assertTrue(self.driver.text("#last-scan").startswith("0 itens"))
+        line = h.wait_until("the report's scan line", lambda: self._scan_line())
+        self.assertIn(" ms · ", line)
+        self.assertIn("0", self.driver.text("[data-tab=all] .tab-count"))
+
+    def _scan_line(self):
+        try:
+            return self.driver.text("[data-testid=scan-line]")
+        except WebDriverError:
+            return ""
 
     def test_navigation_away_is_refused(self):
         self.driver.script("window.location.href = 'http://127.0.0.1:9/'; return null;")

@@ -1,64 +1,32 @@
-// The dashboard's start page: the settings and the latest scan, kept current by the program's events.
-import { StrictMode, useEffect, useState } from "react";
+// Mounts the dashboard on the window's bridge.
+import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { App } from "./app/App";
+import type { Page } from "./app/page";
+import { PageContext } from "./app/page_context";
 import { invoke, listen } from "./bridge";
+import { webViewLanguage } from "./i18n/language";
+import { createStore } from "./state/store";
+import { initialUiState } from "./state/ui_state";
 import "./style.css";
 
-interface ScanSummary {
-  scannedAtEpoch: number;
-  items: unknown[];
-}
+const nowSeconds = () => Math.floor(Date.now() / 1000);
 
-function describeScan(scan: ScanSummary | null): string {
-  if (scan === null) return "Nenhuma varredura ainda";
-  return `${scan.items.length} itens, ${new Date(scan.scannedAtEpoch * 1000).toLocaleString()}`;
-}
+const page: Page = {
+  invoke,
+  listen,
+  store: createStore(initialUiState(nowSeconds())),
+  nowSeconds,
+  webLanguage: webViewLanguage,
+};
 
-function App() {
-  const [settings, setSettings] = useState<string>("…");
-  const [scan, setScan] = useState<string>("…");
-  const [scanEvents, setScanEvents] = useState(0);
-
-  useEffect(() => {
-    const unlisteners = [
-      listen<ScanSummary>("scan-updated", (event) => {
-        setScan(describeScan(event.payload));
-        setScanEvents((n) => n + 1);
-      }),
-      listen<unknown>("settings-updated", (event) => setSettings(JSON.stringify(event.payload, null, 2))),
-    ];
-    invoke<unknown>("get_settings").then(
-      (value) => setSettings(JSON.stringify(value, null, 2)),
-      (error: string) => setSettings(`Erro: ${error}`),
-    );
-    invoke<ScanSummary | null>("get_last_scan").then(
-      (value) => setScan(describeScan(value)),
-      (error: string) => setScan(`Erro: ${error}`),
-    );
-    return () => {
-      for (const unlisten of unlisteners) void unlisten.then((stop) => stop());
-    };
-  }, []);
-
-  return (
-    <main>
-      <h1>Quillmere</h1>
-      <section>
-        <h2>Última varredura</h2>
-        <p id="last-scan" data-scan-events={scanEvents}>
-          {scan}
-        </p>
-      </section>
-      <section>
-        <h2>Configurações</h2>
-        <pre id="settings">{settings}</pre>
-      </section>
-    </main>
+const root = document.getElementById("root");
+if (root !== null) {
+  createRoot(root).render(
+    <StrictMode>
+      <PageContext.Provider value={page}>
+        <App />
+      </PageContext.Provider>
+    </StrictMode>,
   );
 }
-
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);

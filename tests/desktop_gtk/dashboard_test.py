@@ -1,0 +1,325 @@
+"""The dashboard's scan list through WebKit's WebDriver: the real program on a fixture home with
+real items (Cursor caches, a pinned one, git worktrees, one with heavy build folders, one named
+like markup), driven with real clicks and keys. Tests whose command the back end does not answer
+yet skip with the command's name.
+
+Usage: dashboard_test.py HOST WEBDRIVER, under xvfb-run and dbus-run-session.
+"""
+
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+import desktop_harness as h
+from webdriver_test import ELEMENT_KEY, WebDriver, WebDriverError, free_port, process_exists
+
+HOST = None
+DRIVER = None
+KEY_ENTER = "\ue007"
+KEY_ESCAPE = "\ue00c"
+KEY_TAB = "\ue004"
+KEY_SHIFT = "\ue008"
+KEY_CONTROL = "\ue009"
+KEY_END = "\ue010"
+KEY_HOME = "\ue011"
+KEY_UP = "\ue013"
+KEY_DOWN = "\ue015"
+KEY_NULL = "\ue000"
+MARKUP_NAME = "<img src=x onerror=alert(1)>"
+
+
+def git(cwd, *args):
+    subprocess.run(["git", "-c", "user.email=t@example.invalid", "-c", "user.name=t", *args],
+                   cwd=cwd, check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, env=dict(os.environ, GIT_OPTIONAL_LOCKS="0"))
+
+
+def build_home(home):
+    """Cursor caches (one of them pinned) and a repository with two worktrees under a workspace
+    root: one named like markup, one with a node_modules folder."""
+    def write(relative, size):
+        path = os.path.join(home.home, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(b"q" * size)
+    write(".config/Cursor/Cache/data", 300_000)
+    write(".config/Cursor/GPUCache/data", 70_000)
+    write(".config/Cursor/logs/main.log", 5_000)
+    work = os.path.join(home.home, "work")
+    repo = os.path.join(work, "repo")
+    os.makedirs(repo)
+    git(repo, "init", "-q", "-b", "main")
+    git(repo, "commit", "-q", "--allow-empty", "-m", "init")
+    git(repo, "worktree", "add", "-q", os.path.join(work, MARKUP_NAME), "-b", "markup")
+    git(repo, "worktree", "add", "-q", os.path.join(work, "heavy"), "-b", "heavy")
+    write("work/heavy/node_modules/pkg/index.js", 200_000)
+    os.makedirs(os.path.dirname(home.settings_path), exist_ok=True)
+    home.write_settings({"workspaceRoots": [work],
+                         "pinnedPaths": [os.path.join(home.home, ".config/Cursor/logs")],
+                         "staleHoursThreshold": 1, "language": "en"})
+
+
+class DashboardTest(unittest.TestCase):
+    """One session on one fixture home; each test starts from a clean selection."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.home = h.FixtureHome()
+        build_home(cls.home)
+        port = free_port()
+        cls.driver_process = subprocess.Popen([DRIVER, "--port=%d" % port], env=cls.home.env(),
+                                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL, start_new_session=True)
+        cls.driver = WebDriver(port)
+        cls.program_pid = None
+        try:
+            h.wait_until("WebKitWebDriver", cls.driver.ready)
+            cls.driver.start(HOST, ["--automation"])
+            cls.program_pid = h.wait_until("the program's tray item", h.find_item_pid)
+            cls.driver.call("POST", "/window/rect", {"width": 1300, "height": 860})
+            if not cls._rows_shown():
+                h.Tray(cls.program_pid).click("Varrer Agora")
+            h.wait_until("the scanned rows", cls._rows_shown, timeout=60)
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def _rows_shown(cls):
+        return cls.driver.script("return document.querySelectorAll('.item-row').length;") >= 5
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.driver.end()
+        except (OSError, WebDriverError):
+            pass
+        if cls.program_pid and process_exists(cls.program_pid):
+            try:
+                h.wait_until("the program to end", lambda: not process_exists(cls.program_pid),
+                             timeout=10)
+            finally:
+                if process_exists(cls.program_pid):
+                    os.kill(cls.program_pid, 9)
+        cls.driver_process.kill()
+        cls.driver_process.wait(timeout=10)
+        cls.home.close()
+
+    # Helpers -----------------------------------------------------------------------------
+
+    def setUp(self):
+        self.js("for (const b of document.querySelectorAll('[data-testid=confirm-cancel]')) b.click();"
+                "const clear = document.querySelector('[data-testid=clear-selection]');"
+                "if (clear) clear.click();"
+                "return null;")
+        self.set_search("")
+        self.choose_tab("all")
+        h.wait_until("an empty selection", lambda: self.selected_names() == [])
+
+    def js(self, source, *args):
+        return self.driver.script(source, *args)
+
+    def element(self, css):
+        return self.driver.find(css)
+
+    def click(self, css):
+        self.driver.call("POST", "/element/%s/click" % self.element(css), {})
+
+    def keys(self, css, text):
+        self.driver.call("POST", "/element/%s/value" % self.element(css), {"text": text})
+
+    def active_keys(self, text):
+        element = self.driver.call("GET", "/element/active")[ELEMENT_KEY]
+        self.driver.call("POST", "/element/%s/value" % element, {"text": text})
+
+    def row_css(self, name_part):
+        index = self.js("const rows = [...document.querySelectorAll('.item-row')];"
+                        "return rows.findIndex(r => r.getAttribute('aria-label').includes(arguments[0]));",
+                        name_part)
+        self.assertGreaterEqual(index, 0, "no row named like " + name_part)
+        return ".item-row[data-row-index='%d']" % index
+
+    def row_names(self):
+        return self.js("return [...document.querySelectorAll('.item-row')].map(r => r.getAttribute('aria-label'));")
+
+    def selected_names(self):
+        return self.js("return [...document.querySelectorAll('.item-row[aria-pressed=true]')]"
+                       ".map(r => r.getAttribute('aria-label'));")
+
+    def focused_row(self):
+        return self.js("const row = document.activeElement.closest('.item-row');"
+                       "return row ? Number(row.dataset.rowIndex) : null;")
+
+    def set_search(self, text):
+        self.js("const input = document.querySelector('input[type=search]');"
+                "const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
+                "set.call(input, arguments[0]); input.dispatchEvent(new Event('input', {bubbles: true}));"
+                "return null;", text)
+
+    def choose_tab(self, tab):
+        self.click("[data-tab=%s]" % tab)
+
+    def toast(self):
+        return self.js("const t = document.querySelector('[data-testid=toast] .toast-text');"
+                       "return t ? t.textContent : null;")
+
+    def command_answers(self, command, args):
+        """False when the back end does not know `command` yet."""
+        answer = self.driver.async_script(
+            "const done = arguments[arguments.length - 1];"
+            "window.webkit.messageHandlers.ipc.postMessage({cmd: arguments[0], args: arguments[1]})"
+            ".then(() => done('ok'), e => done(String(e && e.message)));", command, args)
+        return answer != "Command %s not found" % command
+
+    def skip_without(self, command, args):
+        if not self.command_answers(command, args):
+            self.skipTest("the back end does not answer %s yet" % command)
+
+    # Tests -------------------------------------------------------------------------------
+
+    def test_item_named_like_markup_shows_literally_and_runs_nothing(self):
+        self.js("window.__alerted = false; window.alert = () => { window.__alerted = true; }; return null;")
+        names = self.row_names()
+        self.assertIn("repo / " + MARKUP_NAME, names)
+        shown = self.js("return [...document.querySelectorAll('.row-name')].map(e => e.textContent);")
+        self.assertIn("repo / " + MARKUP_NAME, shown)
+        self.assertEqual(self.js("return document.querySelectorAll('#root img').length;"), 0)
+        self.click(self.row_css(MARKUP_NAME))
+        h.wait_until("the drawer", lambda: self.js("return !!document.querySelector('[data-testid=xray]');"))
+        self.assertEqual(self.js("return document.querySelector('.xray-name').textContent;"),
+                         "repo / " + MARKUP_NAME)
+        self.assertEqual(self.js("return document.querySelectorAll('#root img').length;"), 0)
+        self.assertFalse(self.js("return window.__alerted;"))
+        self.keys(self.row_css(MARKUP_NAME), KEY_ESCAPE)
+        h.wait_until("the drawer to close", lambda: not self.js("return !!document.querySelector('[data-testid=xray]');"))
+
+    def test_locked_row_is_never_selected(self):
+        pinned = self.row_css("Cursor logs")
+        self.assertTrue(self.js("return document.querySelector(arguments[0] + ' .row-check').disabled;", pinned))
+        self.js("document.querySelector(arguments[0] + ' .row-check').click(); return null;", pinned)
+        self.keys(pinned, " ")
+        self.keys(pinned, "x")
+        self.assertEqual(self.selected_names(), [])
+        for preset in ["express", "recommended", "deep"]:
+            self.click("[data-preset=%s]" % preset)
+            selected = self.selected_names()
+            self.assertNotIn("Cursor logs", selected, preset)
+            self.assertIn("Cursor GPUCache", selected, preset)
+        free = self.row_css("Cursor GPUCache")
+        self.keys(free, " ")
+        self.assertNotIn("Cursor GPUCache", self.selected_names(), "Space toggles a free row")
+
+    def test_preset_falls_back_across_tabs_with_a_toast(self):
+        self.choose_tab("sessions")
+        self.set_search("nothing matches this")
+        self.click("[data-preset=express]")
+        h.wait_until("the cross-tab toast", lambda: (self.toast() or "").startswith("Selected "))
+        self.assertIn("across All tabs.", self.toast())
+        self.assertEqual(self.js("return document.querySelector('input[type=search]').value;"), "")
+        self.assertEqual(self.js("return document.querySelector('[data-tab=all]').dataset.state;"), "active")
+        self.assertIn("Cursor Cache", self.selected_names())
+
+    def test_filters_sorts_and_search(self):
+        self.assertEqual(self.js("return document.querySelector('[data-tab=caches] .tab-count').textContent;"), "3")
+        self.assertEqual(self.js("return document.querySelector('[data-tab=worktrees] .tab-count').textContent;"), "2")
+        self.set_search("  GPUCACHE ")
+        h.wait_until("the search", lambda: self.row_names() == ["Cursor GPUCache"])
+        self.set_search("")
+        self.choose_tab("worktrees")
+        h.wait_until("the worktrees tab", lambda: len(self.row_names()) == 2)
+        self.assertTrue(all(name.startswith("repo / ") for name in self.row_names()))
+        self.choose_tab("all")
+        sizes = self.js("return [...document.querySelectorAll('.item-row')].map(r => r.dataset.itemId);")
+        self.assertEqual(len(sizes), 5)
+        self.assertEqual(self.row_names()[0], "Cursor Cache", "largest first")
+        self.js("const s = document.querySelector('select[aria-label=Sort]'); s.value = 'risk';"
+                "s.dispatchEvent(new Event('change', {bubbles: true})); return null;")
+        names = self.row_names()
+        self.assertEqual(names[-1], "Cursor logs", "the protected item last in risk order")
+        self.js("const s = document.querySelector('select[aria-label=Sort]'); s.value = 'size';"
+                "s.dispatchEvent(new Event('change', {bubbles: true})); return null;")
+
+    def test_keyboard_moves_between_rows(self):
+        self.js("document.querySelector('.item-row[data-row-index=\\'2\\']').focus(); return null;")
+        stops = self.js("return [...document.querySelectorAll('.item-row')]"
+                        ".filter(r => r.tabIndex === 0).map(r => Number(r.dataset.rowIndex));")
+        self.assertEqual(stops, [2], "one roving tab stop, on the focused row")
+        self.keys(".item-row[data-row-index='0']", KEY_DOWN)
+        self.assertEqual(self.focused_row(), 1)
+        self.active_keys(KEY_END)
+        self.assertEqual(self.focused_row(), 4)
+        self.active_keys(KEY_DOWN)
+        self.assertEqual(self.focused_row(), 4, "ArrowDown on the last row stays")
+        self.active_keys(KEY_HOME)
+        self.assertEqual(self.focused_row(), 0)
+        self.active_keys(KEY_UP)
+        self.assertEqual(self.focused_row(), 0)
+        self.active_keys("x")
+        self.assertEqual(self.selected_names(), ["Cursor Cache"])
+
+    def test_confirm_dialog_focus_order_and_escape(self):
+        row = ".item-row[data-row-index='0']"
+        self.keys(row, " ")
+        self.keys(row, KEY_CONTROL + KEY_ENTER + KEY_NULL)
+        h.wait_until("the dialog", lambda: self.js("return !!document.querySelector('.modal');"))
+        h.wait_until("Cancel to take the focus", lambda: self.js(
+            "return document.activeElement.dataset.testid;") == "confirm-cancel")
+        self.assertEqual(self.js("return document.getElementById('confirm-modal-title').textContent;"),
+                         "Confirm Cleanup")
+        self.assertEqual(self.js("return document.querySelector('.modal').getAttribute('aria-labelledby');"),
+                         "confirm-modal-title")
+        self.active_keys(KEY_TAB)
+        self.assertEqual(self.js("return document.activeElement.dataset.testid;"), "confirm-ok")
+        self.active_keys(KEY_TAB)
+        self.assertEqual(self.js("return document.activeElement.dataset.testid;"), "confirm-cancel")
+        self.active_keys(KEY_SHIFT + KEY_TAB + KEY_NULL)
+        self.assertEqual(self.js("return document.activeElement.dataset.testid;"), "confirm-ok")
+        self.active_keys(KEY_ESCAPE)
+        h.wait_until("the dialog to close", lambda: not self.js("return !!document.querySelector('.modal');"))
+        self.assertEqual(self.focused_row(), 0, "the focus returns to the row")
+        self.assertEqual(self.selected_names(), ["Cursor Cache"], "Escape keeps the selection")
+
+    def test_confirm_moves_exactly_the_selected_items_to_the_trash(self):
+        self.skip_without("delete_selected_items", {"itemIds": [], "mode": "recycle_bin"})
+        self.keys(self.row_css("Cursor GPUCache"), " ")
+        self.keys(self.row_css("Cursor Cache"), " ")
+        self.click("[data-testid=clean-button]")
+        h.wait_until("the dialog", lambda: self.js("return !!document.querySelector('.modal');"))
+        self.click("[data-testid=confirm-ok]")
+        h.wait_until("the result toast", lambda: (self.toast() or "").startswith("2 OK"), timeout=60)
+        trashed = subprocess.run(["trash-list"], env=self.home.env(), capture_output=True, text=True,
+                                 stdin=subprocess.DEVNULL).stdout
+        self.assertIn(os.path.join(self.home.home, ".config/Cursor/Cache"), trashed)
+        self.assertIn(os.path.join(self.home.home, ".config/Cursor/GPUCache"), trashed)
+        self.assertTrue(os.path.exists(os.path.join(self.home.home, ".config/Cursor/logs/main.log")))
+
+    def test_one_click_diet_sends_only_heavy_worktrees(self):
+        self.skip_without("diet_worktrees", {"itemIds": [], "mode": "recycle_bin"})
+        self.click("[data-testid=one-click-diet]")
+        h.wait_until("the diet dialog", lambda: self.js("return !!document.querySelector('.modal');"))
+        self.assertEqual(self.selected_names(), ["repo / heavy"])
+        self.click("[data-testid=confirm-ok]")
+        h.wait_until("the diet toast", lambda: (self.toast() or "").startswith("1 OK"), timeout=60)
+        heavy = os.path.join(self.home.home, "work", "heavy")
+        self.assertFalse(os.path.exists(os.path.join(heavy, "node_modules")))
+        self.assertTrue(os.path.exists(os.path.join(heavy, ".git")))
+
+    def test_pin_survives_a_rescan(self):
+        self.skip_without("toggle_pin_path", {"path": os.path.join(self.home.home, "no-such-path")})
+        self.skip_without("scan_now", {})
+        row = self.row_css("Cursor GPUCache")
+        self.js("document.querySelector(arguments[0] + ' .icon-btn').click(); return null;", row)
+        h.wait_until("the pin in the settings", lambda: os.path.join(
+            self.home.home, ".config/Cursor/GPUCache") in self.home.read_settings()["pinnedPaths"], timeout=60)
+        self.click("[data-testid=scan-button]")
+        h.wait_until("the scan to end", lambda: not self.js(
+            "return document.querySelector('[data-testid=scan-button]').disabled;"), timeout=60)
+        row = self.row_css("Cursor GPUCache")
+        self.assertTrue(self.js("return document.querySelector(arguments[0] + ' .row-check').disabled;", row))
+
+
+if __name__ == "__main__":
+    HOST, DRIVER = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
