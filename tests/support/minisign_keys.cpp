@@ -1,11 +1,10 @@
 #include "minisign_keys.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fake_home.h"
 #include "platform/child_process.h"
 
 namespace quillmere::test_support {
@@ -22,13 +21,6 @@ platform::ChildResult run_minisign(const std::vector<std::string>& args, const s
 }
 
 }  // namespace
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string base64(const std::string& bytes) {
   static constexpr char kDigits[] =

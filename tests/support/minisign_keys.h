@@ -34,7 +34,4 @@ class MinisignKeys {
 // The standard base64 form of `bytes`, with padding.
 std::string base64(const std::string& bytes);
 
-// The whole content of the file at `path` ("" when it cannot be read).
-std::string read_file(const std::string& path);
-
 }  // namespace quillmere::test_support
