@@ -66,6 +66,7 @@ std::optional<std::string> Updater::download_and_install(const ReleaseOffer& off
   platform::HttpsRequest request;
   request.url = offer.url;
   request.timeout = config_.download_timeout;
+  request.stall_limit = config_.download_stall_limit;
   request.follow_redirects = true;
   request.ca_bundle = config_.ca_bundle;
   request.user_agent = user_agent();

@@ -25,8 +25,10 @@ struct UpdaterConfig {
   std::string target;           // the feed's key of this system ("linux-x86_64")
   // The manifest exchange must end within this long.
   std::chrono::milliseconds check_timeout{std::chrono::seconds(12)};
-  // The package download must end within this long.
+  // The package download must end within this long, and fails when it receives nothing for
+  // download_stall_limit.
   std::chrono::milliseconds download_timeout{std::chrono::minutes(15)};
+  std::chrono::seconds download_stall_limit{60};
   // A package larger than this is refused.
   std::size_t max_package_bytes = std::size_t{512} << 20;
 };

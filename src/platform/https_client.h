@@ -1,4 +1,4 @@
-// One HTTPS exchange at a time through libcurl: a request answered in memory or saved to a file.
+// HTTPS requests through libcurl: a reply kept in memory, or saved to a new file.
 #pragma once
 
 #include <chrono>
@@ -22,6 +22,8 @@ struct HttpsRequest {
   // The whole exchange (connection, request, reply) must end within this long, else it fails
   // as a transport failure.
   std::chrono::milliseconds timeout{std::chrono::seconds(12)};
+  // Also fails when no byte arrives for this long; zero: only `timeout` applies.
+  std::chrono::seconds stall_limit{0};
   // Follow redirects (to https:// addresses only, at most 5); off: a 3xx is the answer.
   bool follow_redirects = false;
   // The User-Agent header; empty: none.

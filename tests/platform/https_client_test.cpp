@@ -87,7 +87,8 @@ TEST_F(HttpsClientTest, DownloadKeepsAPrivateFileOnlyForAWholeReply) {
   const std::string source = home_.write_file("payload.bin", payload);
   server_.set_routes({{"/whole", HttpsRoute::file(source)},
                       {"/cut", HttpsRoute::file(source, "truncate")},
-                      {"/refused", HttpsRoute::reply(403, "no")}});
+                      {"/refused", HttpsRoute::reply(403, "no")},
+                      {"/silent", HttpsRoute::stall()}});
 
   HttpsDownload whole = https_download(get("/whole"), downloads_, ".pkg-");
   ASSERT_TRUE(whole.ok()) << whole.reply.transport_error;
@@ -103,10 +104,14 @@ TEST_F(HttpsClientTest, DownloadKeepsAPrivateFileOnlyForAWholeReply) {
   };
   HttpsRequest too_big = get("/whole");
   too_big.max_body_bytes = payload.size() - 1;
+  HttpsRequest stalled = get("/silent");
+  stalled.timeout = std::chrono::minutes(5);
+  stalled.stall_limit = std::chrono::seconds(1);
   const Case cases[] = {
       {"cut short", get("/cut")},
       {"error status", get("/refused")},
       {"over the limit", too_big},
+      {"nothing arrives for the stall limit", stalled},
       {"nothing listening",
        [] {
          HttpsRequest r;
