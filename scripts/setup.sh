@@ -5,12 +5,17 @@
 set -euo pipefail
 what="${1:-build}"
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libicu-dev git)
+# HTTPS for support tickets and updates; Ed25519 and BLAKE2b for the update signatures.
+packages+=(libcurl4-openssl-dev libsodium-dev)
 # The desktop window and tray (the QUILLMERE_DESKTOP build option, on by default).
 packages+=(libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libglib2.0-dev-bin)
 # The dashboard's font, from the system: the page loads nothing from the network.
 packages+=(fonts-inter)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev trash-cli util-linux libglib2.0-bin gdu libnotify-bin)
+  # The loopback HTTPS servers (Debian's Python, a certificate made by openssl) and the update
+  # packages signed with minisign.
+  packages+=(python3 openssl minisign)
   # The desktop's end-to-end tests: a virtual display, a private session bus, WebKit's WebDriver,
   # and Debian's Python with its GObject, D-Bus and X11 bindings for the test scripts.
   packages+=(xvfb xauth dbus-daemon webkit2gtk-driver xdotool python3 python3-gi

@@ -89,6 +89,9 @@ class FakeHome {
   std::string home_;
 };
 
+// The whole content of the file at `path` ("" when it cannot be read).
+std::string read_file(const std::string& path);
+
 // Points HOME, XDG_CONFIG_HOME and XDG_DATA_HOME at a fake home while it lives (XDG variables
 // at home/.config and home/.local/share), and restores the previous values afterwards. For
 // tests that run code which resolves the known folders itself.
