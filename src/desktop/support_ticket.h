@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/app_state.h"
+#include "desktop/command_hooks.h"
 #include "desktop/ipc_dispatcher.h"
 #include "desktop/support_diagnostics.h"
 #include "model/value_or_error.h"
@@ -22,16 +23,6 @@ inline constexpr const char* kSupportFailed = "ERR_SUPPORT_FAILED";
 
 // The whole exchange of one ticket must end within this long.
 inline constexpr std::chrono::milliseconds kSupportTimeout{std::chrono::seconds(12)};
-
-// The page's arguments of submit_support_ticket, taken as they come: kind ("bug" or
-// "sugestao"), the message and the e-mail address (null or a text) are neither trimmed nor
-// checked here.
-struct SupportTicketArgs {
-  std::string kind;
-  std::string message;
-  std::optional<std::string> email;
-  bool include_diagnostics = false;
-};
 
 // Where tickets go.
 struct SupportEndpoint {

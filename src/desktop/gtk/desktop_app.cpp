@@ -19,6 +19,7 @@
 #include "desktop/gtk/status_notifier_item.h"
 #include "desktop/gtk/tray_menu.h"
 #include "desktop/scan_cycle.h"
+#include "desktop/system_hooks.h"
 #include "desktop/window_events.h"
 #include "platform/known_folders.h"
 #include "platform/process_setup.h"
@@ -82,8 +83,9 @@ int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOption
                       std::make_shared<SystemClock>());
 
   auto* app = new DesktopApp{setup.core};
-  app->pages = new PageHost(std::make_shared<CommandDispatcher>(setup.core),
-                            options.allow_automation, options.use_gl);
+  app->pages = new PageHost(
+      std::make_shared<CommandDispatcher>(setup.core, system_command_hooks(setup.core)),
+      options.allow_automation, options.use_gl);
   app->window = new MainWindow(*app->pages, [app] { reload_settings_on_focus(app->core); });
   if (options.journal) {
     app->window->on_visibility_changed = [journal = options.journal](bool shown) {

@@ -1,0 +1,24 @@
+#include "desktop/system_hooks.h"
+
+#include "desktop/support_diagnostics.h"
+#include "desktop/support_ticket.h"
+#include "desktop/update_commands.h"
+
+namespace quillmere {
+
+CommandHooks system_command_hooks(const DesktopCore& core) {
+  CommandHooks hooks;
+  hooks.get_support_diagnostics_preview = [state = core.state] {
+    return get_support_diagnostics_preview(*state);
+  };
+  hooks.submit_support_ticket = [state = core.state,
+                                 shell = core.shell](const SupportTicketArgs& args) {
+    return submit_support_ticket(*state, args, built_in_support_endpoint(),
+                                 [shell](const std::string& line) { shell->log_line(line); });
+  };
+  hooks.check_for_update = [] { return check_for_update(system_update_environment()); };
+  hooks.install_update = [] { return install_update(system_update_environment()); };
+  return hooks;
+}
+
+}  // namespace quillmere
