@@ -61,8 +61,10 @@ def build_home(home):
                          "staleHoursThreshold": 1, "language": "en"})
 
 
-class DashboardTest(unittest.TestCase):
-    """One session on one fixture home; each test starts from a clean selection."""
+class DashboardSession(unittest.TestCase):
+    """One session on one fixture home per class; each test starts from a clean selection.
+    Tests that change the home (removal, diet, pins) each get a class of their own, so the
+    read-only tests always see the home as it was built."""
 
     @classmethod
     def setUpClass(cls):
@@ -179,6 +181,10 @@ class DashboardTest(unittest.TestCase):
 
     # Tests -------------------------------------------------------------------------------
 
+
+class DashboardViewTest(DashboardSession):
+    """What the page shows and selects; nothing here changes the home."""
+
     def test_item_named_like_markup_shows_literally_and_runs_nothing(self):
         self.js("window.__alerted = false; window.alert = () => { window.__alerted = true; }; return null;")
         names = self.row_names()
@@ -281,6 +287,8 @@ class DashboardTest(unittest.TestCase):
         self.assertEqual(self.focused_row(), 0, "the focus returns to the row")
         self.assertEqual(self.selected_names(), ["Cursor Cache"], "Escape keeps the selection")
 
+
+class DashboardTrashTest(DashboardSession):
     def test_confirm_moves_exactly_the_selected_items_to_the_trash(self):
         self.skip_without("delete_selected_items", {"itemIds": [], "mode": "recycle_bin"})
         self.keys(self.row_css("Cursor GPUCache"), " ")
@@ -295,6 +303,8 @@ class DashboardTest(unittest.TestCase):
         self.assertIn(os.path.join(self.home.home, ".config/Cursor/GPUCache"), trashed)
         self.assertTrue(os.path.exists(os.path.join(self.home.home, ".config/Cursor/logs/main.log")))
 
+
+class DashboardDietTest(DashboardSession):
     def test_one_click_diet_sends_only_heavy_worktrees(self):
         self.skip_without("diet_worktrees", {"itemIds": [], "mode": "recycle_bin"})
         self.click("[data-testid=one-click-diet]")
@@ -306,6 +316,8 @@ class DashboardTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(heavy, "node_modules")))
         self.assertTrue(os.path.exists(os.path.join(heavy, ".git")))
 
+
+class DashboardPinTest(DashboardSession):
     def test_pin_survives_a_rescan(self):
         self.skip_without("toggle_pin_path", {"path": os.path.join(self.home.home, "no-such-path")})
         self.skip_without("scan_now", {})
