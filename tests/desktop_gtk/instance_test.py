@@ -38,7 +38,7 @@ class InstanceTest(unittest.TestCase):
         # One line per notification, then it stays a while: a child still running when the
         # program quits.
         with open(notifier, "w") as f:
-            f.write('#!/bin/sh\necho $$ >> "%s"\nshift 4\nprintf "%%s|%%s\\n" "$1" "$2" >> "%s"\n'
+            f.write('#!/bin/sh\necho $$ >> "%s"\nshift 3\nprintf "%%s|%%s\\n" "$1" "$2" >> "%s"\n'
                     'exec sleep 60\n' % (self.notifier_pids, self.notified))
         os.chmod(notifier, stat.S_IRWXU)
         self.path = bin_dir + os.pathsep + os.environ.get("PATH", "")
@@ -104,15 +104,19 @@ class InstanceTest(unittest.TestCase):
     def send(self, message, user=None):
         """Sends one wake message from this user, or as `user` through setpriv, and waits until
         the listener has closed the connection."""
+        # A refused connection may be reset under the client's feet; that is an answer too.
         client = ("import socket,sys\n"
                   "s=socket.create_connection(('127.0.0.1',int(sys.argv[1])))\n"
-                  "s.sendall(sys.argv[2].encode())\n"
-                  "s.shutdown(socket.SHUT_WR)\n"
-                  "s.settimeout(20)\n"
-                  "while s.recv(64): pass\n")
+                  "try:\n"
+                  "  s.sendall(sys.argv[2].encode())\n"
+                  "  s.shutdown(socket.SHUT_WR)\n"
+                  "  s.settimeout(20)\n"
+                  "  while s.recv(64): pass\n"
+                  "except (ConnectionResetError, BrokenPipeError, OSError) as e:\n"
+                  "  if isinstance(e, TimeoutError): raise\n")
         argv = ["/usr/bin/python3", "-c", client, str(self.port()), message]
         if user:
-            argv = ["setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups"] + argv
+            argv = ["setpriv", "--reuid=" + user, "--regid=65534", "--clear-groups"] + argv
         subprocess.run(argv, check=True, timeout=30, cwd="/")
 
     def shown_count(self, program):
@@ -125,7 +129,8 @@ class SecondLaunchTest(InstanceTest):
         first, _ = self.start_first(HOST, "--minimized")
         self.assertEqual(self.shown_count(first), 0)
         before = {p: os.stat(p).st_mtime_ns for p in glob.glob(self.instance_dir + "/*")}
-        record = json.load(open(glob.glob(self.instance_dir + "/instance.*.json")[0]))
+        with open(glob.glob(self.instance_dir + "/instance.*.json")[0]) as f:
+            record = json.load(f)
         self.assertEqual(record["pid"], first.pid)
         self.assertEqual(record["exePath"], os.path.realpath(HOST))
         self.assertEqual(record["origin"], "installer")
