@@ -10,8 +10,9 @@ namespace quillmere::desktop_gtk {
 
 struct DesktopAppOptions {
   // Accept WebDriver sessions, each in a window of its own, and leave "main" hidden; the process
-  // ends (code 0) when the last such window closes. Default: false. The shipped program never
-  // sets it; only the test host does, for its "--automation" argument.
+  // ends (code 0) when the last such window closes. Such a process neither claims its desktop
+  // nor opens the wake channel, so sessions may run side by side. Default: false. The shipped
+  // program never sets it; only the test host does, for its "--automation" argument.
   bool allow_automation = false;
   // Let GDK and WebKit use OpenGL. Default false: GDK's OpenGL probe alone loads the GL stack
   // into the tray-resident process (about 50 MB), and the dashboard renders well in software.
