@@ -1,5 +1,6 @@
 #include "desktop/wake_listener.h"
 
+#include <chrono>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -44,14 +45,15 @@ WakeListener::WakeListener(WakeContext context) : context_(std::move(context)) {
                       std::to_string(listener_.port()));
 }
 
-void WakeListener::serve_one() {
+bool WakeListener::serve_one() {
   platform::LoopbackConnection connection = listener_.accept();
-  if (!connection.open()) return;
+  if (!connection.open()) return false;
   // Any local user can connect to a loopback port; only our own may raise the window or plant
   // text in the duplicate warning.
   std::optional<std::uint32_t> owner = connection.peer_uid();
-  if (!owner || *owner != platform::current_uid()) return;
+  if (!owner || *owner != platform::current_uid()) return true;
   handle_wake_message(context_, connection.receive_once(kWakeMessageMax, kWakeReceiveTimeoutMs));
+  return true;
 }
 
 bool start_wake_listener(WakeContext context) {
@@ -60,11 +62,14 @@ bool start_wake_listener(WakeContext context) {
   try {
     std::thread([listener] {
       for (;;) {
+        bool served = false;
         try {
-          listener->serve_one();
+          served = listener->serve_one();
         } catch (...) {
           // One bad connection (out of memory while reading it) must not end the channel.
         }
+        // An accept that keeps failing (no descriptors left) must not spin the processor.
+        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     }).detach();
   } catch (const std::system_error&) {

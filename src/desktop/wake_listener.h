@@ -60,8 +60,8 @@ class WakeListener {
   // to this process's user (or whose owner cannot be found) is closed unread; otherwise one
   // receive of at most kWakeMessageMax bytes, waiting at most kWakeReceiveTimeoutMs (nothing
   // received reads as an empty message), goes to handle_wake_message. A failed accept is
-  // skipped.
-  void serve_one();
+  // skipped: returns false then, true once a connection was taken.
+  bool serve_one();
 
  private:
   WakeContext context_;
