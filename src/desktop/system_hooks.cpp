@@ -1,5 +1,6 @@
 #include "desktop/system_hooks.h"
 
+#include "desktop/duplicate_install.h"
 #include "desktop/support_diagnostics.h"
 #include "desktop/support_ticket.h"
 #include "desktop/update_commands.h"
@@ -8,6 +9,9 @@ namespace quillmere {
 
 CommandHooks system_command_hooks(const DesktopCore& core) {
   CommandHooks hooks;
+  hooks.get_duplicate_install_warning = [state = core.state] {
+    return duplicate_install_warning_reply(*state);
+  };
   hooks.get_support_diagnostics_preview = [state = core.state] {
     return get_support_diagnostics_preview(*state);
   };

@@ -6,10 +6,9 @@
 
 namespace quillmere {
 
-// Hooks for the running program: the diagnostics preview and tickets against the built-in
-// support endpoint (logging through `core.shell`), the update check and installation against
-// the system's update environment. The duplicate-installation warning is left unset here; the
-// start-up that knows the instance folder fills it.
+// Hooks for the running program: the duplicate-installation warning this process holds, the
+// diagnostics preview and tickets against the built-in support endpoint (logging through
+// `core.shell`), the update check and installation against the system's update environment.
 CommandHooks system_command_hooks(const DesktopCore& core);
 
 }  // namespace quillmere

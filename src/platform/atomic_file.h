@@ -45,4 +45,9 @@ SysError remove_file(const std::string& path);
 // already exists, or a link to one, is success. Returns the failure or code 0.
 SysError create_folders(const std::string& path);
 
+// As create_folders, but `path` itself, when it has to be made, gets mode 0700 (only the user
+// may enter it); the folders above it are made as create_folders makes them. An existing folder
+// keeps its mode.
+SysError create_private_folders(const std::string& path);
+
 }  // namespace quillmere::platform

@@ -144,7 +144,9 @@ SysError remove_file(const std::string& path) {
   return ok();
 }
 
-SysError create_folders(const std::string& path) {
+namespace {
+
+SysError create_folders_with_mode(const std::string& path, mode_t last_mode) {
   if (path.empty()) return sys_error(ENOENT, path);
   std::size_t pos = 0;
   for (;;) {
@@ -152,7 +154,7 @@ SysError create_folders(const std::string& path) {
     std::string prefix = path.substr(0, pos);
     bool last = pos == std::string::npos;
     if (!prefix.empty() && prefix.back() != '/') {
-      if (::mkdir(prefix.c_str(), 0777) != 0) {
+      if (::mkdir(prefix.c_str(), last ? last_mode : 0777) != 0) {
         int err = errno;
         if (err != EEXIST) return sys_error(err, prefix);
         struct stat st {};
@@ -163,6 +165,16 @@ SysError create_folders(const std::string& path) {
     if (last) break;
   }
   return ok();
+}
+
+}  // namespace
+
+SysError create_folders(const std::string& path) {
+  return create_folders_with_mode(path, 0777);
+}
+
+SysError create_private_folders(const std::string& path) {
+  return create_folders_with_mode(path, 0700);
 }
 
 }  // namespace quillmere::platform

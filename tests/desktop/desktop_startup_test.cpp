@@ -10,9 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/duplicate_install.h"
+#include "desktop/instance_files.h"
 #include "desktop/window_events.h"
 #include "desktop_fakes.h"
+#include "platform/loopback.h"
 #include "stores/app_settings.h"
+#include "support/fake_home.h"
 
 namespace quillmere {
 namespace {
@@ -89,6 +93,51 @@ TEST(DesktopStartupTest, SetupHookStoresTheStatusLineAndRunsTheInitialScan) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(line->texts().size(), 1u);
+  begin_quit(setup.core);
+}
+
+TEST(DesktopStartupTest, OnlyTheFirstOtherCopyBecomesThePendingWarning) {
+  test_support::FakeHome home;
+  LaunchIdentity launch;
+  launch.exe_path = home.write_file("run/quillmere", "self");
+  launch.origin = "installer";
+  EXPECT_EQ(find_startup_duplicate(launch, {{"installer", launch.exe_path}}), std::nullopt)
+      << "itself is no duplicate";
+  const std::string user_copy = home.write_file(".local/share/Quillmere/quillmere", "copy");
+  const std::string npm_copy = home.write_file("npm/quillmere-linux-x64/bin/quillmere", "copy");
+  std::optional<DuplicateInstallWarning> warning = find_startup_duplicate(
+      launch, {{"installer", home.path("missing")}, {"npm", npm_copy}, {"installer", user_copy}});
+  EXPECT_EQ(warning, duplicate_install_message(launch.exe_path, "installer", npm_copy, "npm"));
+}
+
+TEST(DesktopStartupTest, SetupHookReportsTheStartupDuplicateAndOpensTheWakeChannel) {
+  test_support::FakeHome home;
+  FakeDesktop desktop;
+  LaunchIdentity launch;
+  launch.exe_path = "/opt/quillmere/quillmere";
+  launch.origin = "installer";
+  launch.desktop_key = "_0";
+  launch.instance_dir = home.path(".quillmere");
+  const DuplicateInstallWarning warning = duplicate_install_message(
+      launch.exe_path, launch.origin, home.path(".local/share/Quillmere/quillmere"), "installer");
+
+  SetupContext setup =
+      prepare_desktop({"quillmere"}, desktop.backend, desktop.shell, desktop.clock, warning);
+  EXPECT_EQ(get_duplicate_install_warning(*setup.core.state), warning) << "stored before set-up";
+  setup.launch = launch;
+  auto shown = std::make_shared<Journal>();
+  setup.show_window = [shown] { shown->add("show"); };
+  ASSERT_TRUE(run_setup_workers(setup, nullptr));
+
+  ASSERT_EQ(desktop.shell->notifications().size(), 1u);
+  EXPECT_EQ(desktop.shell->notifications()[0].payload, warning.message);
+  EXPECT_EQ(desktop.shell->event_count(kDuplicateInstallEvent), 0u) << "the page asks by itself";
+  std::optional<std::uint16_t> port =
+      read_wake_port(wake_port_file_path(launch.instance_dir, "_0"));
+  ASSERT_TRUE(port) << "the port is published before set-up ends";
+  // The listener's own thread serves it; the sender returns once it has been handled.
+  ASSERT_TRUE(platform::send_loopback_message(*port, "SHOW"));
+  EXPECT_EQ(shown->count("show"), 1u);
   begin_quit(setup.core);
 }
 

@@ -10,6 +10,7 @@
 
 #include "desktop/command_dispatcher.h"
 #include "desktop/desktop_startup.h"
+#include "desktop/duplicate_install.h"
 #include "desktop/gtk/automation.h"
 #include "desktop/gtk/embedded_files.h"
 #include "desktop/gtk/gtk_shell.h"
@@ -19,10 +20,14 @@
 #include "desktop/gtk/status_notifier_item.h"
 #include "desktop/gtk/tray_menu.h"
 #include "desktop/scan_cycle.h"
+#include "desktop/single_instance.h"
 #include "desktop/system_hooks.h"
+#include "desktop/toast.h"
 #include "desktop/window_events.h"
 #include "platform/known_folders.h"
+#include "platform/process_list.h"
 #include "platform/process_setup.h"
+#include "platform/session_env.h"
 
 namespace quillmere::desktop_gtk {
 namespace {
@@ -59,6 +64,18 @@ void quit_soon(DesktopApp* app) {
       app);
 }
 
+// A later launch on a desktop that already has its process: tells that process and ends. The
+// duplicate-installation line is the one line written without an area tag.
+int hand_off(const LaunchIdentity& launch) {
+  HandOff result = hand_off_to_first_instance(launch);
+  if (result.duplicate) {
+    std::fprintf(stderr, "%s\n", result.duplicate->message.c_str());
+    std::fflush(stderr);
+    if (!result.delivered) show_toast(kDuplicateInstallTitle, result.duplicate->message);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOptions& options) {
@@ -70,6 +87,20 @@ int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOption
     g_setenv("GDK_GL", "disable", FALSE);
     g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, filter_log, nullptr);
   }
+  const platform::KnownFolders folders = platform::known_folders();
+  std::optional<LaunchIdentity> launch;
+  std::optional<DuplicateInstallWarning> pending_warning;
+  // Automation sessions are test windows of their own and never take over the desktop.
+  if (!options.allow_automation) {
+    launch = identify_launch(folders, platform::session_env());
+    InstanceClaim claim = claim_single_instance(*launch);
+    if (!claim.first) return hand_off(*launch);
+    // Held until the process ends; the kernel drops it then, and no child inherits it.
+    static platform::FileLock instance_lock;
+    instance_lock = std::move(claim.lock);
+    record_active_instance(*launch, platform::current_process_id());
+    pending_warning = find_startup_duplicate(*launch, install_places(folders));
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "quillmere: cannot open the display for the desktop window\n");
     return 1;
@@ -78,9 +109,9 @@ int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOption
   register_embedded_files();
 
   auto shell = std::make_shared<GtkShell>();
-  SetupContext setup =
-      prepare_desktop(args, std::make_shared<SystemBackend>(platform::known_folders()), shell,
-                      std::make_shared<SystemClock>());
+  SetupContext setup = prepare_desktop(args, std::make_shared<SystemBackend>(folders), shell,
+                                       std::make_shared<SystemClock>(), std::move(pending_warning));
+  setup.launch = std::move(launch);
 
   auto* app = new DesktopApp{setup.core};
   app->pages = new PageHost(
@@ -116,6 +147,7 @@ int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOption
     }
   };
   shell->attach(app->pages, app->tray, options.journal);
+  setup.show_window = [app] { run_on_main([app] { app->window->show(); }); };
 
   if (!run_setup_workers(setup, app->menu->status_line())) {
     std::fprintf(stderr, "error while running Quillmere: the scheduler thread could not start\n");

@@ -10,8 +10,9 @@ namespace quillmere::desktop_gtk {
 
 struct DesktopAppOptions {
   // Accept WebDriver sessions, each in a window of its own, and leave "main" hidden; the process
-  // ends (code 0) when the last such window closes. Default: false. The shipped program never
-  // sets it; only the test host does, for its "--automation" argument.
+  // ends (code 0) when the last such window closes. Such a process neither claims its desktop
+  // nor opens the wake channel, so sessions may run side by side. Default: false. The shipped
+  // program never sets it; only the test host does, for its "--automation" argument.
   bool allow_automation = false;
   // Let GDK and WebKit use OpenGL. Default false: GDK's OpenGL probe alone loads the GL stack
   // into the tray-resident process (about 50 MB), and the dashboard renders well in software.
@@ -24,12 +25,16 @@ struct DesktopAppOptions {
 };
 
 // Runs the desktop program on the calling thread, which becomes the UI thread:
-//  1. opens the display (none: one line on standard error, returns 1);
-//  2. loads the settings and builds the state (desktop_startup.h) around the real backend;
+//  1. unless automation is allowed, claims the desktop (single_instance.h): a later launch on a
+//     desktop that has its process hands over to it through the wake channel and returns 0
+//     (a launch from another installation first writes the duplicate message on standard
+//     error); the first records itself and looks for other installations;
+//  2. opens the display (none: one line on standard error, returns 1), loads the settings and
+//     builds the state (desktop_startup.h) around the real backend;
 //  3. creates the hidden window "main", the tray menu and the tray icon, and registers the
 //     command dispatcher with the page host;
-//  4. the set-up hook: stores the status line, starts the scheduler (failure: one line on
-//     standard error, returns 101);
+//  4. the set-up hook: stores the status line, reports a duplicate found at start, starts the
+//     wake listener and the scheduler (failure: one line on standard error, returns 101);
 //  5. shows "main" unless the program starts minimised (or automation is allowed);
 //  6. runs the main loop.
 // Without a tray host, one line on standard error says so, "main" is shown even when starting
