@@ -5,11 +5,11 @@ import { Copy, FolderOpen, Save, Send, X } from "lucide-react";
 import { useState, useSyncExternalStore, type KeyboardEvent } from "react";
 import type { InvokeFn } from "../app/page";
 import { usePage } from "../app/page_context";
-import { formatBytes } from "../format/format";
 import type { Texts } from "../i18n/texts";
 import type { UiAction } from "../state/reducer";
 import type { UiState } from "../state/ui_state";
 import type { AppSettings, AutoCleanEntry } from "../types";
+import { historyHeadline, historyTime, shownHistory } from "./history_rows";
 import {
   browseForRoot,
   checkForUpdate,
@@ -41,9 +41,6 @@ export interface SettingsViewProps {
   /** The current language's texts. */
   t: Texts;
 }
-
-/** How many auto-clean runs the history card shows, newest first. */
-export const kHistoryRowsShown = 6;
 
 const kLanguageOptions: ReadonlyArray<readonly [string, string]> = [
   ["auto", "Auto (OS / Browser)"],
@@ -256,11 +253,6 @@ function UpdateRow(props: { state: UiState; t: Texts; onCheck: () => void; onIns
   );
 }
 
-/** The local date and time of `epochSeconds`, in the web view's own format. */
-function localDateTime(epochSeconds: number): string {
-  return new Date(epochSeconds * 1000).toLocaleString();
-}
-
 function HistoryCard(props: { history: AutoCleanEntry[]; t: Texts }) {
   const { history, t } = props;
   return (
@@ -272,10 +264,10 @@ function HistoryCard(props: { history: AutoCleanEntry[]; t: Texts }) {
         <p className="settings-dim">{t.autoCleanHistoryEmpty}</p>
       ) : (
         <ul className="settings-history">
-          {history.slice(0, kHistoryRowsShown).map((entry, index) => (
+          {shownHistory(history).map((entry, index) => (
             <li key={`${index}:${entry.timestampEpoch}`} className="settings-history-row">
-              <strong>{`${entry.succeeded} OK · ${formatBytes(entry.totalFreedBytes)} (${entry.mode})`}</strong>
-              <span className="settings-dim">{localDateTime(entry.timestampEpoch)}</span>
+              <strong>{historyHeadline(entry)}</strong>
+              <span className="settings-dim">{historyTime(entry)}</span>
             </li>
           ))}
         </ul>
