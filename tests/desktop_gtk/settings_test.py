@@ -195,7 +195,7 @@ class SettingsViewTest(unittest.TestCase):
                          "  return label ? label.textContent : null; });")
         self.assertEqual(labels, ["Interface Language", "Auto-scan interval (minutes)",
                                   "Minimum age for stale session (hours)",
-                                  "Windows Toast alert threshold (safe GB)",
+                                  "Desktop notification alert threshold (safe GB)",
                                   "Auto-clean safe caches older than (days)"])
         switches = self.js("return [...document.querySelectorAll('.settings-switch')]"
                            ".map(s => s.querySelector('input[type=checkbox]') !== null);")
