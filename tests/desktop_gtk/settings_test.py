@@ -1,0 +1,373 @@
+"""The dashboard's settings view through WebKit's WebDriver: the real program on a fixture home,
+driven with real clicks and keys. Number fields, workspace roots and pins, the language select,
+the history and support cards work on the page alone; tests whose command the back end does not
+answer yet skip with the command's name.
+
+Usage: settings_test.py HOST WEBDRIVER, under xvfb-run and dbus-run-session.
+"""
+
+import json
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import unittest
+
+import desktop_harness as h
+from webdriver_test import WebDriver, WebDriverError, free_port, process_exists
+
+HOST = None
+DRIVER = None
+KEY_ENTER = "\ue007"
+KEY_TAB = "\ue004"
+MARKUP_ROOT = "/srv/<img src=x onerror=alert(1)>"
+
+# A stand-in for the folder dialog: prints the first line of the answer file and succeeds, or
+# fails without output (a cancelled dialog) when that file is missing.
+PICKER = """#!/bin/sh
+answer="$QUILLMERE_TEST_PICKER_ANSWER"
+[ -f "$answer" ] || exit 1
+head -n 1 "$answer"
+"""
+
+
+class SettingsViewTest(unittest.TestCase):
+    """One session on one fixture home; each test starts from the settings file on disk, with the
+    settings view open."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.home = h.FixtureHome()
+        cls.work = os.path.join(cls.home.home, "work")
+        os.makedirs(cls.work)
+        cls.bin = os.path.join(cls.home.root, "bin")
+        os.makedirs(cls.bin)
+        picker = os.path.join(cls.bin, "zenity")
+        with open(picker, "w", encoding="utf-8") as f:
+            f.write(PICKER)
+        os.chmod(picker, stat.S_IRWXU)
+        cls.picker_answer = os.path.join(cls.home.root, "picker-answer")
+        os.makedirs(os.path.dirname(cls.home.settings_path), exist_ok=True)
+        cls.write_initial_settings()
+        port = free_port()
+        env = cls.home.env(PATH=cls.bin + os.pathsep + os.environ.get("PATH", ""),
+                           QUILLMERE_TEST_PICKER_ANSWER=cls.picker_answer)
+        cls.driver_process = subprocess.Popen([DRIVER, "--port=%d" % port], env=env,
+                                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL, start_new_session=True)
+        cls.driver = WebDriver(port)
+        cls.program_pid = None
+        try:
+            h.wait_until("WebKitWebDriver", cls.driver.ready)
+            cls.driver.start(HOST, ["--automation"])
+            cls.program_pid = h.wait_until("the program's tray item", h.find_item_pid)
+            cls.driver.call("POST", "/window/rect", {"width": 1100, "height": 860})
+            h.wait_until("the settings button", lambda: cls.driver.script(
+                "return !!document.querySelector('[data-testid=settings-button]');"))
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def write_initial_settings(cls):
+        cls.home.write_settings({
+            "workspaceRoots": [cls.work, "/dup", "/DUP", "/dup", MARKUP_ROOT],
+            "pinnedPaths": ["/pinned/one", "/pinned/two"],
+            "language": "en",
+            "scanIntervalMinutes": 15,
+            "totalTrashedBytes": 1000,
+            "totalFreedDiskBytes": 2000,
+        })
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.driver.end()
+        except (OSError, WebDriverError):
+            pass
+        if cls.program_pid and process_exists(cls.program_pid):
+            try:
+                h.wait_until("the program to end", lambda: not process_exists(cls.program_pid),
+                             timeout=10)
+            finally:
+                if process_exists(cls.program_pid):
+                    os.kill(cls.program_pid, 9)
+        cls.driver_process.kill()
+        cls.driver_process.wait(timeout=10)
+        cls.home.close()
+
+    def setUp(self):
+        # The window's focus reloads the settings, which drops every unsaved edit of earlier tests.
+        self.write_initial_settings()
+        if os.path.exists(self.picker_answer):
+            os.remove(self.picker_answer)
+        if self.view_open():
+            self.click("[data-testid=settings-cancel]")
+        self.js("window.dispatchEvent(new Event('focus')); return null;")
+        h.wait_until("the reloaded settings", lambda: self.js(
+            "return document.documentElement.lang;") == "en")
+        self.js("const close = document.querySelector('[data-testid=toast] button[aria-label=Cancel]');"
+                "if (close) close.click(); return null;")
+        self.click("[data-testid=settings-button]")
+        h.wait_until("the settings view", self.view_open)
+        h.wait_until("the reloaded roots", lambda: self.roots() == [
+            self.work, "/dup", "/DUP", "/dup", MARKUP_ROOT])
+
+    # Helpers -----------------------------------------------------------------------------
+
+    def js(self, source, *args):
+        return self.driver.script(source, *args)
+
+    def view_open(self):
+        return self.js("return !!document.querySelector('[data-testid=settings-view]');")
+
+    def click(self, css):
+        self.driver.call("POST", "/element/%s/click" % self.driver.find(css), {})
+
+    def keys(self, css, text):
+        self.driver.call("POST", "/element/%s/value" % self.driver.find(css), {"text": text})
+
+    def set_value(self, css, text):
+        """Puts `text` into a field at once, as a paste does, and tells the page."""
+        self.js("const input = document.querySelector(arguments[0]);"
+                "const proto = input instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype"
+                " : HTMLInputElement.prototype;"
+                "Object.getOwnPropertyDescriptor(proto, 'value').set.call(input, arguments[1]);"
+                "input.dispatchEvent(new Event('input', {bubbles: true})); return null;", css, text)
+
+    def value(self, css):
+        return self.js("return document.querySelector(arguments[0]).value;", css)
+
+    def roots(self):
+        return self.js("return [...document.querySelectorAll('[data-testid=workspace-roots] .settings-path')]"
+                       ".map(e => e.textContent);")
+
+    def pins(self):
+        return self.js("return [...document.querySelectorAll('[data-testid=pinned-paths] .settings-path')]"
+                       ".map(e => e.textContent);")
+
+    def toast(self):
+        return self.js("const t = document.querySelector('[data-testid=toast] .toast-text');"
+                       "return t ? t.textContent : null;")
+
+    def command_answers(self, command, args):
+        """False when the back end does not know `command` yet."""
+        answer = self.driver.async_script(
+            "const done = arguments[arguments.length - 1];"
+            "window.webkit.messageHandlers.ipc.postMessage({cmd: arguments[0], args: arguments[1]})"
+            ".then(() => done('ok'), e => done(String(e && e.message)));", command, args)
+        return answer != "Command %s not found" % command
+
+    def skip_without(self, command, args=None):
+        if not self.command_answers(command, args or {}):
+            self.skipTest("the back end does not answer %s yet" % command)
+
+    def save_and_wait(self):
+        self.click("[data-testid=settings-save]")
+        h.wait_until("the view to close after saving", lambda: not self.view_open(), timeout=90)
+
+    # Tests on the page alone -------------------------------------------------------------
+
+    def test_number_fields_coerce_what_is_typed(self):
+        cases = [
+            ("interval cleared", "scanIntervalMinutes", "", "15"),
+            ("interval zero", "scanIntervalMinutes", "0", "15"),
+            ("interval negative", "scanIntervalMinutes", "-3", "1"),
+            ("interval above the stepper", "scanIntervalMinutes", "5000", "5000"),
+            ("hours cleared", "staleHoursThreshold", "", "24"),
+            ("alert cleared", "alertThresholdGb", "", "0"),
+            ("alert negative", "alertThresholdGb", "-1", "0"),
+            ("alert half", "alertThresholdGb", "2.5", "2.5"),
+            ("days zero", "autoCleanCacheDays", "0", "7"),
+        ]
+        for name, field, typed, shown in cases:
+            css = "#settings-%s" % field
+            self.set_value(css, typed)
+            h.wait_until(name, lambda: self.value(css) == shown)
+        self.assertEqual(self.js("return document.querySelector('#settings-scanIntervalMinutes').max;"), "1440")
+        self.assertEqual(self.js("return document.querySelector('#settings-alertThresholdGb').step;"), "0.5")
+
+    def test_every_field_has_a_label(self):
+        labels = self.js("return [...document.querySelectorAll('.settings-field')].map(f => {"
+                         "  const control = f.querySelector('input, select');"
+                         "  const label = document.querySelector('label[for=\"' + control.id + '\"]');"
+                         "  return label ? label.textContent : null; });")
+        self.assertEqual(labels, ["Interface Language", "Auto-scan interval (minutes)",
+                                  "Minimum age for stale session (hours)",
+                                  "Desktop notification alert threshold (safe GB)",
+                                  "Auto-clean safe caches older than (days)"])
+        switches = self.js("return [...document.querySelectorAll('.settings-switch')]"
+                           ".map(s => s.querySelector('input[type=checkbox]') !== null);")
+        self.assertEqual(switches, [True] * 5)
+        self.assertEqual(self.js("return document.querySelector('#support-kind-select').value;"), "bug")
+        self.assertEqual(self.js("return document.querySelector('[data-testid=support-email]')"
+                                 ".getAttribute('aria-label');"), "Your reply email (optional)")
+
+    def test_adding_and_removing_roots(self):
+        self.keys("[data-testid=root-input]", "  /srv/new root  " + KEY_ENTER)
+        h.wait_until("the trimmed root", lambda: self.roots()[-1] == "/srv/new root")
+        self.assertEqual(self.value("[data-testid=root-input]"), "")
+        self.keys("[data-testid=root-input]", " /srv/new root")
+        self.click("[data-testid=root-add]")
+        h.wait_until("the input to empty", lambda: self.value("[data-testid=root-input]") == "")
+        self.assertEqual(self.roots().count("/srv/new root"), 1, "a listed root is not added twice")
+        self.keys("[data-testid=root-input]", "   " + KEY_ENTER)
+        self.assertEqual(self.value("[data-testid=root-input]"), "   ", "blanks only add nothing")
+        remove = "[data-testid=workspace-roots] button[aria-label='\u2715 /dup']"
+        self.click(remove)
+        h.wait_until("every /dup to go", lambda: "/dup" not in self.roots())
+        self.assertIn("/DUP", self.roots(), "a root in other letter case stays")
+
+    def test_removing_pins_hides_the_card_when_empty(self):
+        self.assertEqual(self.pins(), ["/pinned/one", "/pinned/two"])
+        for path in ["/pinned/one", "/pinned/two"]:
+            self.click("[data-testid=pinned-paths] button[title='Unpin (remove protection): %s']" % path)
+        h.wait_until("the pinned card to go", lambda: not self.js(
+            "return !!document.querySelector('[data-testid=pinned-paths]');"))
+
+    def test_root_named_like_markup_shows_literally(self):
+        self.js("window.__alerted = false; window.alert = () => { window.__alerted = true; }; return null;")
+        self.assertIn(MARKUP_ROOT, self.roots())
+        self.assertEqual(self.js("return document.querySelectorAll('#root img').length;"), 0)
+        self.assertFalse(self.js("return window.__alerted;"))
+
+    def test_language_select_changes_the_page_at_once_and_cancel_keeps_it(self):
+        self.js("const s = document.querySelector('#settings-language'); s.value = 'es';"
+                "s.dispatchEvent(new Event('change', {bubbles: true})); return null;")
+        h.wait_until("the Spanish page", lambda: self.js("return document.documentElement.lang;") == "es")
+        save_text = self.js("return document.querySelector('[data-testid=settings-save]').textContent;")
+        self.assertNotEqual(save_text, "Save & Scan")
+        self.click("[data-testid=settings-cancel]")
+        h.wait_until("the view to close", lambda: not self.view_open())
+        self.assertEqual(self.js("return document.documentElement.lang;"), "es", "Cancel keeps the edit")
+        self.assertEqual(self.home.read_settings()["language"], "en", "nothing saved")
+
+    def test_history_card_without_runs(self):
+        if self.command_answers("get_auto_clean_history", {}):
+            self.skipTest("the back end answers get_auto_clean_history; the history depends on its file")
+        self.assertEqual(self.js("return document.querySelector('[data-testid=history-card] .settings-dim')"
+                                 ".textContent;"), "No automatic cleanups recorded yet.")
+
+    def test_send_needs_five_characters_after_trimming(self):
+        send = "[data-testid=support-send]"
+        self.assertTrue(self.js("return document.querySelector(arguments[0]).disabled;", send))
+        self.keys("[data-testid=support-message]", "  abcd   ")
+        self.assertTrue(self.js("return document.querySelector(arguments[0]).disabled;", send))
+        self.keys("[data-testid=support-message]", "e")
+        h.wait_until("Send to enable", lambda: not self.js(
+            "return document.querySelector(arguments[0]).disabled;", send))
+
+    def test_support_form_starts_afresh_each_time_the_view_opens(self):
+        self.keys("[data-testid=support-message]", "something happened")
+        self.click("[data-testid=settings-cancel]")
+        self.click("[data-testid=settings-button]")
+        h.wait_until("the settings view", self.view_open)
+        self.assertEqual(self.value("[data-testid=support-message]"), "")
+
+    # Tests that need the back end's commands ---------------------------------------------
+
+    def test_save_writes_the_file_rescans_and_keeps_counters_raised_meanwhile(self):
+        self.skip_without("save_app_settings", {"settings": self.home.read_settings()})
+        self.write_initial_settings()
+        self.keys("[data-testid=root-input]", "/srv/saved" + KEY_ENTER)
+        self.set_value("#settings-scanIntervalMinutes", "42")
+        # Another writer raises the counters while the view is open.
+        raised = self.home.read_settings()
+        raised.update(totalTrashedBytes=5000, totalFreedDiskBytes=7000)
+        self.home.write_settings(raised)
+        self.save_and_wait()
+        saved = self.home.read_settings()
+        self.assertIn("/srv/saved", saved["workspaceRoots"])
+        self.assertEqual(saved["scanIntervalMinutes"], 42)
+        self.assertGreaterEqual(saved["totalTrashedBytes"], 5000)
+        self.assertGreaterEqual(saved["totalFreedDiskBytes"], 7000)
+        h.wait_until("the rescan's report", lambda: self.js(
+            "return !!document.querySelector('[data-testid=scan-line]');"), timeout=90)
+
+    def test_browse_adds_the_picked_folder_once(self):
+        self.skip_without("pick_workspace_folder")
+        # The probe above ran the stand-in without an answer: a cancelled dialog.
+        picked = os.path.join(self.home.home, "picked folder")
+        with open(self.picker_answer, "w", encoding="utf-8") as f:
+            f.write(picked + "\n")
+        self.click("[data-testid=root-browse]")
+        h.wait_until("the picked root", lambda: self.roots()[-1:] == [picked], timeout=30)
+        self.click("[data-testid=root-browse]")
+        self.assertIsNone(self.toast())
+        os.remove(self.picker_answer)
+        self.click("[data-testid=root-browse]")
+        self.assertEqual(self.roots().count(picked), 1)
+
+    def test_launch_on_startup_creates_and_removes_the_autostart_entry(self):
+        self.skip_without("save_app_settings", {"settings": self.home.read_settings()})
+        self.write_initial_settings()
+        entry = os.path.join(self.home.config, "autostart", "quillmere.desktop")
+        self.click("input[data-field=launchOnStartup]")
+        self.save_and_wait()
+        self.assertTrue(os.path.isfile(entry))
+        validate = shutil.which("desktop-file-validate")
+        if validate:
+            result = subprocess.run([validate, entry], capture_output=True, text=True,
+                                    stdin=subprocess.DEVNULL)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(entry, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn("[Desktop Entry]", text)
+        self.assertIn("Exec=", text)
+        self.click("[data-testid=settings-button]")
+        h.wait_until("the settings view", self.view_open)
+        self.click("input[data-field=launchOnStartup]")
+        self.save_and_wait()
+        self.assertFalse(os.path.exists(entry))
+
+    def test_update_check_answers_and_frees_the_button(self):
+        self.skip_without("check_for_update")
+        self.click("[data-testid=update-check]")
+        h.wait_until("the check to end", lambda: not self.js(
+            "return document.querySelector('[data-testid=update-check]').disabled;"), timeout=60)
+        offered = self.js("return !!document.querySelector('[data-testid=update-install]');")
+        self.assertTrue(offered or self.toast(), "an install button or a toast")
+
+    def test_support_ticket_round_trip(self):
+        self.skip_without("get_support_diagnostics_preview")
+        self.click("[data-testid=support-diagnostics]")
+        h.wait_until("the preview", lambda: self.js(
+            "return !!document.querySelector('[data-testid=support-preview] pre');"))
+        preview = json.loads(self.js("return document.querySelector('[data-testid=support-preview] pre')"
+                                     ".textContent;"))
+        self.assertIsInstance(preview, dict)
+        self.assertNotIn(self.home.home, json.dumps(preview), "no file paths in the diagnostics")
+        self.click("[data-testid=support-diagnostics]")
+        h.wait_until("the preview to go", lambda: not self.js(
+            "return !!document.querySelector('[data-testid=support-preview]');"))
+        self.skip_without("submit_support_ticket", {"kind": "bug", "message": "", "email": None,
+                                                    "includeDiagnostics": False})
+        self.keys("[data-testid=support-email]", "me@example.invalid")
+        self.keys("[data-testid=support-message]", "The list froze after a scan")
+        self.click("[data-testid=support-send]")
+        h.wait_until("the ticket's answer", self.toast, timeout=60)
+        h.wait_until("Send to come back", lambda: self.js(
+            "return document.querySelector('[data-testid=support-send]').textContent;") == "Send Ticket")
+        if self.toast().startswith("Ticket sent ("):
+            self.assertEqual(self.value("[data-testid=support-message]"), "")
+        self.assertEqual(self.value("[data-testid=support-email]"), "me@example.invalid")
+
+    def test_agent_card_copies_and_its_command_runs_in_sh(self):
+        self.skip_without("get_agent_integration_info")
+        h.wait_until("the agent card", lambda: self.js(
+            "return !!document.querySelector('[data-testid=agent-card]');"))
+        mcp = json.loads(self.js("return document.querySelector('[data-testid=agent-mcp-json]').textContent;"))
+        self.assertIsInstance(mcp, dict)
+        self.click("[data-testid=copy-mcp]")
+        h.wait_until("the copied toast", lambda: self.toast() == "MCP config copied!")
+        command = self.js("return document.querySelector('[data-testid=agent-cli]').textContent;")
+        result = subprocess.run(["sh", "-c", command], env=self.home.env(), capture_output=True,
+                                text=True, stdin=subprocess.DEVNULL, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIsInstance(json.loads(result.stdout), dict)
+
+
+if __name__ == "__main__":
+    HOST, DRIVER = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
