@@ -13,6 +13,8 @@ packages+=(libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libglib2.0-de
 packages+=(fonts-inter)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev trash-cli util-linux libglib2.0-bin gdu libnotify-bin)
+  # desktop-file-validate checks the log-in autostart entry.
+  packages+=(desktop-file-utils)
   # The loopback HTTPS servers (Debian's Python, a certificate made by openssl) and the update
   # packages signed with minisign.
   packages+=(python3 openssl minisign)
