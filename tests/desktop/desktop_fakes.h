@@ -39,7 +39,7 @@ class Journal {
   std::size_t count(const std::string& line) const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::size_t n = 0;
-    for (const std::string& l : lines_) n += l == line ? 1 : 0;
+    for (const std::string& l : lines_) n += l == line ? 1u : 0u;
     return n;
   }
 
@@ -245,7 +245,7 @@ class RecordingShell final : public DesktopShell {
   }
   std::size_t event_count(const std::string& name) const {
     std::size_t n = 0;
-    for (const Event& e : events()) n += e.name == name ? 1 : 0;
+    for (const Event& e : events()) n += e.name == name ? 1u : 0u;
     return n;
   }
   std::vector<std::string> tooltips() const {
