@@ -6,6 +6,7 @@
 
 #include "cleanup/proposals.h"
 #include "platform/atomic_file.h"
+#include "service/proposal_context.h"
 #include "stores/config_dir.h"
 #include "stores/settings_file.h"
 #include "support/fake_home.h"
