@@ -6,8 +6,8 @@
 
 #include "cleanup/removal_funnel.h"
 #include "model/cleanup_records.h"
+#include "model/saturating.h"
 #include "model/scan_records.h"
-#include "stores/freed_space.h"  // saturating_add
 
 namespace quillmere {
 

@@ -8,19 +8,8 @@
 #include "cleanup/proposals.h"
 #include "platform/atomic_file.h"
 #include "scanner/worktree_inspect.h"
-#include "stores/freed_space.h"
 
 namespace quillmere {
-
-ExecutionContext execution_context(const platform::KnownFolders& folders,
-                                   const std::vector<std::string>& workspace_roots) {
-  ExecutionContext context;
-  context.removal = removal_context(folders, workspace_roots);
-  context.record_freed = [folders](std::uint64_t bytes, DeleteMode mode) {
-    add_freed_bytes(folders, bytes, mode);
-  };
-  return context;
-}
 
 ValueOrError<ProposalExecution> execute_proposal(const std::string& dir, std::string_view id,
                                                  DeleteMode mode,

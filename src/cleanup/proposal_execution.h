@@ -12,7 +12,6 @@
 #include "model/cleanup_records.h"
 #include "model/scan_records.h"
 #include "model/value_or_error.h"
-#include "platform/known_folders.h"
 
 namespace quillmere {
 
@@ -34,12 +33,6 @@ struct ExecutionContext {
   RemovalContext removal;           // protection and the home trash, as for delete_items
   FreedBytesRecorder record_freed;  // called once with totalFreedBytes when it is above 0
 };
-
-// The context for this machine: removal_context(folders, workspace_roots) (the workspace roots of
-// the scan whose items are executed), and freed bytes added to the statistics of the settings
-// file in config_dir(folders) (add_freed_bytes; there is no desktop state to refresh).
-ExecutionContext execution_context(const platform::KnownFolders& folders,
-                                   const std::vector<std::string>& workspace_roots = {});
 
 // Executes proposal `id` of folder `dir` with `mode` over `fresh_items`, the items of a scan the
 // caller has just run (report order; the caller's list is never changed; the pipeline's

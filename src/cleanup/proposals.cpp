@@ -11,7 +11,6 @@
 #include "platform/atomic_file.h"
 #include "platform/known_folders.h"
 #include "platform/process_list.h"
-#include "stores/config_dir.h"
 #include "text/text.h"
 
 namespace quillmere {
@@ -73,10 +72,6 @@ ProposalStamp system_proposal_stamp() {
 
 std::string proposals_dir(const std::string& config_folder) {
   return platform::join_path(config_folder, "proposals");
-}
-
-std::string proposals_dir(const platform::KnownFolders& folders) {
-  return proposals_dir(config_dir(folders));
 }
 
 bool is_valid_proposal_id(std::string_view id) {

@@ -11,7 +11,6 @@
 #include "model/cleanup_records.h"
 #include "model/scan_records.h"
 #include "model/value_or_error.h"
-#include "platform/known_folders.h"
 
 namespace quillmere {
 
@@ -41,8 +40,6 @@ ProposalStamp system_proposal_stamp();
 
 // The proposal folder: `config_folder` joined with "proposals". Does not create it.
 std::string proposals_dir(const std::string& config_folder);
-// The proposal folder of this user: proposals_dir(config_dir(folders)).
-std::string proposals_dir(const platform::KnownFolders& folders);
 
 // At least one character, and only ASCII letters, digits, "-" and "_".
 bool is_valid_proposal_id(std::string_view id);

@@ -63,8 +63,8 @@ class TreeRemover {
       Level& top = levels_.back();
       if (top.next < top.names.size()) {
         // A copy: entering a folder below grows levels_ and moves `top`.
-        const std::string name = top.names[top.next++];
-        if (!remove_entry(name)) return false;
+        const std::string child = top.names[top.next++];
+        if (!remove_entry(child)) return false;
       } else if (!leave()) {
         return false;
       }

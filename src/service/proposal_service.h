@@ -10,6 +10,7 @@
 #include "model/cleanup_records.h"
 #include "model/value_or_error.h"
 #include "service/events.h"
+#include "service/proposal_context.h"
 #include "service/session.h"
 
 namespace quillmere {

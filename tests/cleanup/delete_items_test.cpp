@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <limits>
 
-#include "cleanup/temp_tree.h"
 #include "platform/child_process.h"
+#include "support/fake_home.h"
 #include "support/git_fixture.h"
 #include "support/own_folders.h"
 #include "support/private_mount.h"
@@ -16,13 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::GitSandbox;
-using testing::read_text;
-using testing::write_text;
-
-bool present(const std::string& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
+using test_support::present;
+using test_support::read_text;
+using test_support::write_text;
 
 class DeleteItemsTest : public ::testing::Test {
  protected:

@@ -40,7 +40,7 @@ ScanItem worktree_item(const std::string& id, const std::string& path) {
 class DietTest : public ::testing::Test {
  protected:
   RemovalContext context() const {
-    platform::KnownFolders folders{home_.home(), home_.roaming(), home_.local()};
+    platform::KnownFolders folders(home_.folders());
     return removal_context(folders);
   }
   std::vector<std::string> collect(const std::string& folder) const {

@@ -82,7 +82,7 @@ TEST_F(InspectTest, EmptyFolderHasNoEntries) {
 
 TEST_F(InspectTest, KeepsSixLargestWhileTotalsCountEverything) {
   // Eight children: sizes 10..80; "c7" is a folder holding two files and a sub-folder.
-  for (int i = 1; i <= 8; ++i) {
+  for (unsigned i = 1; i <= 8; ++i) {
     if (i == 7) continue;
     home_.write_sized_file(home_.path("c" + std::to_string(i)), 10u * i);
   }

@@ -6,6 +6,7 @@
 
 #include "cleanup/proposals.h"
 #include "platform/atomic_file.h"
+#include "service/proposal_context.h"
 #include "stores/config_dir.h"
 #include "stores/settings_file.h"
 #include "support/fake_home.h"
@@ -49,7 +50,7 @@ ScanItem worktree_item(const std::string& id, const std::string& path, const std
 
 class ProposalExecutionTest : public ::testing::Test {
  protected:
-  platform::KnownFolders folders() const { return {home_.home(), home_.roaming(), home_.local()}; }
+  platform::KnownFolders folders() const { return home_.folders(); }
   std::string dir() const { return proposals_dir(config_dir(folders())); }
   std::string settings_path() const { return settings_file_path(folders()); }
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "cleanup/temp_tree.h"
 #include "platform/mounts.h"
+#include "support/fake_home.h"
 
 namespace quillmere {
 namespace {
@@ -15,18 +15,18 @@ namespace fs = std::filesystem;
 class ProtectionTest : public ::testing::Test {
  protected:
   ProtectionTest() {
-    home_ = dir_ / "home/ana";
+    home_ = dir_.root() + "/home/ana";
     fs::create_directories(home_ + "/.claude/projects");
     fs::create_directories(home_ + "/.gemini/antigravity");
     fs::create_directories(home_ + "/x");
-    fs::create_directory_symlink(home_, dir_ / "link-to-home");
-    fs::create_directory_symlink("/", dir_ / "link-to-root");
-    fs::create_directory_symlink(dir_ / "home", dir_ / "link-to-parent");
-    fs::create_directory_symlink(home_ + "/x", dir_ / "link-to-x");
+    fs::create_directory_symlink(home_, dir_.root() + "/link-to-home");
+    fs::create_directory_symlink("/", dir_.root() + "/link-to-root");
+    fs::create_directory_symlink(dir_.root() + "/home", dir_.root() + "/link-to-parent");
+    fs::create_directory_symlink(home_ + "/x", dir_.root() + "/link-to-x");
     folders_ = protected_folders(home_, {"/", "/mnt/disk"});
   }
 
-  testing::TempDir dir_;
+  test_support::FakeHome dir_;
   std::string home_;
   ProtectedFolders folders_;
 };
@@ -37,7 +37,7 @@ TEST_F(ProtectionTest, ProtectsRootHomeAgentFoldersMountsAndTheirAncestors) {
     std::string path;
     bool expected;
   };
-  const std::string upper_home = dir_ / "home/ANA";
+  const std::string upper_home = dir_.root() + "/home/ANA";
   const Case cases[] = {
       {"root", "/", true},
       {"doubled root", "//", true},
@@ -57,21 +57,21 @@ TEST_F(ProtectionTest, ProtectsRootHomeAgentFoldersMountsAndTheirAncestors) {
       {"antigravity folder", home_ + "/.gemini/antigravity", true},
       {"home through x/..", home_ + "/x/..", true},
       {"claude through dot", home_ + "/./.claude", true},
-      {"link to home", dir_ / "link-to-home", true},
-      {"claude through link", dir_ / "link-to-home/.claude", true},
-      {"parent of home", dir_ / "home", true},
-      {"link to root", dir_ / "link-to-root", true},
-      {"link to parent of home", dir_ / "link-to-parent", true},
-      {"home through link and ..", dir_ / "link-to-x/..", true},
+      {"link to home", dir_.root() + "/link-to-home", true},
+      {"claude through link", dir_.root() + "/link-to-home/.claude", true},
+      {"parent of home", dir_.root() + "/home", true},
+      {"link to root", dir_.root() + "/link-to-root", true},
+      {"link to parent of home", dir_.root() + "/link-to-parent", true},
+      {"home through link and ..", dir_.root() + "/link-to-x/..", true},
       {"claude through trailing ..", home_ + "/.claude/projects/..", true},
-      {"grandparent of home", dir_.path(), true},
+      {"grandparent of home", dir_.root(), true},
       {"mount point", "/mnt/disk", true},
       {"parent of mount point", "/mnt", true},
       // Near misses beside them.
       {"claude projects", home_ + "/.claude/projects", false},
       {"antigravity child", home_ + "/.gemini/antigravity/brain", false},
       {"folder in home", home_ + "/x", false},
-      {"link to a folder in home", dir_ / "link-to-x", false},
+      {"link to a folder in home", dir_.root() + "/link-to-x", false},
       {"sibling with home prefix", home_ + "x", false},
       {"agent name as file prefix", home_ + "/.claude-old", false},
       {"below mount point", "/mnt/disk/cache", false},

@@ -5,25 +5,21 @@
 #include <filesystem>
 #include <string>
 
-#include "cleanup/temp_tree.h"
+#include "support/fake_home.h"
 
 namespace quillmere {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
-using testing::write_file;
-
-bool present(const std::string& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
+using test_support::FakeHome;
+using test_support::present;
+using test_support::write_text;
 
 // A home with a workspace root below it; entries are reached from that root.
 class RemovalFunnelTest : public ::testing::Test {
  protected:
   RemovalFunnelTest() {
-    home_ = fs::canonical(temp_.path()).string() + "/home";
+    home_ = fs::canonical(temp_.home()).string();
     root_ = home_ + "/work";
     fs::create_directories(root_);
     context_.protected_folders = protected_folders(home_, {});
@@ -46,7 +42,7 @@ class RemovalFunnelTest : public ::testing::Test {
     return r;
   }
 
-  TempDir temp_;
+  FakeHome temp_;
   std::string home_;
   std::string root_;
   RemovalContext context_;
@@ -56,8 +52,8 @@ class RemovalFunnelTest : public ::testing::Test {
 
 // Every refusal leaves the entry in place and runs no hook besides what came before it.
 TEST_F(RemovalFunnelTest, RefusalsComeBeforeAnyRemoval) {
-  write_file(root_ + "/kept/file", 5);
-  write_file(home_ + "/elsewhere/file", 5);
+  write_text(root_ + "/kept/file", "xxxxx");
+  write_text(home_ + "/elsewhere/file", "xxxxx");
   fs::create_directory_symlink(home_ + "/elsewhere", root_ + "/via_link");
   struct Case {
     const char* name;
@@ -101,7 +97,7 @@ TEST_F(RemovalFunnelTest, AMissingEntryIsGoneUnlessItsNameLostBytes) {
 }
 
 TEST_F(RemovalFunnelTest, PrepareMayRefuseAtTheLastMoment) {
-  write_file(root_ + "/locked/file", 5);
+  write_text(root_ + "/locked/file", "xxxxx");
   RemovalRequest r = request(root_ + "/locked", DeleteMode::kPermanent);
   r.prepare = [] { return std::optional<std::string>("it is locked"); };
   const Removal removal = remove_entry(r, context_);
@@ -115,7 +111,7 @@ TEST_F(RemovalFunnelTest, RemovesInEitherModeAndReportsTheFreedBytes) {
   for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
     const bool permanent = mode == DeleteMode::kPermanent;
     const std::string path = root_ + (permanent ? "/for_good" : "/to_trash");
-    write_file(path + "/file", 5);
+    write_text(path + "/file", "xxxxx");
     gone_calls_ = 0;
     const Removal removal = remove_entry(request(path, mode), context_);
     EXPECT_EQ(removal.outcome, RemovalOutcome::kRemoved) << removal.error;
@@ -130,7 +126,7 @@ TEST_F(RemovalFunnelTest, RemovesInEitherModeAndReportsTheFreedBytes) {
 // A caller's own permanent removal runs instead of deleting the tree, given the walk from the
 // entry's root; its failure is worded with the request's text.
 TEST_F(RemovalFunnelTest, APermanentRemovalOfItsOwnGetsTheWalkFromTheRoot) {
-  write_file(root_ + "/sub/entry/file", 5);
+  write_text(root_ + "/sub/entry/file", "xxxxx");
   RemovalRequest r = request(root_ + "/sub/entry", DeleteMode::kPermanent);
   std::string walked_from;
   r.remove_permanently = [&](const platform::EntryWalk& walk) -> std::optional<std::string> {

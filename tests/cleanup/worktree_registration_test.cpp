@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/fake_home.h"
 #include "support/git_fixture.h"
 
 namespace quillmere {
@@ -11,11 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::GitSandbox;
-
-bool present(const std::string& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
+using test_support::present;
 
 class WorktreeRegistrationTest : public ::testing::Test {
  protected:

@@ -57,7 +57,7 @@ class CliScanBinaryTest : public ::testing::Test {
   // the largest, so they stay in the first 20; and one Claude cache folder (a safe cache).
   void build_sessions() {
     std::int64_t now = test_support::now_epoch();
-    for (int i = 0; i < 25; ++i) {
+    for (std::uint64_t i = 0; i < 25; ++i) {
       std::string name = "sess-" + std::to_string(100 + i);
       home_.write_sized_file(".claude/file-history/" + name + "/data", 1000 + i);
       home_.set_tree_time(".claude/file-history/" + name, now - 100 * 3600);

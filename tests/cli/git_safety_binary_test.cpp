@@ -24,11 +24,7 @@ using test_support::BinaryRun;
 using test_support::FakeHome;
 using test_support::GitSandbox;
 using test_support::GitTraps;
-
-bool present(const std::string& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
+using test_support::present;
 
 class GitSafetyBinaryTest : public ::testing::Test {
  protected:

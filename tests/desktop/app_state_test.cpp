@@ -49,7 +49,7 @@ TEST(AppStateTest, StartsFromTheLoadedSettingsAndTheStartupWarning) {
 class GetSettingsTest : public ::testing::Test {
  protected:
   GetSettingsTest()
-      : folders_{home_.home(), home_.roaming(), home_.local()},
+      : folders_(home_.folders()),
         backend_(folders_),
         settings_file_(settings_file_path(folders_)) {}
 

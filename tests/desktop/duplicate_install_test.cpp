@@ -18,13 +18,6 @@ using desktop_test::Journal;
 using desktop_test::RecordingShell;
 using test_support::FakeHome;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 bool exists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
@@ -98,7 +91,7 @@ TEST_F(ReportDuplicateTest, SameDuplicateTwiceIsReportedOnceAndStoredBothTimes) 
       duplicate_install_message("/a/quillmere", "installer", "/d/Quillmere", "npm");
   EXPECT_TRUE(report_duplicate_install(*state, first, dir, shell));
   const std::string file = duplicate_warning_file_path(dir);
-  EXPECT_EQ(read_file(file), write_duplicate_warning(first));
+  EXPECT_EQ(test_support::read_text(file), write_duplicate_warning(first));
   ASSERT_EQ(shell.notifications().size(), 1u);
   EXPECT_EQ(shell.notifications()[0].name, "Quillmere — Instalacao duplicada");
   EXPECT_EQ(shell.notifications()[0].payload, first.message);
@@ -108,7 +101,7 @@ TEST_F(ReportDuplicateTest, SameDuplicateTwiceIsReportedOnceAndStoredBothTimes) 
       duplicate_install_message("/b/quillmere", "installer", "/D/quillmere", "npm");
   EXPECT_FALSE(report_duplicate_install(*state, again, dir, shell));
   EXPECT_EQ(shell.notifications().size(), 1u);
-  EXPECT_EQ(read_file(file), write_duplicate_warning(first))
+  EXPECT_EQ(test_support::read_text(file), write_duplicate_warning(first))
       << "a repeat does not rewrite the file";
   IpcReply reply = duplicate_install_warning_reply(*state);
   EXPECT_TRUE(reply.ok);

@@ -14,13 +14,6 @@ namespace {
 
 using test_support::FakeHome;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(DesktopKeyTest, ReplacesEveryOtherCodePointWithOneUnderscore) {
   struct Case {
     const char* name;
@@ -162,7 +155,7 @@ TEST(InstanceFileTest, WritesWholeFilesIntoAPrivateFolder) {
   struct stat info {};
   ASSERT_EQ(::stat(dir.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_EQ(read_file(port_file), "41000");
+  EXPECT_EQ(test_support::read_text(port_file), "41000");
   EXPECT_EQ(read_wake_port(port_file), 41000);
 
   ASSERT_TRUE(write_instance_file(dir, port_file, "7"));

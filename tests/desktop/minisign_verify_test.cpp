@@ -28,7 +28,7 @@ class MinisignVerifyTest : public ::testing::Test {
     if (key.ok()) key_ = key.value();
   }
 
-  std::string content() const { return test_support::read_file(package_); }
+  std::string content() const { return test_support::read_text(package_); }
 
   FakeHome home_;
   MinisignKeys trusted_;
@@ -98,7 +98,7 @@ TEST_F(MinisignVerifyTest, NamesBothKeyIdsWhenTheyDiffer) {
   std::string foreign = other_.sign(package_, MinisignForm::kPrehashed);
   ValueOrError<std::string> result = verify_minisign(content(), foreign, key_);
   ASSERT_FALSE(result.ok());
-  const std::string pub = test_support::read_file(home_.root() + "/trusted.pub");
+  const std::string pub = test_support::read_text(home_.root() + "/trusted.pub");
   // minisign's own comment line names the key id the same way.
   const std::string id = pub.substr(pub.find("public key ") + 11, 16);
   EXPECT_NE(result.error().find(", not with the trusted key " + id), std::string::npos)

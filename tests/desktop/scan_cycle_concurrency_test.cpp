@@ -115,20 +115,20 @@ TEST(ScanCycleConcurrencyTest, WaiterScansWhenTheStoredReportIsPoisoned) {
 }
 
 TEST(ScanCycleConcurrencyTest, ManyDetachedCyclesShareOneScan) {
-  constexpr int kCycles = 16;
+  constexpr std::size_t kCycles = 16;
   FakeDesktop desktop;
   desktop.backend->hold_scans();
   std::vector<std::promise<CycleOutcome>> answers(kCycles);
   ASSERT_TRUE(start_scan_cycle(desktop.core(),
                                [&](CycleOutcome o) { answers[0].set_value(std::move(o)); }));
   desktop.backend->wait_for_scans_started(1);
-  for (int i = 1; i < kCycles; ++i) {
+  for (std::size_t i = 1; i < kCycles; ++i) {
     ASSERT_TRUE(start_scan_cycle(
         desktop.core(), [&answers, i](CycleOutcome o) { answers[i].set_value(std::move(o)); }));
   }
   wait_for_waiters(*desktop.state, kCycles - 1);
   desktop.backend->release_scans();
-  for (int i = 0; i < kCycles; ++i) {
+  for (std::size_t i = 0; i < kCycles; ++i) {
     CycleOutcome outcome = answers[i].get_future().get();
     ASSERT_TRUE(outcome.ok()) << i << ": " << outcome.error();
     EXPECT_EQ(outcome.value().scannedAtEpoch, 1) << i;

@@ -65,7 +65,7 @@ class UpdateCommandsTest : public ::testing::Test {
         {{kManifest, HttpsRoute::reply(200, manifest.dump())}, {kPackagePath, package}});
   }
 
-  std::string installed() const { return test_support::read_file(executable_); }
+  std::string installed() const { return test_support::read_text(executable_); }
 
   // Every entry of the program's folder.
   std::vector<std::string> app_folder() const {
@@ -275,7 +275,7 @@ TEST_F(UpdateCommandsTest, VerifiedPackageReplacesTheProgramAndRestarts) {
               "Failed to install update: the new version is in place, but starting it failed "
               "(restart left to the test); start the program again")
         << name;
-    EXPECT_EQ(installed(), test_support::read_file(package_)) << name;
+    EXPECT_EQ(installed(), test_support::read_text(package_)) << name;
     EXPECT_EQ(fs::status(executable_).permissions() & fs::perms::all, fs::perms(0755)) << name;
     EXPECT_EQ(app_folder(), std::vector<std::string>{"quillmere"}) << name;
   }

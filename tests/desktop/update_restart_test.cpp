@@ -80,13 +80,13 @@ TEST_F(UpdateRestartTest, VerifiedPackageReplacesTheProgramWhichStartsAgain) {
   platform::ChildResult run = run_installed(trusted_.public_key_base64());
   EXPECT_TRUE(run.ok()) << run.error << run.err << run.out;
   EXPECT_EQ(run.out, version_line()) << run.err;
-  EXPECT_TRUE(test_support::read_file(installed_) == test_support::read_file(package_))
+  EXPECT_TRUE(test_support::read_text(installed_) == test_support::read_text(package_))
       << "the installed program is the new package";
   EXPECT_EQ(app_folder(), std::vector<std::string>{"quillmere"});
 }
 
 TEST_F(UpdateRestartTest, PackageOfAnotherKeyIsNotInstalledAndTheProgramKeepsRunning) {
-  const std::string before = test_support::read_file(installed_);
+  const std::string before = test_support::read_text(installed_);
   publish(other_.sign(package_, MinisignForm::kLegacy));
   platform::ChildResult run = run_installed(trusted_.public_key_base64());
   // The probe's own exit code after install_update returned: it was not replaced by a restart.
@@ -95,7 +95,7 @@ TEST_F(UpdateRestartTest, PackageOfAnotherKeyIsNotInstalledAndTheProgramKeepsRun
       run.out.starts_with("Failed to install update: the package's signature does not "
                           "verify with the built-in key"))
       << run.out;
-  EXPECT_TRUE(test_support::read_file(installed_) == before) << "the program is untouched";
+  EXPECT_TRUE(test_support::read_text(installed_) == before) << "the program is untouched";
   EXPECT_EQ(app_folder(), std::vector<std::string>{"quillmere"});
 }
 

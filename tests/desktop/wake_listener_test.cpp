@@ -25,13 +25,6 @@ using desktop_test::Journal;
 using desktop_test::RecordingShell;
 using test_support::FakeHome;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(DuplicateAnnouncementTest, SplitsAtTheFirstBarAfterThePrefix) {
   struct Case {
     const char* name;
@@ -114,7 +107,7 @@ TEST_F(WakeTest, EveryMessageShowsTheWindowOnlyANewDuplicateDoesMore) {
       duplicate_install_message("/opt/quillmere/quillmere", "installer", "/n/quillmere|x", "npm");
   EXPECT_EQ(events[0].payload, duplicate_warning_json(first));
   EXPECT_EQ(get_duplicate_install_warning(*state)->duplicatePath, "/\xEF\xBF\xBD");
-  EXPECT_EQ(read_file(duplicate_warning_file_path(dir)),
+  EXPECT_EQ(test_support::read_text(duplicate_warning_file_path(dir)),
             write_duplicate_warning(*get_duplicate_install_warning(*state)));
 }
 

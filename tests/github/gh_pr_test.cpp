@@ -17,13 +17,13 @@ GhPr one_pr() {
   return {12, "OPEN", "Fix", "https://github.com/o/r/pull/12", "feature", "abc1234"};
 }
 
-std::string nested_arrays(int depth) {
+std::string nested_arrays(std::size_t depth) {
   return std::string(depth, '[') + std::string(depth, ']');
 }
 
 // A one-element list whose record carries an unknown key holding arrays nested so that the
 // deepest one sits at nesting level `level` (the list itself is level 1, the record level 2).
-std::string list_with_nesting(int level) {
+std::string list_with_nesting(std::size_t level) {
   return R"([{"number":12,"state":"OPEN","title":"Fix","url":"https://github.com/o/r/pull/12",)"
          R"("headRefName":"feature","headRefOid":"abc1234","extra":)" +
          nested_arrays(level - 2) + "}]";

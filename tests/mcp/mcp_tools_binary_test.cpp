@@ -71,7 +71,7 @@ class McpToolsBinaryTest : public ::testing::Test {
   // 35 Claude history sessions, a Claude cache and a Codex cache: 37 items.
   void build_items() {
     std::int64_t now = test_support::now_epoch();
-    for (int i = 0; i < 35; ++i) {
+    for (std::uint64_t i = 0; i < 35; ++i) {
       std::string name = ".claude/file-history/sess-" + std::to_string(100 + i);
       home_.write_sized_file(name + "/data", 1000 + i);
       home_.set_tree_time(name, now - 100 * 3600);

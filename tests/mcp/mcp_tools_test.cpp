@@ -141,7 +141,7 @@ TEST(McpToolsTest, NotificationBodyHasOneDecimal) {
 class McpToolsContextTest : public ::testing::Test {
  protected:
   McpToolsContextTest() {
-    context_.folders = {home_.home(), home_.roaming(), home_.local()};
+    context_.folders = home_.folders();
     context_.load_and_scan = [this]() -> ValueOrError<McpScan> {
       ++scans_;
       McpScan scan;

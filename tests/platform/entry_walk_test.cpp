@@ -4,15 +4,15 @@
 
 #include <filesystem>
 
-#include "platform/scratch_folder.h"
+#include "support/fake_home.h"
 #include "text/text.h"
 
 namespace quillmere::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchHome;
-using testing::write_text;
+using test_support::FakeHome;
+using test_support::write_text;
 
 const char* outcome_name(WalkOutcome outcome) {
   switch (outcome) {
@@ -45,7 +45,7 @@ class EntryWalkTest : public ::testing::Test {
   static std::string shown(std::string_view name) { return text::to_text_lossy(name); }
 
   static constexpr const char* kFffd = "\xef\xbf\xbd";
-  ScratchHome scratch_;
+  FakeHome scratch_;
   std::string root_;
 };
 

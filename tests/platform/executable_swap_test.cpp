@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::FakeHome;
-using test_support::read_file;
+using test_support::read_text;
 
 TEST(ExecutableSwapTest, PutsTheStagedFileInPlaceAsAnExecutable) {
   FakeHome home;
@@ -24,7 +24,7 @@ TEST(ExecutableSwapTest, PutsTheStagedFileInPlaceAsAnExecutable) {
   fs::permissions(staged, fs::perms(0600));
   SysError swapped = replace_executable(staged, target);
   ASSERT_FALSE(swapped.failed()) << swapped.message;
-  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(read_text(target), "new");
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_FALSE(fs::exists(staged));
 }
@@ -47,12 +47,12 @@ TEST(ExecutableSwapTest, FailureLeavesTheInstalledProgram) {
   for (const Case& c : cases) {
     SysError swapped = replace_executable(c.staged, target);
     EXPECT_EQ(swapped.code, c.code) << c.name;
-    EXPECT_EQ(read_file(target), "old") << c.name;
+    EXPECT_EQ(read_text(target), "old") << c.name;
   }
   // A target in a folder that does not exist: the staged file stays for the caller.
   const std::string staged = home.write_file("app/.quillmere.update-x", "new");
   EXPECT_EQ(replace_executable(staged, home.path("nowhere/quillmere")).code, ENOENT);
-  EXPECT_EQ(read_file(staged), "new");
+  EXPECT_EQ(read_text(staged), "new");
 }
 
 }  // namespace

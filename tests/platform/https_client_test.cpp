@@ -94,7 +94,7 @@ TEST_F(HttpsClientTest, DownloadKeepsAPrivateFileOnlyForAWholeReply) {
   ASSERT_TRUE(whole.ok()) << whole.reply.transport_error;
   EXPECT_EQ(fs::path(whole.path).parent_path(), downloads_);
   EXPECT_TRUE(fs::path(whole.path).filename().string().starts_with(".pkg-"));
-  EXPECT_EQ(test_support::read_file(whole.path), payload);
+  EXPECT_EQ(test_support::read_text(whole.path), payload);
   EXPECT_EQ(fs::status(whole.path).permissions() & fs::perms::all, fs::perms(0600));
   fs::remove(whole.path);
 

@@ -6,17 +6,17 @@
 #include <regex>
 
 #include "platform/child_process.h"
-#include "platform/scratch_folder.h"
+#include "support/fake_home.h"
 #include "support/private_mount.h"
 
 namespace quillmere::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::present;
-using testing::read_text;
-using testing::ScratchHome;
-using testing::write_text;
+using test_support::FakeHome;
+using test_support::present;
+using test_support::read_text;
+using test_support::write_text;
 
 class TrashTest : public ::testing::Test {
  protected:
@@ -41,20 +41,22 @@ class TrashTest : public ::testing::Test {
     return run_child({"sh", "-c", "printf '0\\n' | trash-restore \"$1\"", "sh", folder}, options);
   }
 
-  ScratchHome scratch_;
+  FakeHome scratch_;
+  // trash-restore finds the home Trash through HOME and XDG_DATA_HOME.
+  test_support::HomeEnvironment environment_{scratch_};
 };
 
 TEST_F(TrashTest, MovesAFileIntoTheHomeTrashWithItsInfoFile) {
   const std::string file = scratch_.home() + "/project/notes.txt";
   write_text(file, "hello");
 
-  TrashResult result = move_to_trash(file, scratch_.home_trash());
+  TrashResult result = move_to_trash(file, scratch_.trash());
   ASSERT_TRUE(result.ok()) << result.error;
   EXPECT_FALSE(present(file));
-  EXPECT_EQ(result.trash_dir, scratch_.home_trash());
-  EXPECT_EQ(result.trashed_as, scratch_.home_trash() + "/files/notes.txt");
+  EXPECT_EQ(result.trash_dir, scratch_.trash());
+  EXPECT_EQ(result.trashed_as, scratch_.trash() + "/files/notes.txt");
   EXPECT_EQ(read_text(result.trashed_as), "hello");
-  EXPECT_EQ(result.info_file, scratch_.home_trash() + "/info/notes.txt.trashinfo");
+  EXPECT_EQ(result.info_file, scratch_.trash() + "/info/notes.txt.trashinfo");
   const std::regex info_shape(
       "\\[Trash "
       "Info\\]\\nPath=([^\\n]*)\\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\n");
@@ -62,8 +64,8 @@ TEST_F(TrashTest, MovesAFileIntoTheHomeTrashWithItsInfoFile) {
   std::string info = read_text(result.info_file);
   ASSERT_TRUE(std::regex_match(info, match, info_shape)) << info;
   EXPECT_EQ(match[1].str(), file);
-  EXPECT_EQ(mode_of(scratch_.home_trash() + "/files"), fs::perms::owner_all);
-  EXPECT_EQ(mode_of(scratch_.home_trash() + "/info"), fs::perms::owner_all);
+  EXPECT_EQ(mode_of(scratch_.trash() + "/files"), fs::perms::owner_all);
+  EXPECT_EQ(mode_of(scratch_.trash() + "/info"), fs::perms::owner_all);
 }
 
 TEST_F(TrashTest, TrashCliListsAndRestoresWhatWasTrashed) {
@@ -72,7 +74,7 @@ TEST_F(TrashTest, TrashCliListsAndRestoresWhatWasTrashed) {
   const std::string bytes("binary\0bytes\n", 13);
   write_text(file, bytes);
 
-  TrashResult result = move_to_trash(file, scratch_.home_trash());
+  TrashResult result = move_to_trash(file, scratch_.trash());
   ASSERT_TRUE(result.ok()) << result.error;
   EXPECT_EQ(info_path(result.info_file),
             scratch_.home() + "/odd%20100%25%20dir/r%C3%A9sum%C3%A9%20%231.txt");
@@ -94,19 +96,19 @@ TEST_F(TrashTest, GivesATakenNameANewOneAndOverwritesNothing) {
   write_text(scratch_.home() + "/a/same.txt", "first");
   write_text(scratch_.home() + "/b/same.txt", "second");
   // A stray entry in files/ without an info file must survive too.
-  write_text(scratch_.home_trash() + "/files/same.txt_2", "stray");
+  write_text(scratch_.trash() + "/files/same.txt_2", "stray");
 
-  TrashResult first = move_to_trash(scratch_.home() + "/a/same.txt", scratch_.home_trash());
-  TrashResult second = move_to_trash(scratch_.home() + "/b/same.txt", scratch_.home_trash());
+  TrashResult first = move_to_trash(scratch_.home() + "/a/same.txt", scratch_.trash());
+  TrashResult second = move_to_trash(scratch_.home() + "/b/same.txt", scratch_.trash());
   ASSERT_TRUE(first.ok()) << first.error;
   ASSERT_TRUE(second.ok()) << second.error;
   EXPECT_NE(first.trashed_as, second.trashed_as);
   EXPECT_EQ(read_text(first.trashed_as), "first");
   EXPECT_EQ(read_text(second.trashed_as), "second");
-  EXPECT_EQ(read_text(scratch_.home_trash() + "/files/same.txt_2"), "stray");
+  EXPECT_EQ(read_text(scratch_.trash() + "/files/same.txt_2"), "stray");
   EXPECT_EQ(info_path(first.info_file), scratch_.home() + "/a/same.txt");
   EXPECT_EQ(info_path(second.info_file), scratch_.home() + "/b/same.txt");
-  EXPECT_FALSE(present(scratch_.home_trash() + "/info/same.txt_2.trashinfo"))
+  EXPECT_FALSE(present(scratch_.trash() + "/info/same.txt_2.trashinfo"))
       << "the info file of a name whose rename failed is removed again";
 }
 
@@ -116,7 +118,7 @@ TEST_F(TrashTest, KeepsLongNamesWithin255Bytes) {
   name += ".log";
   for (const char* folder : {"/x/", "/y/"}) {
     write_text(scratch_.home() + folder + name, folder);
-    TrashResult result = move_to_trash(scratch_.home() + folder + name, scratch_.home_trash());
+    TrashResult result = move_to_trash(scratch_.home() + folder + name, scratch_.trash());
     ASSERT_TRUE(result.ok()) << result.error;
     std::string info_name = fs::path(result.info_file).filename().string();
     EXPECT_LE(info_name.size(), 255u);
@@ -130,7 +132,7 @@ TEST_F(TrashTest, TrashesALinkAsTheLinkAndLeavesItsTarget) {
   const std::string link = scratch_.home() + "/link";
   fs::create_directory_symlink(target, link);
 
-  TrashResult result = move_to_trash(link, scratch_.home_trash());
+  TrashResult result = move_to_trash(link, scratch_.trash());
   ASSERT_TRUE(result.ok()) << result.error;
   EXPECT_FALSE(present(link));
   EXPECT_TRUE(fs::is_symlink(result.trashed_as));
@@ -145,16 +147,15 @@ TEST_F(TrashTest, RefusesAWayThroughALinkBelowTheTrustedFolder) {
   fs::create_directories(root);
   fs::create_directory_symlink(outside, root + "/hop");
 
-  TrashResult result =
-      move_to_trash(root + "/hop/item", scratch_.home_trash(), EntryWalk{root, {}});
+  TrashResult result = move_to_trash(root + "/hop/item", scratch_.trash(), EntryWalk{root, {}});
   EXPECT_FALSE(result.ok());
   EXPECT_NE(result.error.find("is a link below"), std::string::npos) << result.error;
   EXPECT_EQ(read_text(outside + "/item/keep.txt"), "precious");
-  EXPECT_FALSE(present(scratch_.home_trash() + "/info/item.trashinfo"));
+  EXPECT_FALSE(present(scratch_.trash() + "/info/item.trashinfo"));
 
   // The trusted folder itself may be a link; Path= then names the folder the link reaches.
   TrashResult through_root =
-      move_to_trash(root + "/hop/item", scratch_.home_trash(), EntryWalk{root + "/hop", {}});
+      move_to_trash(root + "/hop/item", scratch_.trash(), EntryWalk{root + "/hop", {}});
   ASSERT_TRUE(through_root.ok()) << through_root.error;
   EXPECT_FALSE(present(outside + "/item"));
   EXPECT_EQ(info_path(through_root.info_file), outside + "/item");
@@ -163,7 +164,7 @@ TEST_F(TrashTest, RefusesAWayThroughALinkBelowTheTrustedFolder) {
 TEST_F(TrashTest, FailsForMissingAndUnnamedEntries) {
   for (const std::string& path : {scratch_.home() + "/missing", std::string("/"),
                                   std::string("relative"), scratch_.home() + "/.."}) {
-    TrashResult result = move_to_trash(path, scratch_.home_trash());
+    TrashResult result = move_to_trash(path, scratch_.trash());
     EXPECT_FALSE(result.ok()) << path;
   }
   EXPECT_TRUE(present(scratch_.home()));
@@ -176,14 +177,14 @@ TEST_F(TrashTest, UsesTheTrashOfTheItemsOwnFileSystem) {
   const std::string file = mount.folder() + "/dir/file.txt";
   write_text(file, "on the volume");
 
-  TrashResult result = move_to_trash(file, scratch_.home_trash());
+  TrashResult result = move_to_trash(file, scratch_.trash());
   ASSERT_TRUE(result.ok()) << result.error;
   const std::string expected_dir = mount.folder() + "/.Trash-0";
   EXPECT_EQ(result.trash_dir, expected_dir);
   EXPECT_EQ(read_text(expected_dir + "/files/file.txt"), "on the volume");
   EXPECT_EQ(info_path(expected_dir + "/info/file.txt.trashinfo"), "dir/file.txt");
   EXPECT_EQ(mode_of(expected_dir), fs::perms::owner_all);
-  EXPECT_FALSE(present(scratch_.home_trash() + "/files/file.txt"));
+  EXPECT_FALSE(present(scratch_.trash() + "/files/file.txt"));
 }
 
 TEST_F(TrashTest, UsesAStickySharedTrashOnlyWhenItIsARealFolder) {
@@ -202,8 +203,8 @@ TEST_F(TrashTest, UsesAStickySharedTrashOnlyWhenItIsARealFolder) {
   write_text(sticky.folder() + "/a.txt", "a");
   write_text(linked.folder() + "/b.txt", "b");
 
-  TrashResult a = move_to_trash(sticky.folder() + "/a.txt", scratch_.home_trash());
-  TrashResult b = move_to_trash(linked.folder() + "/b.txt", scratch_.home_trash());
+  TrashResult a = move_to_trash(sticky.folder() + "/a.txt", scratch_.trash());
+  TrashResult b = move_to_trash(linked.folder() + "/b.txt", scratch_.trash());
   ASSERT_TRUE(a.ok()) << a.error;
   ASSERT_TRUE(b.ok()) << b.error;
   EXPECT_EQ(a.trashed_as, sticky.folder() + "/.Trash/0/files/a.txt");
@@ -219,10 +220,10 @@ TEST_F(TrashTest, RefusesWithoutAUsableTrashAndNeverCopies) {
   write_text(mount.folder() + "/data.txt", "stays");
   ASSERT_TRUE(run_child({"mount", "-o", "remount,ro", mount.folder()}).ok());
 
-  TrashResult result = move_to_trash(mount.folder() + "/data.txt", scratch_.home_trash());
+  TrashResult result = move_to_trash(mount.folder() + "/data.txt", scratch_.trash());
   EXPECT_FALSE(result.ok());
   EXPECT_EQ(read_text(mount.folder() + "/data.txt"), "stays");
-  EXPECT_FALSE(present(scratch_.home_trash() + "/files/data.txt"));
+  EXPECT_FALSE(present(scratch_.trash() + "/files/data.txt"));
 }
 
 TEST_F(TrashTest, RefusesAMountPointItem) {
@@ -231,7 +232,7 @@ TEST_F(TrashTest, RefusesAMountPointItem) {
   if (!mount.ok()) GTEST_SKIP() << "no tmpfs can be mounted here: " << mount.error();
   write_text(mount.folder() + "/data.txt", "stays");
 
-  TrashResult result = move_to_trash(mount.folder(), scratch_.home_trash());
+  TrashResult result = move_to_trash(mount.folder(), scratch_.trash());
   EXPECT_FALSE(result.ok());
   EXPECT_EQ(read_text(mount.folder() + "/data.txt"), "stays");
 }
@@ -244,7 +245,7 @@ TEST_F(TrashTest, RefusesAFolderWithAFileSystemMountedInside) {
   if (!mount.ok()) GTEST_SKIP() << "no tmpfs can be mounted here: " << mount.error();
   write_text(mount.folder() + "/data.txt", "stays");
 
-  TrashResult result = move_to_trash(folder, scratch_.home_trash());
+  TrashResult result = move_to_trash(folder, scratch_.trash());
   EXPECT_FALSE(result.ok());
   EXPECT_EQ(read_text(mount.folder() + "/data.txt"), "stays");
   EXPECT_TRUE(present(folder + "/plain.txt"));

@@ -7,21 +7,21 @@
 #include <filesystem>
 
 #include "platform/child_process.h"
-#include "platform/scratch_folder.h"
+#include "support/fake_home.h"
 #include "support/private_mount.h"
 
 namespace quillmere::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::present;
-using testing::read_text;
-using testing::ScratchHome;
-using testing::write_text;
+using test_support::FakeHome;
+using test_support::present;
+using test_support::read_text;
+using test_support::write_text;
 
 class TreeDeleterTest : public ::testing::Test {
  protected:
-  ScratchHome scratch_;
+  FakeHome scratch_;
 };
 
 TEST_F(TreeDeleterTest, RemovesAWholeTreeWithAwkwardEntries) {

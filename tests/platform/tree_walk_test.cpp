@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/scratch_folder.h"
 #include "platform/tree_size.h"
+#include "support/fake_home.h"
 #include "support/private_mount.h"
 
 namespace quillmere::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchHome;
-using testing::write_text;
+using test_support::FakeHome;
+using test_support::write_text;
 
 // One reported entry, flattened so that a whole walk compares as one list.
 struct Seen {
@@ -55,7 +55,7 @@ long position(const std::vector<Seen>& seen, const std::string& relative) {
 
 class TreeWalkTest : public ::testing::Test {
  protected:
-  ScratchHome scratch_;
+  FakeHome scratch_;
 };
 
 TEST_F(TreeWalkTest, ReportsEveryKindAndNeverFollowsALink) {

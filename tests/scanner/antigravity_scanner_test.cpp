@@ -34,63 +34,63 @@ class AntigravityScannerTest : public ::testing::Test {
   SourceScanResult scan(bool running) {
     ProcessSnapshot snapshot;
     snapshot.antigravity = running;
-    return scan_antigravity(fh.home(), {fh.roaming() + "/Antigravity"}, snapshot, kStale, now);
+    return scan_antigravity(fh_.home(), {fh_.roaming() + "/Antigravity"}, snapshot, kStale, now);
   }
 
-  FakeHome fh;
+  FakeHome fh_;
   std::int64_t now = test_support::now_epoch();
 };
 
 // Without a conversation file a checkout is an orphan and selectable at any age, so a link at
 // either level of worktrees/<conversation>/<checkout> must not turn its target into items.
 TEST_F(AntigravityScannerTest, NeverListsThroughALinkAtEitherLevel) {
-  fh.write_file(".ssh/id_ed25519", "secret");
-  fh.make_folder("Documents/taxes");
-  std::string real = fh.make_folder(kBase + "worktrees/conv/checkout");
-  fh.make_link(kBase + "worktrees/home-conv", fh.home());
-  fh.make_link(kBase + "worktrees/conv/docs", fh.path("Documents"));
+  fh_.write_file(".ssh/id_ed25519", "secret");
+  fh_.make_folder("Documents/taxes");
+  std::string real = fh_.make_folder(kBase + "worktrees/conv/checkout");
+  fh_.make_link(kBase + "worktrees/home-conv", fh_.home());
+  fh_.make_link(kBase + "worktrees/conv/docs", fh_.path("Documents"));
 
   SourceScanResult r = scan(false);
   ASSERT_EQ(r.worktreeCandidates.size(), 1u);
   EXPECT_EQ(r.worktreeCandidates[0].path, real);
 
-  fh.remove(kBase + "worktrees");
-  fh.make_folder("elsewhere/conv/checkout");
-  fh.make_link(kBase + "worktrees", fh.path("elsewhere"));
+  fh_.remove(kBase + "worktrees");
+  fh_.make_folder("elsewhere/conv/checkout");
+  fh_.make_link(kBase + "worktrees", fh_.path("elsewhere"));
   EXPECT_TRUE(scan(false).worktreeCandidates.empty());
 }
 
 // A brain that is a link would be measured and named through its target and, without a
 // conversation file, selected as an orphan.
 TEST_F(AntigravityScannerTest, ABrainThatIsALinkIsNoItem) {
-  fh.write_sized_file("elsewhere/big", 100000);
-  fh.write_file("elsewhere/task.md", "# Someone else's notes\n");
-  fh.make_link(kBase + "brain/linked-brain", fh.path("elsewhere"));
-  fh.set_time(kBase + "brain/linked-brain", hours_before(now, 500));
+  fh_.write_sized_file("elsewhere/big", 100000);
+  fh_.write_file("elsewhere/task.md", "# Someone else's notes\n");
+  fh_.make_link(kBase + "brain/linked-brain", fh_.path("elsewhere"));
+  fh_.set_time(kBase + "brain/linked-brain", hours_before(now, 500));
   EXPECT_TRUE(scan(false).items.empty());
 }
 
 TEST_F(AntigravityScannerTest, MakesSwarmWorktreeCandidates) {
   test_support::GitSandbox git;
   std::string repo = git.init_repo("repo");
-  std::string saved = fh.path(kBase + "worktrees/0123456789abcdef");
+  std::string saved = fh_.path(kBase + "worktrees/0123456789abcdef");
   std::string linked = git.add_worktree(repo, saved + "/linked", {"--detach"});
-  std::string plain = fh.make_folder(saved + "/plain");
-  fh.write_file(saved + "/notes.txt", "a file is no checkout");
-  std::string missing = fh.make_folder(kBase + "worktrees/lost");
-  std::string lost = fh.make_folder(missing + "/checkout");
-  std::string pb_only = fh.make_folder(kBase + "worktrees/pbconv1234");
-  std::string pb_checkout = fh.make_folder(pb_only + "/c");
-  fh.write_file(kBase + "worktrees/stray-file", "");
-  fh.write_sized_file(kBase + "conversations/0123456789abcdef.db", 10);
-  fh.write_sized_file(kBase + "conversations/pbconv1234.pb", 10);
+  std::string plain = fh_.make_folder(saved + "/plain");
+  fh_.write_file(saved + "/notes.txt", "a file is no checkout");
+  std::string missing = fh_.make_folder(kBase + "worktrees/lost");
+  std::string lost = fh_.make_folder(missing + "/checkout");
+  std::string pb_only = fh_.make_folder(kBase + "worktrees/pbconv1234");
+  std::string pb_checkout = fh_.make_folder(pb_only + "/c");
+  fh_.write_file(kBase + "worktrees/stray-file", "");
+  fh_.write_sized_file(kBase + "conversations/0123456789abcdef.db", 10);
+  fh_.write_sized_file(kBase + "conversations/pbconv1234.pb", 10);
   const std::int64_t recent = hours_before(now, 1);
   const std::int64_t old = hours_before(now, 3);
-  fh.set_time(saved, old);
-  fh.set_time(kBase + "conversations/0123456789abcdef.db", recent);  // counts in the activity
-  fh.set_time(missing, recent);
-  fh.set_time(pb_only, old);
-  fh.set_time(kBase + "conversations/pbconv1234.pb", old);
+  fh_.set_time(saved, old);
+  fh_.set_time(kBase + "conversations/0123456789abcdef.db", recent);  // counts in the activity
+  fh_.set_time(missing, recent);
+  fh_.set_time(pb_only, old);
+  fh_.set_time(kBase + "conversations/pbconv1234.pb", old);
 
   SourceScanResult running = scan(true);
   ASSERT_EQ(running.worktreeCandidates.size(), 4u);
@@ -132,19 +132,19 @@ TEST_F(AntigravityScannerTest, MakesSwarmWorktreeCandidates) {
 }
 
 TEST_F(AntigravityScannerTest, PrefersTheDbFileAndCountsEveryActivityTime) {
-  const std::string conv = fh.path(kBase + "conversations");
-  std::string folder = fh.make_folder(kBase + "brain/abc");
-  fh.write_sized_file(conv + "/abc.db", 1);
-  fh.write_sized_file(conv + "/abc.pb", 1);
+  const std::string conv = fh_.path(kBase + "conversations");
+  std::string folder = fh_.make_folder(kBase + "brain/abc");
+  fh_.write_sized_file(conv + "/abc.db", 1);
+  fh_.write_sized_file(conv + "/abc.pb", 1);
   EXPECT_EQ(find_conversation_file(conv, "abc"), conv + "/abc.db");
   EXPECT_EQ(find_conversation_file(conv, "abd"), std::nullopt);
-  fh.write_sized_file(conv + "/abd.pb", 1);
+  fh_.write_sized_file(conv + "/abd.pb", 1);
   EXPECT_EQ(find_conversation_file(conv, "abd"), conv + "/abd.pb");
 
-  fh.write_sized_file(conv + "/abc.db-wal", 1);
-  fh.write_sized_file(conv + "/abc.db-shm", 1);
-  fh.write_sized_file(folder + "/.system_generated/logs/transcript.jsonl", 1);
-  fh.write_sized_file(folder + "/.system_generated/logs/transcript_full.jsonl", 1);
+  fh_.write_sized_file(conv + "/abc.db-wal", 1);
+  fh_.write_sized_file(conv + "/abc.db-shm", 1);
+  fh_.write_sized_file(folder + "/.system_generated/logs/transcript.jsonl", 1);
+  fh_.write_sized_file(folder + "/.system_generated/logs/transcript_full.jsonl", 1);
   const std::string timed[] = {conv + "/abc.db",
                                conv + "/abc.db-wal",
                                conv + "/abc.db-shm",
@@ -152,16 +152,16 @@ TEST_F(AntigravityScannerTest, PrefersTheDbFileAndCountsEveryActivityTime) {
                                folder + "/.system_generated/logs/transcript_full.jsonl",
                                folder};
   for (const std::string& latest : timed) {
-    for (const std::string& p : timed) fh.set_time(p, 1000);
-    fh.set_time(latest, 5000);
+    for (const std::string& p : timed) fh_.set_time(p, 1000);
+    fh_.set_time(latest, 5000);
     EXPECT_EQ(antigravity_last_activity(conv, "abc", conv + "/abc.db", folder), 5000) << latest;
   }
-  fh.set_time(conv + "/abc.db", 5000);
-  for (const std::string& p : timed) fh.set_time(p, 1000);
-  fh.set_time(conv + "/abc.db", 6000);
+  fh_.set_time(conv + "/abc.db", 5000);
+  for (const std::string& p : timed) fh_.set_time(p, 1000);
+  fh_.set_time(conv + "/abc.db", 6000);
   EXPECT_EQ(antigravity_last_activity(conv, "abc", std::nullopt, folder), 1000)
       << "a conversation file not given does not count";
-  EXPECT_EQ(antigravity_last_activity(conv, "none", std::nullopt, fh.path("missing")), 0);
+  EXPECT_EQ(antigravity_last_activity(conv, "none", std::nullopt, fh_.path("missing")), 0);
 }
 
 TEST_F(AntigravityScannerTest, ParsesTheFirstHeadingLine) {
@@ -190,52 +190,52 @@ TEST_F(AntigravityScannerTest, ParsesTheFirstHeadingLine) {
 
 TEST_F(AntigravityScannerTest, NamesBrains) {
   const std::string id = "abcdefgh-1234";
-  auto brain = [&](const std::string& name) { return fh.make_folder(kBase + "brain/" + name); };
+  auto brain = [&](const std::string& name) { return fh_.make_folder(kBase + "brain/" + name); };
   std::string b;
 
   b = brain("plan");
-  fh.write_file(b + "/implementation_plan.md", "# task\n");
-  fh.write_file(b + "/walkthrough.md", "  #  Walk the dog  \n");
-  fh.write_file(b + "/task.md", "# From task\n");
+  fh_.write_file(b + "/implementation_plan.md", "# task\n");
+  fh_.write_file(b + "/walkthrough.md", "  #  Walk the dog  \n");
+  fh_.write_file(b + "/task.md", "# From task\n");
   EXPECT_EQ(antigravity_brain_artifacts(b, id, true), "Brain: Walk the dog (abcdefgh)");
 
   b = brain("task-only");
-  fh.write_file(b + "/task.md", "# The task file\n");
+  fh_.write_file(b + "/task.md", "# The task file\n");
   EXPECT_EQ(antigravity_brain_artifacts(b, id, true), "Brain: The task file (abcdefgh)");
 
   b = brain("long");
-  fh.write_file(b + "/walkthrough.md", "# " + std::string(60, 'x'));
+  fh_.write_file(b + "/walkthrough.md", "# " + std::string(60, 'x'));
   EXPECT_EQ(antigravity_brain_artifacts(b, id, true),
             "Brain: " + std::string(48, 'x') + " (abcdefgh)");
 
   b = brain("unreadable");
-  fh.write_file(b + "/implementation_plan.md", "# Bad \xFF byte\n");
-  fh.write_file(b + "/walkthrough.md", "# " + std::string(1 << 20, 'y'));
-  fh.make_fifo(b + "/task.md");
+  fh_.write_file(b + "/implementation_plan.md", "# Bad \xFF byte\n");
+  fh_.write_file(b + "/walkthrough.md", "# " + std::string(1 << 20, 'y'));
+  fh_.make_fifo(b + "/task.md");
   // No note gives a heading, so the first visible entry names the brain (one of the notes,
   // in listing order).
   EXPECT_TRUE(antigravity_brain_artifacts(b, id, true).starts_with("Brain abcdefgh ("));
 
   b = brain("listing");
-  fh.make_folder(b + "/.system_generated");
-  fh.make_folder(b + "/scratch");
-  fh.write_sized_file(b + "/" + std::string(40, 'm') + ".png", 1);
+  fh_.make_folder(b + "/.system_generated");
+  fh_.make_folder(b + "/scratch");
+  fh_.write_sized_file(b + "/" + std::string(40, 'm') + ".png", 1);
   EXPECT_EQ(antigravity_brain_artifacts(b, id, true),
             "Brain abcdefgh (" + std::string(36, 'm') + ")");
   EXPECT_EQ(antigravity_brain_artifacts(b, id, false),
             "Brain abcdefgh (" + std::string(36, 'm') + ")");
 
   b = brain("bare");
-  fh.make_folder(b + "/.system_generated");
-  fh.make_folder(b + "/scratch");
+  fh_.make_folder(b + "/.system_generated");
+  fh_.make_folder(b + "/scratch");
   EXPECT_EQ(antigravity_brain_artifacts(b, id, true), "Brain: abcdefgh");
   EXPECT_EQ(antigravity_brain_artifacts(b, id, false), "Brain órfão: abcdefgh");
 
   b = brain("short-heading");
-  fh.write_file(b + "/task.md", "# ab");
+  fh_.write_file(b + "/task.md", "# ab");
   EXPECT_EQ(antigravity_brain_artifacts(b, "abcdefgh", false), "Brain órfão: abcdefgh");
   EXPECT_EQ(antigravity_brain_artifacts(b, "abcdefgh", true), "Brain: ab (abcdefgh)");
-  fh.write_file(b + "/task.md", "# abc");
+  fh_.write_file(b + "/task.md", "# abc");
   EXPECT_EQ(antigravity_brain_artifacts(b, "abcdefgh", false), "Brain: abc (abcdefgh)");
   EXPECT_EQ(antigravity_brain_artifacts(b, "xyz", false), "Brain órfão: xyz");
 }
@@ -254,21 +254,21 @@ TEST_F(AntigravityScannerTest, TurnsBrainsIntoItemsBySizeAgeAndActivity) {
       {"young", 50000, kStale - 0.01, false},
   };
   for (const Brain& b : brains) {
-    std::string folder = fh.make_folder(kBase + "brain/" + b.name);
-    fh.write_sized_file(folder + "/media.bin", b.bytes);
-    if (b.conversation) fh.write_sized_file(conv + b.name + ".db", 1);
+    std::string folder = fh_.make_folder(kBase + "brain/" + b.name);
+    fh_.write_sized_file(folder + "/media.bin", b.bytes);
+    if (b.conversation) fh_.write_sized_file(conv + b.name + ".db", 1);
   }
-  fh.write_file(kBase + "brain/a-file", "not a brain");
+  fh_.write_file(kBase + "brain/a-file", "not a brain");
   for (const Brain& b : brains) {
-    fh.set_tree_time(kBase + "brain/" + b.name, hours_before(now, b.idle_hours));
-    if (b.conversation) fh.set_time(conv + b.name + ".db", hours_before(now, b.idle_hours));
+    fh_.set_tree_time(kBase + "brain/" + b.name, hours_before(now, b.idle_hours));
+    if (b.conversation) fh_.set_time(conv + b.name + ".db", hours_before(now, b.idle_hours));
   }
 
   SourceScanResult r = scan(true);
   ASSERT_EQ(r.items.size(), 3u);
   ASSERT_EQ(r.activeSessions.size(), 1u);
 
-  const ScanItem* active = find_item(r, fh.path(kBase + "brain/active-big"));
+  const ScanItem* active = find_item(r, fh_.path(kBase + "brain/active-big"));
   ASSERT_NE(active, nullptr);
   EXPECT_EQ(active->id, "agy-brain::" + path_key(active->path));
   EXPECT_EQ(active->impactCode, "active_session");
@@ -289,10 +289,10 @@ TEST_F(AntigravityScannerTest, TurnsBrainsIntoItemsBySizeAgeAndActivity) {
   EXPECT_EQ(session.status, "active");
   EXPECT_TRUE(session.isRunning);
 
-  EXPECT_EQ(find_item(r, fh.path(kBase + "brain/active-exact")), nullptr);
-  EXPECT_EQ(find_item(r, fh.path(kBase + "brain/young")), nullptr);
+  EXPECT_EQ(find_item(r, fh_.path(kBase + "brain/active-exact")), nullptr);
+  EXPECT_EQ(find_item(r, fh_.path(kBase + "brain/young")), nullptr);
 
-  const ScanItem* orphan = find_item(r, fh.path(kBase + "brain/orphan-old"));
+  const ScanItem* orphan = find_item(r, fh_.path(kBase + "brain/orphan-old"));
   ASSERT_NE(orphan, nullptr);
   EXPECT_EQ(orphan->impactCode, "orphaned_brain");
   EXPECT_EQ(orphan->riskLevel, RiskLevel::kSafeZeroLoss);
@@ -302,7 +302,7 @@ TEST_F(AntigravityScannerTest, TurnsBrainsIntoItemsBySizeAgeAndActivity) {
             "Pasta brain órfã sem arquivo de conversa (.db/.pb) correspondente");
   EXPECT_EQ(orphan->activeReason, std::nullopt);
 
-  const ScanItem* saved = find_item(r, fh.path(kBase + "brain/saved-old"));
+  const ScanItem* saved = find_item(r, fh_.path(kBase + "brain/saved-old"));
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->impactCode, "inactive_session");
   EXPECT_EQ(saved->riskLevel, RiskLevel::kHistoryOld);
@@ -319,12 +319,12 @@ TEST_F(AntigravityScannerTest, TurnsBrainsIntoItemsBySizeAgeAndActivity) {
 }
 
 TEST_F(AntigravityScannerTest, ProposesCachesAndDetectsItsFolders) {
-  fh.make_folder(kBase);
-  fh.make_folder(".config/Antigravity");
+  fh_.make_folder(kBase);
+  fh_.make_folder(".config/Antigravity");
   SourceScanResult r = scan(true);
   ASSERT_EQ(r.detectedPaths.size(), 2u);
-  EXPECT_EQ(r.detectedPaths[0].second, fh.path(".gemini/antigravity"));
-  EXPECT_EQ(r.detectedPaths[1].second, fh.roaming() + "/Antigravity");
+  EXPECT_EQ(r.detectedPaths[0].second, fh_.path(".gemini/antigravity"));
+  EXPECT_EQ(r.detectedPaths[1].second, fh_.roaming() + "/Antigravity");
   std::vector<std::string> names;
   for (const FolderCandidate& c : r.folderCandidates) names.push_back(c.name);
   EXPECT_EQ(names, (std::vector<std::string>{
@@ -334,10 +334,10 @@ TEST_F(AntigravityScannerTest, ProposesCachesAndDetectsItsFolders) {
                        "Antigravity ShaderCache", "Antigravity Crashpad", "Antigravity logs"}));
   EXPECT_FALSE(r.folderCandidates[0].runningLock);
   EXPECT_EQ(r.folderCandidates[0].note, "Cache/temporários locais do Antigravity");
-  EXPECT_EQ(r.folderCandidates[2].path, fh.path(kBase + "scratch"));
+  EXPECT_EQ(r.folderCandidates[2].path, fh_.path(kBase + "scratch"));
   EXPECT_TRUE(r.folderCandidates[3].runningLock);
   EXPECT_EQ(r.folderCandidates[3].note, "Cache Electron/GPU/Logs do Antigravity");
-  EXPECT_EQ(r.folderCandidates[4].path, fh.roaming() + "/Antigravity/Code Cache");
+  EXPECT_EQ(r.folderCandidates[4].path, fh_.roaming() + "/Antigravity/Code Cache");
   for (const FolderCandidate& c : r.folderCandidates) {
     EXPECT_EQ(c.app, AppKind::kAntigravity) << c.name;
     EXPECT_EQ(c.impactCode, "cache_regenerable") << c.name;
@@ -345,14 +345,14 @@ TEST_F(AntigravityScannerTest, ProposesCachesAndDetectsItsFolders) {
 }
 
 TEST_F(AntigravityScannerTest, WithoutItsDataFolderStillScansTheApplicationRoot) {
-  fh.make_folder(".config/Antigravity");
+  fh_.make_folder(".config/Antigravity");
   SourceScanResult r = scan(false);
   ASSERT_EQ(r.detectedPaths.size(), 1u);
   EXPECT_EQ(r.folderCandidates.size(), 8u);
   EXPECT_FALSE(r.folderCandidates[0].runningLock);
   EXPECT_TRUE(r.items.empty());
 
-  fh.remove(fh.roaming());
+  fh_.remove(fh_.roaming());
   EXPECT_TRUE(scan(false).folderCandidates.empty());
 }
 

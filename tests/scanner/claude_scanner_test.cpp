@@ -40,47 +40,47 @@ std::vector<std::string> candidate_names(const SourceScanResult& r) {
 class ClaudeScannerTest : public ::testing::Test {
  protected:
   SourceScanResult scan(const ProcessSnapshot& snapshot = {}) {
-    return scan_claude(fh.home(), fh.local(), {fh.roaming() + "/Claude"},
-                       {fh.local() + "/Claude/logs"}, snapshot, kStale, now);
+    return scan_claude(fh_.home(), fh_.local(), {fh_.roaming() + "/Claude"},
+                       {fh_.local() + "/Claude/logs"}, snapshot, kStale, now);
   }
 
   // The project-history folder the agent makes for a session working in `cwd`.
   std::string history_of(const std::string& cwd) {
-    return fh.make_folder(".claude/projects/" + encode_claude_project_dir(cwd));
+    return fh_.make_folder(".claude/projects/" + encode_claude_project_dir(cwd));
   }
 
-  FakeHome fh;
+  FakeHome fh_;
   std::int64_t now = test_support::now_epoch();
 };
 
 TEST_F(ClaudeScannerTest, ReadsSessionFilesStrictly) {
   const std::string sessions = ".claude/sessions/";
-  fh.write_file(
+  fh_.write_file(
       sessions + "live.json",
       R"({"pid": 4242, "sessionId": "s-live", "cwd": "/w", "name": "n", "status": "busy"})");
-  fh.write_file(sessions + "dead.json", R"({"pid": 999, "sessionId": "s-dead"})");
-  fh.write_file(sessions + "zero.json", R"({"pid": 0, "sessionId": "s-zero"})");
-  fh.write_file(sessions + "float.json", R"({"pid": 4242.0, "sessionId": "s-float"})");
-  fh.write_file(sessions + "exponent.json", R"({"pid": 4242e0, "sessionId": "s-exp"})");
-  fh.write_file(sessions + "string.json", R"({"pid": "4242", "sessionId": "s-string"})");
-  fh.write_file(sessions + "negative.json", R"({"pid": -4242, "sessionId": "s-neg"})");
-  fh.write_file(sessions + "wide.json", R"({"pid": 4294971538, "sessionId": "s-wide"})");
-  fh.write_file(sessions + "types.json",
-                R"({"sessionId": "s-types", "name": 5, "cwd": [], "status": 1})");
-  fh.write_file(sessions + "bom.json", "\xEF\xBB\xBF{\"pid\": 4242, \"sessionId\": \"s-bom\"}");
-  fh.write_file(sessions + "trailing.json", R"({"sessionId": "s-trailing"} x)");
-  fh.write_file(sessions + "spaces.json", " \n{\"sessionId\": \"s-spaces\"}\n\t");
-  fh.write_file(sessions + "latin1.json", "{\"sessionId\": \"s-\xE9\"}");
-  fh.write_file(sessions + "array.json", R"([{"sessionId": "s-array"}])");
-  fh.write_file(sessions + "no-id.json", R"({"pid": 4242, "cwd": "/no-id"})");
-  fh.write_file(sessions + "empty-id.json", R"({"pid": 4242, "sessionId": "", "cwd": "/e"})");
-  fh.write_file(sessions + "upper.JSON", R"({"sessionId": "s-upper"})");
-  fh.write_file(sessions + ".json", R"({"sessionId": "s-dot"})");
-  fh.write_file(sessions + "notes.txt", R"({"sessionId": "s-txt"})");
-  fh.make_fifo(sessions + "fifo.json");
-  fh.make_folder(sessions + "folder.json");
-  fh.write_file(sessions + "huge.json",
-                "{\"sessionId\": \"s-huge\", \"pad\": \"" + std::string(1 << 20, 'x') + "\"}");
+  fh_.write_file(sessions + "dead.json", R"({"pid": 999, "sessionId": "s-dead"})");
+  fh_.write_file(sessions + "zero.json", R"({"pid": 0, "sessionId": "s-zero"})");
+  fh_.write_file(sessions + "float.json", R"({"pid": 4242.0, "sessionId": "s-float"})");
+  fh_.write_file(sessions + "exponent.json", R"({"pid": 4242e0, "sessionId": "s-exp"})");
+  fh_.write_file(sessions + "string.json", R"({"pid": "4242", "sessionId": "s-string"})");
+  fh_.write_file(sessions + "negative.json", R"({"pid": -4242, "sessionId": "s-neg"})");
+  fh_.write_file(sessions + "wide.json", R"({"pid": 4294971538, "sessionId": "s-wide"})");
+  fh_.write_file(sessions + "types.json",
+                 R"({"sessionId": "s-types", "name": 5, "cwd": [], "status": 1})");
+  fh_.write_file(sessions + "bom.json", "\xEF\xBB\xBF{\"pid\": 4242, \"sessionId\": \"s-bom\"}");
+  fh_.write_file(sessions + "trailing.json", R"({"sessionId": "s-trailing"} x)");
+  fh_.write_file(sessions + "spaces.json", " \n{\"sessionId\": \"s-spaces\"}\n\t");
+  fh_.write_file(sessions + "latin1.json", "{\"sessionId\": \"s-\xE9\"}");
+  fh_.write_file(sessions + "array.json", R"([{"sessionId": "s-array"}])");
+  fh_.write_file(sessions + "no-id.json", R"({"pid": 4242, "cwd": "/no-id"})");
+  fh_.write_file(sessions + "empty-id.json", R"({"pid": 4242, "sessionId": "", "cwd": "/e"})");
+  fh_.write_file(sessions + "upper.JSON", R"({"sessionId": "s-upper"})");
+  fh_.write_file(sessions + ".json", R"({"sessionId": "s-dot"})");
+  fh_.write_file(sessions + "notes.txt", R"({"sessionId": "s-txt"})");
+  fh_.make_fifo(sessions + "fifo.json");
+  fh_.make_folder(sessions + "folder.json");
+  fh_.write_file(sessions + "huge.json",
+                 "{\"sessionId\": \"s-huge\", \"pad\": \"" + std::string(1 << 20, 'x') + "\"}");
 
   ProcessSnapshot snapshot;
   snapshot.pids = {4242};
@@ -152,37 +152,37 @@ TEST_F(ClaudeScannerTest, ParsesSessionFilesAsOneStrictValue) {
 }
 
 TEST_F(ClaudeScannerTest, ClassifiesWorktreeProjectHistories) {
-  std::string repo = fh.make_folder("work/repo");
-  std::string kept = fh.make_folder("work/repo/.claude/worktrees/kept");
-  std::string fresh = fh.make_folder("work/repo/.claude/worktrees/fresh");
-  std::string live = fh.make_folder("work/repo/.claude/worktrees/live");
+  std::string repo = fh_.make_folder("work/repo");
+  std::string kept = fh_.make_folder("work/repo/.claude/worktrees/kept");
+  std::string fresh = fh_.make_folder("work/repo/.claude/worktrees/fresh");
+  std::string live = fh_.make_folder("work/repo/.claude/worktrees/live");
   std::string gone = repo + "/.claude/worktrees/gone";
   std::string gone_live = repo + "/.claude/worktrees/gone-live";
   std::string h_kept = history_of(kept);
   std::string h_at = history_of(repo + "/.claude/worktrees/at");
-  fh.make_folder("work/repo/.claude/worktrees/at");
+  fh_.make_folder("work/repo/.claude/worktrees/at");
   std::string h_fresh = history_of(fresh);
   std::string h_live = history_of(live);
   std::string h_gone = history_of(gone);
   std::string h_gone_live = history_of(gone_live);
-  std::string h_no_repo = history_of(fh.path("elsewhere/repo/.claude/worktrees/x"));
-  fh.write_sized_file(h_kept + "/log.jsonl", 300);
-  fh.write_sized_file(h_kept + "/sub/more.jsonl", 200);
-  fh.make_folder(".claude/projects/" + encode_claude_project_dir(repo));                // no marker
-  fh.write_file(".claude/projects/" + encode_claude_project_dir(kept) + "-file", "x");  // a file
+  std::string h_no_repo = history_of(fh_.path("elsewhere/repo/.claude/worktrees/x"));
+  fh_.write_sized_file(h_kept + "/log.jsonl", 300);
+  fh_.write_sized_file(h_kept + "/sub/more.jsonl", 200);
+  fh_.make_folder(".claude/projects/" + encode_claude_project_dir(repo));  // no marker
+  fh_.write_file(".claude/projects/" + encode_claude_project_dir(kept) + "-file", "x");  // a file
 
   const std::int64_t old = hours_before(now, 100);
-  fh.set_tree_time(h_kept, old);
-  fh.set_time(h_at, hours_before(now, kStale));
-  fh.set_time(h_fresh, hours_before(now, kStale - 0.01));
-  fh.set_time(h_live, old);
-  fh.set_time(h_gone, hours_before(now, 0.5));
-  fh.set_time(h_gone_live, old);
+  fh_.set_tree_time(h_kept, old);
+  fh_.set_time(h_at, hours_before(now, kStale));
+  fh_.set_time(h_fresh, hours_before(now, kStale - 0.01));
+  fh_.set_time(h_live, old);
+  fh_.set_time(h_gone, hours_before(now, 0.5));
+  fh_.set_time(h_gone_live, old);
 
-  fh.write_file(".claude/sessions/a.json",
-                R"({"pid": 77, "sessionId": "sa", "cwd": ")" + live + R"("})");
-  fh.write_file(".claude/sessions/b.json",
-                R"({"pid": 78, "sessionId": "sb", "cwd": ")" + gone_live + R"("})");
+  fh_.write_file(".claude/sessions/a.json",
+                 R"({"pid": 77, "sessionId": "sa", "cwd": ")" + live + R"("})");
+  fh_.write_file(".claude/sessions/b.json",
+                 R"({"pid": 78, "sessionId": "sb", "cwd": ")" + gone_live + R"("})");
   ProcessSnapshot snapshot;
   snapshot.pids = {77, 78};
   SourceScanResult r = scan(snapshot);
@@ -241,22 +241,22 @@ TEST_F(ClaudeScannerTest, ClassifiesWorktreeProjectHistories) {
   EXPECT_EQ(gl->activeReason, "Active Claude PID in this worktree");
 
   const ScanItem* nr = find_item(r, h_no_repo);
-  EXPECT_EQ(nr->parentRepo, fh.path("elsewhere/repo"));
+  EXPECT_EQ(nr->parentRepo, fh_.path("elsewhere/repo"));
   EXPECT_EQ(r.parentRepos, (std::set<std::string>{repo}));
 }
 
 TEST_F(ClaudeScannerTest, FindsRepositoriesAndWorktreesWhosePathsHoldDashesAndDots) {
-  std::string repo = fh.make_folder("work/my-app.v2");
-  std::string worktree = fh.make_folder("work/my-app.v2/.claude/worktrees/fix_login.2");
+  std::string repo = fh_.make_folder("work/my-app.v2");
+  std::string worktree = fh_.make_folder("work/my-app.v2/.claude/worktrees/fix_login.2");
   std::string gone = repo + "/.claude/worktrees/old-one";
   std::string live_gone = repo + "/.claude/worktrees/live-one";
   std::string h_existing = history_of(worktree);
   std::string h_gone = history_of(gone);
   std::string h_live_gone = history_of(live_gone);
-  fh.set_time(h_existing, hours_before(now, 1));
-  fh.set_time(h_gone, hours_before(now, 1));
-  fh.write_file(".claude/sessions/s.json",
-                R"({"pid": 9, "sessionId": "s", "cwd": ")" + live_gone + R"("})");
+  fh_.set_time(h_existing, hours_before(now, 1));
+  fh_.set_time(h_gone, hours_before(now, 1));
+  fh_.write_file(".claude/sessions/s.json",
+                 R"({"pid": 9, "sessionId": "s", "cwd": ")" + live_gone + R"("})");
   ProcessSnapshot snapshot;
   snapshot.pids = {9};
   SourceScanResult r = scan(snapshot);
@@ -288,9 +288,9 @@ TEST_F(ClaudeScannerTest, FindsRepositoriesAndWorktreesWhosePathsHoldDashesAndDo
 }
 
 TEST_F(ClaudeScannerTest, TakesTheRepositoryFromTheWorktreeFoundWhenTheDecodingHitsAnother) {
-  fh.make_folder("work/my/app");  // where "my-app" decodes to: exists, but is not the repository
-  std::string repo = fh.make_folder("work/my-app");
-  std::string worktree = fh.make_folder("work/my-app/.claude/worktrees/w1");
+  fh_.make_folder("work/my/app");  // where "my-app" decodes to: exists, but is not the repository
+  std::string repo = fh_.make_folder("work/my-app");
+  std::string worktree = fh_.make_folder("work/my-app/.claude/worktrees/w1");
   std::string history = history_of(worktree);
   SourceScanResult r = scan();
   const ScanItem* item = find_item(r, history);
@@ -301,13 +301,13 @@ TEST_F(ClaudeScannerTest, TakesTheRepositoryFromTheWorktreeFoundWhenTheDecodingH
 }
 
 TEST_F(ClaudeScannerTest, SplitsTheFolderNameAtTheFirstMarker) {
-  std::string repo = fh.make_folder("work/repo");
-  std::string worktrees = fh.make_folder("work/repo/.claude/worktrees");
+  std::string repo = fh_.make_folder("work/repo");
+  std::string worktrees = fh_.make_folder("work/repo/.claude/worktrees");
   std::string prefix = encode_claude_project_dir(repo);
   std::string twice =
-      fh.make_folder(".claude/projects/" + prefix + "--claude-worktrees-a--claude-worktrees-b");
-  std::string at_end = fh.make_folder(".claude/projects/" + prefix + "--claude-worktrees-");
-  fh.make_folder("work/repo/.claude/worktrees/a");
+      fh_.make_folder(".claude/projects/" + prefix + "--claude-worktrees-a--claude-worktrees-b");
+  std::string at_end = fh_.make_folder(".claude/projects/" + prefix + "--claude-worktrees-");
+  fh_.make_folder("work/repo/.claude/worktrees/a");
   SourceScanResult r = scan();
 
   const ScanItem* t = find_item(r, twice);
@@ -323,7 +323,7 @@ TEST_F(ClaudeScannerTest, SplitsTheFolderNameAtTheFirstMarker) {
   EXPECT_EQ(e->name, "Claude worktree session: ");
   EXPECT_EQ(e->sessionState, SessionState::kInactiveSession);
 
-  fh.remove(worktrees);
+  fh_.remove(worktrees);
   SourceScanResult without = scan();
   EXPECT_EQ(find_item(without, at_end)->sessionState, SessionState::kOrphaned);
   EXPECT_EQ(find_item(without, at_end)->sessionNote,
@@ -332,21 +332,21 @@ TEST_F(ClaudeScannerTest, SplitsTheFolderNameAtTheFirstMarker) {
 
 TEST_F(ClaudeScannerTest, MakesSessionGroupItems) {
   const std::string uuid = "0b3f2c1a-9d4e-4f4e-a1b2-c3d4e5f6a7b8";
-  std::string history = fh.make_folder(".claude/file-history/" + uuid);
-  fh.write_sized_file(".claude/file-history/" + uuid + "/v1", 40);
-  std::string empty = fh.make_folder(".claude/session-env/empty-session");
-  std::string zero_file = fh.write_sized_file(".claude/session-env/zero", 0);
-  std::string env = fh.write_sized_file(".claude/session-env/s-live", 7);
+  std::string history = fh_.make_folder(".claude/file-history/" + uuid);
+  fh_.write_sized_file(".claude/file-history/" + uuid + "/v1", 40);
+  std::string empty = fh_.make_folder(".claude/session-env/empty-session");
+  std::string zero_file = fh_.write_sized_file(".claude/session-env/zero", 0);
+  std::string env = fh_.write_sized_file(".claude/session-env/s-live", 7);
   const std::string accented =
       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9-tail";
-  std::string task = fh.write_sized_file(".claude/tasks/" + accented, 3);
-  std::string short_task = fh.write_sized_file(".claude/tasks/abc", 5);
-  fh.set_time(history, hours_before(now, kStale));
-  fh.set_time(task, hours_before(now, 1));
-  fh.set_time(short_task, hours_before(now, 100));
-  fh.set_time(env, hours_before(now, 100));
-  fh.write_file(".claude/sessions/live.json", R"({"pid": 5, "sessionId": "s-live"})");
+  std::string task = fh_.write_sized_file(".claude/tasks/" + accented, 3);
+  std::string short_task = fh_.write_sized_file(".claude/tasks/abc", 5);
+  fh_.set_time(history, hours_before(now, kStale));
+  fh_.set_time(task, hours_before(now, 1));
+  fh_.set_time(short_task, hours_before(now, 100));
+  fh_.set_time(env, hours_before(now, 100));
+  fh_.write_file(".claude/sessions/live.json", R"({"pid": 5, "sessionId": "s-live"})");
   ProcessSnapshot snapshot;
   snapshot.pids = {5};
   SourceScanResult r = scan(snapshot);
@@ -394,13 +394,14 @@ TEST_F(ClaudeScannerTest, MakesSessionGroupItems) {
 // Project histories and session groups are taken only from real folders: a link there would be
 // measured through and then removed as the link alone.
 TEST_F(ClaudeScannerTest, EntriesThatAreLinksAreNoItems) {
-  std::string real = history_of(fh.path("gone/.claude/worktrees/real"));
-  fh.write_sized_file(real + "/log", 10);
-  fh.write_sized_file("elsewhere/big", 50000);
-  fh.make_link(".claude/projects/" + encode_claude_project_dir(fh.path("gone/.claude/worktrees/l")),
-               fh.path("elsewhere"));
-  fh.make_link(".claude/file-history/linked-session", fh.path("elsewhere"));
-  fh.make_link(".claude/tasks/linked-file", fh.path("elsewhere/big"));
+  std::string real = history_of(fh_.path("gone/.claude/worktrees/real"));
+  fh_.write_sized_file(real + "/log", 10);
+  fh_.write_sized_file("elsewhere/big", 50000);
+  fh_.make_link(
+      ".claude/projects/" + encode_claude_project_dir(fh_.path("gone/.claude/worktrees/l")),
+      fh_.path("elsewhere"));
+  fh_.make_link(".claude/file-history/linked-session", fh_.path("elsewhere"));
+  fh_.make_link(".claude/tasks/linked-file", fh_.path("elsewhere/big"));
 
   SourceScanResult r = scan();
   ASSERT_EQ(r.items.size(), 1u);
@@ -408,11 +409,11 @@ TEST_F(ClaudeScannerTest, EntriesThatAreLinksAreNoItems) {
 }
 
 TEST_F(ClaudeScannerTest, ProposesCachesAndStorePackages) {
-  fh.make_folder(".claude");
-  fh.make_folder(".local/share/Packages/Claude_pzs8sxrjxfjjc");
-  fh.make_folder(".local/share/Packages/Claude_");
-  fh.make_folder(".local/share/Packages/claude_x");
-  fh.write_file(".local/share/Packages/Claude_file", "not a folder, still counted");
+  fh_.make_folder(".claude");
+  fh_.make_folder(".local/share/Packages/Claude_pzs8sxrjxfjjc");
+  fh_.make_folder(".local/share/Packages/Claude_");
+  fh_.make_folder(".local/share/Packages/claude_x");
+  fh_.write_file(".local/share/Packages/Claude_file", "not a folder, still counted");
   ProcessSnapshot snapshot;
   snapshot.claude = true;
   SourceScanResult r = scan(snapshot);
@@ -428,7 +429,7 @@ TEST_F(ClaudeScannerTest, ProposesCachesAndStorePackages) {
                                       "Claude Store GPUCache", "Claude Store logs"}));
 
   const FolderCandidate& shell = r.folderCandidates[0];
-  EXPECT_EQ(shell.path, fh.path(".claude/shell-snapshots"));
+  EXPECT_EQ(shell.path, fh_.path(".claude/shell-snapshots"));
   EXPECT_EQ(shell.note, "Snapshots temporários de shell criados por sessões antigas");
   EXPECT_FALSE(shell.runningLock);
   EXPECT_EQ(shell.idPrefix, "cache");
@@ -437,9 +438,9 @@ TEST_F(ClaudeScannerTest, ProposesCachesAndStorePackages) {
   EXPECT_TRUE(shell.safeByDefault);
   EXPECT_EQ(shell.minAgeHours, std::nullopt);
   const FolderCandidate& logs = r.folderCandidates[3];
-  EXPECT_EQ(logs.path, fh.local() + "/Claude/logs");
+  EXPECT_EQ(logs.path, fh_.local() + "/Claude/logs");
   EXPECT_TRUE(logs.runningLock);
-  EXPECT_EQ(r.folderCandidates[5].path, fh.roaming() + "/Claude/Code Cache");
+  EXPECT_EQ(r.folderCandidates[5].path, fh_.roaming() + "/Claude/Code Cache");
   EXPECT_EQ(r.folderCandidates[8].note, "Cache da versão Microsoft Store do Claude");
   EXPECT_TRUE(r.folderCandidates[8].runningLock);
 
@@ -449,12 +450,12 @@ TEST_F(ClaudeScannerTest, ProposesCachesAndStorePackages) {
     detected.push_back(path);
   }
   ASSERT_EQ(detected.size(), 4u);
-  EXPECT_EQ(detected[0], fh.path(".claude"));
+  EXPECT_EQ(detected[0], fh_.path(".claude"));
   std::vector<std::string> packages(detected.begin() + 1, detected.end());
   std::sort(packages.begin(), packages.end());
-  EXPECT_EQ(packages, (std::vector<std::string>{fh.local() + "/Packages/Claude_",
-                                                fh.local() + "/Packages/Claude_file",
-                                                fh.local() + "/Packages/Claude_pzs8sxrjxfjjc"}));
+  EXPECT_EQ(packages, (std::vector<std::string>{fh_.local() + "/Packages/Claude_",
+                                                fh_.local() + "/Packages/Claude_file",
+                                                fh_.local() + "/Packages/Claude_pzs8sxrjxfjjc"}));
 }
 
 TEST_F(ClaudeScannerTest, WithoutItsFolderStillProposesDesktopCaches) {

@@ -19,8 +19,8 @@ class CodexScannerTest : public ::testing::Test {
   SourceScanResult scan(bool running) {
     ProcessSnapshot snapshot;
     snapshot.codex_chat_gpt = running;
-    return scan_codex(fh.home(), fh.local(), {fh.roaming() + "/ChatGPT", fh.local() + "/ChatGPT"},
-                      snapshot, now);
+    return scan_codex(fh_.home(), fh_.local(),
+                      {fh_.roaming() + "/ChatGPT", fh_.local() + "/ChatGPT"}, snapshot, now);
   }
   const FolderCandidate* candidate(const SourceScanResult& r, const std::string& path) {
     for (const FolderCandidate& c : r.folderCandidates) {
@@ -29,21 +29,21 @@ class CodexScannerTest : public ::testing::Test {
     return nullptr;
   }
 
-  FakeHome fh;
+  FakeHome fh_;
   std::int64_t now = test_support::now_epoch();
 };
 
 TEST_F(CodexScannerTest, MakesOneCandidatePerRepositoryFolderOfEachHash) {
   test_support::GitSandbox git;
   std::string repo = git.init_repo("repo");
-  std::string linked = git.add_worktree(repo, fh.path(".codex/worktrees/1a2b/repo"), {"--detach"});
-  std::string other = fh.make_folder(".codex/worktrees/1a2b/other");
-  fh.write_file(".codex/worktrees/1a2b/file", "");
-  fh.write_file(".codex/worktrees/not-a-hash", "");
-  std::string lone = fh.make_folder(".codex/worktrees/9f9f/lone");
-  fh.set_time(linked, hours_before(now, 1));
-  fh.set_time(other, hours_before(now, 5));
-  fh.set_time(lone, 0);
+  std::string linked = git.add_worktree(repo, fh_.path(".codex/worktrees/1a2b/repo"), {"--detach"});
+  std::string other = fh_.make_folder(".codex/worktrees/1a2b/other");
+  fh_.write_file(".codex/worktrees/1a2b/file", "");
+  fh_.write_file(".codex/worktrees/not-a-hash", "");
+  std::string lone = fh_.make_folder(".codex/worktrees/9f9f/lone");
+  fh_.set_time(linked, hours_before(now, 1));
+  fh_.set_time(other, hours_before(now, 5));
+  fh_.set_time(lone, 0);
 
   SourceScanResult r = scan(true);
   ASSERT_EQ(r.worktreeCandidates.size(), 3u);
@@ -78,36 +78,36 @@ TEST_F(CodexScannerTest, MakesOneCandidatePerRepositoryFolderOfEachHash) {
 // A link at either level of worktrees/<hash>/<checkout> would make the folders it leads to
 // (the user's own, here the whole home) into worktree items.
 TEST_F(CodexScannerTest, NeverListsThroughALinkAtEitherLevel) {
-  fh.write_file(".ssh/id_ed25519", "secret");
-  fh.make_folder("Documents/taxes");
-  fh.make_folder(".config/app");
-  std::string real = fh.make_folder(".codex/worktrees/real/checkout");
-  fh.make_link(".codex/worktrees/home-hash", fh.home());
-  fh.make_link(".codex/worktrees/real/docs", fh.path("Documents"));
-  fh.make_link(".codex/worktrees/real/to-root", "/");
+  fh_.write_file(".ssh/id_ed25519", "secret");
+  fh_.make_folder("Documents/taxes");
+  fh_.make_folder(".config/app");
+  std::string real = fh_.make_folder(".codex/worktrees/real/checkout");
+  fh_.make_link(".codex/worktrees/home-hash", fh_.home());
+  fh_.make_link(".codex/worktrees/real/docs", fh_.path("Documents"));
+  fh_.make_link(".codex/worktrees/real/to-root", "/");
 
   SourceScanResult r = scan(false);
   ASSERT_EQ(r.worktreeCandidates.size(), 1u);
   EXPECT_EQ(r.worktreeCandidates[0].path, real);
 
   // The worktrees folder itself is below the agent folder too.
-  fh.remove(".codex/worktrees");
-  fh.make_folder("elsewhere/hash/checkout");
-  fh.make_link(".codex/worktrees", fh.path("elsewhere"));
+  fh_.remove(".codex/worktrees");
+  fh_.make_folder("elsewhere/hash/checkout");
+  fh_.make_link(".codex/worktrees", fh_.path("elsewhere"));
   EXPECT_TRUE(scan(false).worktreeCandidates.empty());
 }
 
 TEST_F(CodexScannerTest, ProposesItsCachesAndArchivedSessionsOnlyWhenPresent) {
-  fh.make_folder(".codex");
+  fh_.make_folder(".codex");
   SourceScanResult without = scan(false);
   ASSERT_EQ(without.folderCandidates.size(), 2u);
   EXPECT_EQ(without.folderCandidates[0].name, "Codex Cache");
-  EXPECT_EQ(without.folderCandidates[0].path, fh.path(".codex/cache"));
+  EXPECT_EQ(without.folderCandidates[0].path, fh_.path(".codex/cache"));
   EXPECT_EQ(without.folderCandidates[0].note, "Cache local do Codex");
   EXPECT_EQ(without.folderCandidates[1].name, "Codex Temp (.tmp)");
   EXPECT_EQ(without.folderCandidates[1].note, "Arquivos temporários do Codex");
 
-  fh.make_folder(".codex/archived_sessions");
+  fh_.make_folder(".codex/archived_sessions");
   SourceScanResult with = scan(true);
   ASSERT_EQ(with.folderCandidates.size(), 3u);
   const FolderCandidate& archived = with.folderCandidates[2];
@@ -128,14 +128,14 @@ TEST_F(CodexScannerTest, ProposesItsCachesAndArchivedSessionsOnlyWhenPresent) {
   }
   EXPECT_EQ(
       with.detectedPaths,
-      (std::vector<std::pair<AppKind, std::string>>{{AppKind::kCodexChatGpt, fh.path(".codex")}}));
+      (std::vector<std::pair<AppKind, std::string>>{{AppKind::kCodexChatGpt, fh_.path(".codex")}}));
 }
 
 TEST_F(CodexScannerTest, ProposesStorePackageCaches) {
-  fh.make_folder(".local/share/Packages/OpenAI.ChatGPT-Desktop_2p2nqsd0c76g0");
-  fh.write_file(".local/share/Packages/OpenAI.file", "a file still matches");
-  fh.make_folder(".local/share/Packages/openai.lower");
-  fh.make_folder(".local/share/Packages/Claude_x");
+  fh_.make_folder(".local/share/Packages/OpenAI.ChatGPT-Desktop_2p2nqsd0c76g0");
+  fh_.write_file(".local/share/Packages/OpenAI.file", "a file still matches");
+  fh_.make_folder(".local/share/Packages/openai.lower");
+  fh_.make_folder(".local/share/Packages/Claude_x");
   SourceScanResult r = scan(true);
 
   ASSERT_EQ(r.detectedPaths.size(), 2u);
@@ -160,13 +160,13 @@ TEST_F(CodexScannerTest, ProposesStorePackageCaches) {
 }
 
 TEST_F(CodexScannerTest, ScansBothDesktopRootsWithoutItsDotFolder) {
-  fh.make_folder(".config/ChatGPT");
-  fh.make_folder(".local/share/ChatGPT");
+  fh_.make_folder(".config/ChatGPT");
+  fh_.make_folder(".local/share/ChatGPT");
   SourceScanResult r = scan(false);
   EXPECT_TRUE(r.worktreeCandidates.empty());
   ASSERT_EQ(r.detectedPaths.size(), 2u);
-  EXPECT_EQ(r.detectedPaths[0].second, fh.roaming() + "/ChatGPT");
-  EXPECT_EQ(r.detectedPaths[1].second, fh.local() + "/ChatGPT");
+  EXPECT_EQ(r.detectedPaths[0].second, fh_.roaming() + "/ChatGPT");
+  EXPECT_EQ(r.detectedPaths[1].second, fh_.local() + "/ChatGPT");
   ASSERT_EQ(r.folderCandidates.size(), 8u);
   std::vector<std::string> names;
   for (const FolderCandidate& c : r.folderCandidates) {
@@ -177,7 +177,7 @@ TEST_F(CodexScannerTest, ScansBothDesktopRootsWithoutItsDotFolder) {
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
             (std::vector<std::string>{"ChatGPT Cache", "ChatGPT Code Cache", "ChatGPT GPUCache",
                                       "ChatGPT logs"}));
-  EXPECT_EQ(r.folderCandidates[7].path, fh.local() + "/ChatGPT/logs");
+  EXPECT_EQ(r.folderCandidates[7].path, fh_.local() + "/ChatGPT/logs");
   EXPECT_TRUE(r.items.empty());
   EXPECT_TRUE(r.activeSessions.empty());
 }

@@ -26,60 +26,60 @@ class CursorScannerTest : public ::testing::Test {
   SourceScanResult scan(bool running) {
     ProcessSnapshot snapshot;
     snapshot.cursor = running;
-    return scan_cursor(fh.home(), {fh.roaming() + "/Cursor"}, {store_root()}, snapshot, kStale,
+    return scan_cursor(fh_.home(), {fh_.roaming() + "/Cursor"}, {store_root()}, snapshot, kStale,
                        now);
   }
-  std::string store_root() const { return fh.local() + "/Cursor/AgentStores/cursor_agent_stores"; }
+  std::string store_root() const { return fh_.local() + "/Cursor/AgentStores/cursor_agent_stores"; }
 
-  FakeHome fh;
+  FakeHome fh_;
   std::int64_t now = test_support::now_epoch();
 };
 
 TEST_F(CursorScannerTest, FindsCheckoutsAtMostTwoLevelsDown) {
   const std::string wt = ".cursor/worktrees/";
-  fh.make_folder(wt + "a/.git");
-  fh.write_file(wt + "a/sub/.git", "gitdir: /nowhere/.git/worktrees/sub\n");
-  fh.make_folder(wt + "b/x");
-  fh.write_file(wt + "b/x/.git", "gitdir: /nowhere/.git/worktrees/x\n");
-  fh.make_folder(wt + "b/y");
-  fh.make_folder(wt + "b/z/deeper/.git");
-  fh.make_folder(wt + "c/child");
-  fh.make_folder(wt + "d");
-  fh.write_file(wt + "file", "");
+  fh_.make_folder(wt + "a/.git");
+  fh_.write_file(wt + "a/sub/.git", "gitdir: /nowhere/.git/worktrees/sub\n");
+  fh_.make_folder(wt + "b/x");
+  fh_.write_file(wt + "b/x/.git", "gitdir: /nowhere/.git/worktrees/x\n");
+  fh_.make_folder(wt + "b/y");
+  fh_.make_folder(wt + "b/z/deeper/.git");
+  fh_.make_folder(wt + "c/child");
+  fh_.make_folder(wt + "d");
+  fh_.write_file(wt + "file", "");
 
-  std::vector<std::string> found = find_cursor_checkouts(fh.path(".cursor/worktrees"));
-  EXPECT_EQ(sorted(found),
-            sorted({fh.path(wt + "a"), fh.path(wt + "b/x"), fh.path(wt + "c"), fh.path(wt + "d")}));
-  EXPECT_TRUE(find_cursor_checkouts(fh.path("missing")).empty());
+  std::vector<std::string> found = find_cursor_checkouts(fh_.path(".cursor/worktrees"));
+  EXPECT_EQ(sorted(found), sorted({fh_.path(wt + "a"), fh_.path(wt + "b/x"), fh_.path(wt + "c"),
+                                   fh_.path(wt + "d")}));
+  EXPECT_TRUE(find_cursor_checkouts(fh_.path("missing")).empty());
 }
 
 // A user's own repository reached through a link (".git" a folder, branch main) must never
 // become a checkout, at either level, nor through a linked worktrees folder.
 TEST_F(CursorScannerTest, NeverFindsCheckoutsThroughALink) {
   const std::string wt = ".cursor/worktrees/";
-  fh.make_folder("work/app/.git");
-  fh.make_folder("work/lib/.git");
-  fh.make_folder(wt + "real/.git");
-  fh.make_folder(wt + "group/child/.git");
-  fh.make_link(wt + "linked-entry", fh.path("work"));     // children hold .git
-  fh.make_link(wt + "linked-repo", fh.path("work/app"));  // holds .git itself
-  fh.make_link(wt + "group/linked-child", fh.path("work/lib"));
+  fh_.make_folder("work/app/.git");
+  fh_.make_folder("work/lib/.git");
+  fh_.make_folder(wt + "real/.git");
+  fh_.make_folder(wt + "group/child/.git");
+  fh_.make_link(wt + "linked-entry", fh_.path("work"));     // children hold .git
+  fh_.make_link(wt + "linked-repo", fh_.path("work/app"));  // holds .git itself
+  fh_.make_link(wt + "group/linked-child", fh_.path("work/lib"));
 
-  EXPECT_EQ(sorted(find_cursor_checkouts(fh.path(".cursor/worktrees"))),
-            sorted({fh.path(wt + "real"), fh.path(wt + "group/child")}));
+  EXPECT_EQ(sorted(find_cursor_checkouts(fh_.path(".cursor/worktrees"))),
+            sorted({fh_.path(wt + "real"), fh_.path(wt + "group/child")}));
 
-  fh.make_link("alias-worktrees", fh.path(".cursor/worktrees"));
-  EXPECT_TRUE(find_cursor_checkouts(fh.path("alias-worktrees")).empty());
+  fh_.make_link("alias-worktrees", fh_.path(".cursor/worktrees"));
+  EXPECT_TRUE(find_cursor_checkouts(fh_.path("alias-worktrees")).empty());
 }
 
 TEST_F(CursorScannerTest, MakesWorktreeCandidates) {
   test_support::GitSandbox git;
   std::string repo = git.init_repo("repo");
   std::string recent =
-      git.add_worktree(repo, fh.path(".cursor/worktrees/proj/recent"), {"--detach"});
-  std::string old = fh.make_folder(".cursor/worktrees/old");
-  fh.set_time(recent, hours_before(now, 1.5));
-  fh.set_time(old, hours_before(now, 2));
+      git.add_worktree(repo, fh_.path(".cursor/worktrees/proj/recent"), {"--detach"});
+  std::string old = fh_.make_folder(".cursor/worktrees/old");
+  fh_.set_time(recent, hours_before(now, 1.5));
+  fh_.set_time(old, hours_before(now, 2));
 
   SourceScanResult r = scan(true);
   ASSERT_EQ(r.worktreeCandidates.size(), 2u);
@@ -122,16 +122,16 @@ TEST_F(CursorScannerTest, ProposesCleanupLeftovers) {
   };
   for (const Row& row : rows) {
     if (row.folder) {
-      fh.make_folder(projects + row.name);
+      fh_.make_folder(projects + row.name);
     } else {
-      fh.write_file(projects + row.name, "x");
+      fh_.write_file(projects + row.name, "x");
     }
   }
   SourceScanResult r = scan(false);
   for (const Row& row : rows) {
     auto it = std::find_if(
         r.folderCandidates.begin(), r.folderCandidates.end(),
-        [&](const FolderCandidate& c) { return c.path == fh.path(projects + row.name); });
+        [&](const FolderCandidate& c) { return c.path == fh_.path(projects + row.name); });
     ASSERT_EQ(it != r.folderCandidates.end(), row.leftover) << row.name;
     if (!row.leftover) continue;
     EXPECT_EQ(it->name, std::string("Cursor Cleanup Remnant (") + row.name + ")") << row.name;
@@ -166,7 +166,7 @@ TEST_F(CursorScannerTest, MakesAgentStoreItems) {
     tree.push_back(FakeHome::folder(store_root() + "/" + row.name, time));
   }
   tree.push_back(FakeHome::file(store_root() + "/loose-file", 9000));
-  fh.build(tree);
+  fh_.build(tree);
 
   SourceScanResult r = scan(false);
   for (const Row& row : rows) {
@@ -213,12 +213,12 @@ TEST_F(CursorScannerTest, MakesAgentStoreItems) {
 }
 
 TEST_F(CursorScannerTest, WithoutItsDotFolderStillScansStoresAndCaches) {
-  fh.make_folder(store_root());
-  fh.make_folder(".config/Cursor");
+  fh_.make_folder(store_root());
+  fh_.make_folder(".config/Cursor");
   SourceScanResult r = scan(true);
   ASSERT_EQ(r.detectedPaths.size(), 2u);
   EXPECT_EQ(r.detectedPaths[0], std::make_pair(AppKind::kCursor, store_root()));
-  EXPECT_EQ(r.detectedPaths[1], std::make_pair(AppKind::kCursor, fh.roaming() + "/Cursor"));
+  EXPECT_EQ(r.detectedPaths[1], std::make_pair(AppKind::kCursor, fh_.roaming() + "/Cursor"));
   std::vector<std::string> names;
   for (const FolderCandidate& c : r.folderCandidates) {
     names.push_back(c.name);
@@ -229,11 +229,11 @@ TEST_F(CursorScannerTest, WithoutItsDotFolderStillScansStoresAndCaches) {
                                              "Cursor DawnGraphiteCache", "Cursor DawnWebGPUCache",
                                              "Cursor CachedExtensionVSIXs", "Cursor Crashpad",
                                              "Cursor logs"}));
-  EXPECT_EQ(r.folderCandidates[1].path, fh.roaming() + "/Cursor/Code Cache");
+  EXPECT_EQ(r.folderCandidates[1].path, fh_.roaming() + "/Cursor/Code Cache");
 
-  fh.make_folder(".cursor");
+  fh_.make_folder(".cursor");
   SourceScanResult with_dot = scan(false);
-  EXPECT_EQ(with_dot.detectedPaths.front().second, fh.path(".cursor"));
+  EXPECT_EQ(with_dot.detectedPaths.front().second, fh_.path(".cursor"));
   EXPECT_FALSE(with_dot.folderCandidates.front().runningLock);
 }
 

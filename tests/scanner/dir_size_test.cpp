@@ -8,14 +8,14 @@
 
 #include "platform/child_process.h"
 #include "scanner/scan_profile.h"
-#include "scanner/scan_test_dir.h"
+#include "support/fake_home.h"
 #include "support/private_mount.h"
 
 namespace quillmere {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_scan::ScanTestDir;
+using test_support::FakeHome;
 
 // The sum of the regular-file sizes that `find -H root -type f` reports.
 std::uint64_t find_sum(const std::string& root) {
@@ -30,13 +30,13 @@ std::uint64_t find_sum(const std::string& root) {
 
 class DirSizeTest : public ::testing::Test {
  protected:
-  ScanTestDir dir_;
+  FakeHome dir_;
 };
 
 TEST_F(DirSizeTest, SmallCases) {
-  dir_.file("ten", 10);
-  dir_.folder("only-empty/inner");
-  dir_.file("zero-files/a", 0);
+  dir_.write_sized_file("ten", 10);
+  dir_.make_folder("only-empty/inner");
+  dir_.write_sized_file("zero-files/a", 0);
   struct Case {
     const char* name;
     std::string path;
@@ -52,12 +52,12 @@ TEST_F(DirSizeTest, SmallCases) {
 }
 
 TEST_F(DirSizeTest, CountsRegularFilesOnlyAndNeverEntersLinksBelowTheRoot) {
-  dir_.file("big/blob", 1 << 20);
-  dir_.file("tree/a", 100);
-  dir_.file("tree/sub/b", 23);
-  dir_.file("tree/sub/deeper/c", 4096);
-  dir_.folder("tree/empty");
-  dir_.file("tree/.hidden", 7);
+  dir_.write_sized_file("big/blob", 1 << 20);
+  dir_.write_sized_file("tree/a", 100);
+  dir_.write_sized_file("tree/sub/b", 23);
+  dir_.write_sized_file("tree/sub/deeper/c", 4096);
+  dir_.make_folder("tree/empty");
+  dir_.write_sized_file("tree/.hidden", 7);
   fs::create_directory_symlink(dir_.path("big"), dir_.path("tree/link-to-big"));
   fs::create_symlink(dir_.path("big/blob"), dir_.path("tree/link-to-blob"));
   fs::create_symlink(dir_.path("nowhere"), dir_.path("tree/dangling"));
@@ -73,8 +73,8 @@ TEST_F(DirSizeTest, CountsRegularFilesOnlyAndNeverEntersLinksBelowTheRoot) {
 
 // Removing a link frees only the link, so a root that is one measures nothing of its target.
 TEST_F(DirSizeTest, ARootThatIsALinkMeasuresNothing) {
-  dir_.file("real/x", 5000);
-  dir_.file("real/y/z", 3);
+  dir_.write_sized_file("real/x", 5000);
+  dir_.write_sized_file("real/y/z", 3);
   fs::create_directory_symlink(dir_.path("real"), dir_.path("alias"));
   fs::create_symlink(dir_.path("real/x"), dir_.path("file-alias"));
   fs::create_directory_symlink("/", dir_.path("to-root"));
@@ -86,11 +86,11 @@ TEST_F(DirSizeTest, ARootThatIsALinkMeasuresNothing) {
 
 TEST_F(DirSizeTest, StaysOnTheFileSystemItStartsOn) {
   QUILLMERE_RUN_IN_PRIVATE_MOUNT_NAMESPACE();
-  dir_.file("tree/own", 100);
-  dir_.folder("tree/mnt");
+  dir_.write_sized_file("tree/own", 100);
+  dir_.make_folder("tree/mnt");
   test_support::TmpfsMount mounted(dir_.path("tree/mnt"));
   ASSERT_TRUE(mounted.ok()) << mounted.error();
-  dir_.file("tree/mnt/other-disk", 5000);
+  dir_.write_sized_file("tree/mnt/other-disk", 5000);
   EXPECT_EQ(dir_size(dir_.path("tree")), 100u);
   // Measured from the mount itself, its own files count.
   EXPECT_EQ(dir_size(dir_.path("tree/mnt")), 5000u);
@@ -106,8 +106,8 @@ TEST_F(DirSizeTest, RootThatIsAFifoOrDanglingLinkIsZeroWithoutBlocking) {
 }
 
 TEST_F(DirSizeTest, SkipsUnreadableFoldersAndKeepsTheRest) {
-  dir_.file("t/ok", 10);
-  dir_.file("t/locked/secret", 1000);
+  dir_.write_sized_file("t/ok", 10);
+  dir_.write_sized_file("t/locked/secret", 1000);
   fs::permissions(dir_.path("t/locked"), fs::perms::none);
   std::uint64_t size = dir_size(dir_.path("t"));
   fs::permissions(dir_.path("t/locked"), fs::perms::owner_all);
@@ -118,12 +118,12 @@ TEST_F(DirSizeTest, SkipsUnreadableFoldersAndKeepsTheRest) {
 TEST_F(DirSizeTest, DeepTreesAreWalkedToTheBottom) {
   std::string relative = "deep";
   for (int i = 0; i < 100; ++i) relative += "/d";
-  dir_.file(relative + "/leaf", 42);
+  dir_.write_sized_file(relative + "/leaf", 42);
   EXPECT_EQ(dir_size(dir_.path("deep")), 42u);
 }
 
 TEST_F(DirSizeTest, AddsToTheProfileCounters) {
-  dir_.file("f", 1);
+  dir_.write_sized_file("f", 1);
   ScanCounters counters;
   dir_size(dir_.path("f"), &counters);
   dir_size(dir_.path("absent"), &counters);

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "scanner/path_key.h"
-#include "scanner/scan_test_dir.h"
+#include "support/fake_home.h"
 
 namespace quillmere {
 namespace {
@@ -19,7 +19,7 @@ class FolderItemTest : public ::testing::Test {
  protected:
   // A folder holding `bytes` in one file, modified at kModified.
   std::string folder(const std::string& name, std::size_t bytes) {
-    dir_.file(name + "/data", bytes);
+    dir_.write_sized_file(name + "/data", bytes);
     set_mtime(dir_.path(name), kModified);
     return dir_.path(name);
   }
@@ -38,7 +38,7 @@ class FolderItemTest : public ::testing::Test {
     return c;
   }
 
-  testing_scan::ScanTestDir dir_;
+  test_support::FakeHome dir_;
   ProcessSnapshot idle_;
 };
 

@@ -17,7 +17,7 @@ class HermesScannerTest : public ::testing::Test {
   SourceScanResult scan(bool running) {
     ProcessSnapshot snapshot;
     snapshot.hermes = running;
-    return scan_hermes(fh.home(), fh.local(), {fh.local() + "/hermes", fh.path(".hermes")},
+    return scan_hermes(fh_.home(), fh_.local(), {fh_.local() + "/hermes", fh_.path(".hermes")},
                        snapshot);
   }
   const FolderCandidate* candidate(const SourceScanResult& r, const std::string& name) {
@@ -35,7 +35,7 @@ class HermesScannerTest : public ::testing::Test {
     return paths;
   }
 
-  FakeHome fh;
+  FakeHome fh_;
 };
 
 TEST_F(HermesScannerTest, FindsNothingWithoutAnyHermesFolder) {
@@ -46,7 +46,7 @@ TEST_F(HermesScannerTest, FindsNothingWithoutAnyHermesFolder) {
 }
 
 TEST_F(HermesScannerTest, UsesTheDotFolderAsTheDataRootAndReportsItOnce) {
-  std::string dot = fh.make_folder(".hermes");
+  std::string dot = fh_.make_folder(".hermes");
   SourceScanResult r = scan(false);
   EXPECT_EQ(detected(r), (std::vector<std::string>{dot}));
   const FolderCandidate* logs = candidate(r, "Hermes Logs");
@@ -54,23 +54,23 @@ TEST_F(HermesScannerTest, UsesTheDotFolderAsTheDataRootAndReportsItOnce) {
   EXPECT_EQ(logs->path, dot + "/logs");
 
   // With the local data folder present too, it is the root and both are reported.
-  std::string local = fh.make_folder(fh.local() + "/hermes");
+  std::string local = fh_.make_folder(fh_.local() + "/hermes");
   SourceScanResult both = scan(false);
   EXPECT_EQ(detected(both), (std::vector<std::string>{local, dot}));
   EXPECT_EQ(candidate(both, "Hermes Logs")->path, local + "/logs");
 }
 
 TEST_F(HermesScannerTest, WithOnlyTheLocalRootListedTheDotFolderIsOnlyReported) {
-  std::string dot = fh.make_folder(".hermes");
+  std::string dot = fh_.make_folder(".hermes");
   ProcessSnapshot snapshot;
-  SourceScanResult r = scan_hermes(fh.home(), fh.local(), {fh.local() + "/hermes"}, snapshot);
+  SourceScanResult r = scan_hermes(fh_.home(), fh_.local(), {fh_.local() + "/hermes"}, snapshot);
   EXPECT_EQ(detected(r), (std::vector<std::string>{dot}));
   ASSERT_EQ(r.folderCandidates.size(), 6u);
-  EXPECT_EQ(r.folderCandidates[0].path, fh.local() + "/hermes/audio_cache");
+  EXPECT_EQ(r.folderCandidates[0].path, fh_.local() + "/hermes/audio_cache");
 }
 
 TEST_F(HermesScannerTest, AppendsTheFixedFoldersInOrder) {
-  std::string root = fh.make_folder(".hermes");
+  std::string root = fh_.make_folder(".hermes");
   SourceScanResult r = scan(true);
   ASSERT_EQ(r.folderCandidates.size(), 6u);
   struct Row {
@@ -136,11 +136,11 @@ TEST_F(HermesScannerTest, ReportsTheGatewaySessionFromItsSessionMap) {
       {"a FIFO", std::nullopt, true, std::nullopt},
   };
   for (const Row& row : rows) {
-    fh.remove(fh.path(".hermes"));
+    fh_.remove(fh_.path(".hermes"));
     if (row.content) {
-      fh.write_file(map, *row.content);
+      fh_.write_file(map, *row.content);
     } else {
-      fh.make_fifo(map);
+      fh_.make_fifo(map);
     }
     SourceScanResult r = scan(row.running);
     ASSERT_EQ(r.activeSessions.size(), row.session ? 1u : 0u) << row.name;
@@ -150,13 +150,13 @@ TEST_F(HermesScannerTest, ReportsTheGatewaySessionFromItsSessionMap) {
     EXPECT_EQ(s.app, AppKind::kHermes) << row.name;
     EXPECT_EQ(s.appLabel, "Hermes") << row.name;
     EXPECT_EQ(s.pid, std::nullopt) << row.name;
-    EXPECT_EQ(s.cwd, fh.path(".hermes")) << row.name;
+    EXPECT_EQ(s.cwd, fh_.path(".hermes")) << row.name;
     EXPECT_EQ(s.name, "Hermes Gateway / Agent") << row.name;
     EXPECT_EQ(s.status, "active") << row.name;
     EXPECT_TRUE(s.isRunning) << row.name;
   }
-  fh.remove(fh.path(".hermes"));
-  fh.make_folder(map);
+  fh_.remove(fh_.path(".hermes"));
+  fh_.make_folder(map);
   EXPECT_TRUE(scan(true).activeSessions.empty()) << "a folder named sessions.json";
 }
 
@@ -166,8 +166,8 @@ TEST_F(HermesScannerTest, ClassifiesSharedCacheFolders) {
                          "documents",    "domain-research", "generated",     "browser_use",
                          "computer-use", "browser-use",     "computer_use",  "terminal-output",
                          "misc"};
-  for (const char* name : names) fh.make_folder(std::string(".hermes/cache/") + name);
-  fh.write_file(".hermes/cache/file-web", "a file gives nothing");
+  for (const char* name : names) fh_.make_folder(std::string(".hermes/cache/") + name);
+  fh_.write_file(".hermes/cache/file-web", "a file gives nothing");
 
   struct Row {
     const char* name;
@@ -256,7 +256,7 @@ TEST_F(HermesScannerTest, ClassifiesSharedCacheFolders) {
   for (const Row& row : idle_rows) {
     const FolderCandidate* c = candidate(idle, std::string("Hermes Cache / ") + row.name);
     ASSERT_NE(c, nullptr) << row.name;
-    EXPECT_EQ(c->path, fh.path(std::string(".hermes/cache/") + row.name)) << row.name;
+    EXPECT_EQ(c->path, fh_.path(std::string(".hermes/cache/") + row.name)) << row.name;
     EXPECT_EQ(c->impactCode, row.impact) << row.name;
     EXPECT_EQ(c->riskLevel, row.risk) << row.name;
     EXPECT_EQ(c->sessionState, row.state) << row.name;
@@ -291,30 +291,30 @@ TEST_F(HermesScannerTest, ClassifiesSharedCacheFolders) {
 }
 
 TEST_F(HermesScannerTest, ProfilesAndCacheFoldersThatAreLinksAreNotListed) {
-  fh.make_folder(".hermes/cache/real");
-  fh.make_folder("elsewhere/cache/inner");
-  fh.make_link(".hermes/cache/linked", fh.path("elsewhere"));
-  fh.make_link(".hermes/profiles/linked-profile", fh.path("elsewhere"));
-  fh.make_folder(".hermes/profiles/own/cache/p");
+  fh_.make_folder(".hermes/cache/real");
+  fh_.make_folder("elsewhere/cache/inner");
+  fh_.make_link(".hermes/cache/linked", fh_.path("elsewhere"));
+  fh_.make_link(".hermes/profiles/linked-profile", fh_.path("elsewhere"));
+  fh_.make_folder(".hermes/profiles/own/cache/p");
   SourceScanResult r = scan(false);
   std::vector<std::string> paths;
   for (const FolderCandidate& c : r.folderCandidates) {
     EXPECT_EQ(c.path.find("linked"), std::string::npos) << c.name << " " << c.path;
     paths.push_back(c.path);
   }
-  EXPECT_NE(std::find(paths.begin(), paths.end(), fh.path(".hermes/cache/real")), paths.end());
-  EXPECT_NE(std::find(paths.begin(), paths.end(), fh.path(".hermes/profiles/own/cache/p")),
+  EXPECT_NE(std::find(paths.begin(), paths.end(), fh_.path(".hermes/cache/real")), paths.end());
+  EXPECT_NE(std::find(paths.begin(), paths.end(), fh_.path(".hermes/profiles/own/cache/p")),
             paths.end());
 }
 
 TEST_F(HermesScannerTest, LiveRuntimeNeedsAFolderNamedCacheAbove) {
-  fh.make_folder("store/web");
-  fh.make_folder("CACHE/inner/web");
-  fh.make_folder("caches/web");
+  fh_.make_folder("store/web");
+  fh_.make_folder("CACHE/inner/web");
+  fh_.make_folder("caches/web");
   std::vector<FolderCandidate> plain, under_cache, near_miss;
-  classify_hermes_cache_dir(fh.path("store"), "X", true, plain);
-  classify_hermes_cache_dir(fh.path("CACHE/inner"), "X", true, under_cache);
-  classify_hermes_cache_dir(fh.path("caches"), "X", true, near_miss);
+  classify_hermes_cache_dir(fh_.path("store"), "X", true, plain);
+  classify_hermes_cache_dir(fh_.path("CACHE/inner"), "X", true, under_cache);
+  classify_hermes_cache_dir(fh_.path("caches"), "X", true, near_miss);
   ASSERT_EQ(plain.size(), 1u);
   ASSERT_EQ(under_cache.size(), 1u);
   ASSERT_EQ(near_miss.size(), 1u);
@@ -325,16 +325,16 @@ TEST_F(HermesScannerTest, LiveRuntimeNeedsAFolderNamedCacheAbove) {
 }
 
 TEST_F(HermesScannerTest, ScansProfilesAndDeletedProfiles) {
-  fh.make_folder(".hermes/profiles/.deleted/old");
-  fh.make_folder(".hermes/profiles/work/cache/uv");
-  fh.make_folder(".hermes/profiles/bare");
-  fh.make_folder(".hermes/profiles/.hidden/cache/web");
-  fh.write_file(".hermes/profiles/loose", "");
+  fh_.make_folder(".hermes/profiles/.deleted/old");
+  fh_.make_folder(".hermes/profiles/work/cache/uv");
+  fh_.make_folder(".hermes/profiles/bare");
+  fh_.make_folder(".hermes/profiles/.hidden/cache/web");
+  fh_.write_file(".hermes/profiles/loose", "");
   SourceScanResult r = scan(false);
 
   const FolderCandidate* deleted = candidate(r, "Perfis Deletados (.deleted)");
   ASSERT_NE(deleted, nullptr);
-  EXPECT_EQ(deleted->path, fh.path(".hermes/profiles/.deleted"));
+  EXPECT_EQ(deleted->path, fh_.path(".hermes/profiles/.deleted"));
   EXPECT_EQ(deleted->impactCode, "orphaned_session");
   EXPECT_EQ(deleted->category, ItemCategory::kSessionData);
   EXPECT_EQ(deleted->sessionState, SessionState::kOrphaned);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
-#include "scanner/scan_test_dir.h"
+#include "support/fake_home.h"
 
 namespace quillmere {
 namespace {
@@ -130,7 +130,7 @@ class ProcessNamespaceTest : public ::testing::Test {
     return r.out;
   }
 
-  testing_scan::ScanTestDir dir_;
+  test_support::FakeHome dir_;
 };
 
 TEST_F(ProcessNamespaceTest, DecoysNamedAfterAgentsSetTheirFlags) {

@@ -43,9 +43,9 @@ std::string list_json(const std::vector<GhPr>& prs) {
 }
 
 // `count` pull requests of other branches and commits than any test worktree uses.
-std::vector<GhPr> unrelated_prs(int count) {
+std::vector<GhPr> unrelated_prs(std::uint64_t count) {
   std::vector<GhPr> prs;
-  for (int i = 0; i < count; ++i) {
+  for (std::uint64_t i = 0; i < count; ++i) {
     prs.push_back(pr(1000 + i, "OPEN", "other-" + std::to_string(i), "f" + std::to_string(i)));
   }
   return prs;
@@ -301,7 +301,7 @@ TEST(PullRequestLookupTest, WithoutPrefetchAsksInlineOnceThenFromTheCache) {
 TEST(PullRequestLookupTest, LooksUpSeveralRepositoriesInParallel) {
   FakeGh gh;
   std::vector<PrQueryKey> keys;
-  for (int i = 0; i < 4; ++i) {
+  for (std::uint64_t i = 0; i < 4; ++i) {
     std::string repo = "o/r" + std::to_string(i);
     gh.respond(bulk_args(repo), list_json({pr(i, "OPEN", "feature", kSha1)}), 0, 2.0);
     keys.push_back({repo, "feature", kSha1});
@@ -321,14 +321,14 @@ TEST(PullRequestLookupTest, LooksUpSeveralRepositoriesInParallel) {
 TEST(PullRequestLookupTest, RunsAtMostEightGhAtOnceAndKeepsEachAnswerWithItsQuery) {
   FakeGh gh;
   std::vector<PrQueryKey> keys;
-  for (int i = 0; i < 12; ++i) {
+  for (std::uint64_t i = 0; i < 12; ++i) {
     std::string repo = "o/r" + std::to_string(i);
     gh.respond(bulk_args(repo), list_json({pr(i, "OPEN", "feature", kSha1)}), 0, 0.2);
     keys.push_back({repo, "feature", kSha1});
   }
   // A truncated repository with six unmatched worktrees: six branch and six commit queries.
   gh.respond(bulk_args("o/big"), list_json(unrelated_prs(150)));
-  for (int i = 0; i < 6; ++i) {
+  for (std::uint64_t i = 0; i < 6; ++i) {
     std::string branch = "b" + std::to_string(i);
     std::string sha = std::string(40, static_cast<char>('a' + i));
     gh.respond(branch_args("o/big", branch), list_json({pr(100 + i, "OPEN", branch, "x")}), 0, 0.2);

@@ -27,7 +27,7 @@ class ScanPipelineTest : public ::testing::Test {
  protected:
   ScanPipelineTest() {
     options_.githubIntegrationEnabled = false;
-    folders_ = {home_.home(), home_.roaming(), home_.local()};
+    folders_ = home_.folders();
   }
 
   ScanReport scan() {

@@ -68,7 +68,7 @@ TEST(WorkerPoolTest, ResultsFollowInputOrderNotCompletionOrder) {
     return std::to_string(v);
   });
   ASSERT_EQ(results.size(), items.size());
-  for (int i = 0; i < 40; ++i) EXPECT_EQ(results[i], std::to_string(i)) << i;
+  for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(results[i], std::to_string(i)) << i;
   EXPECT_EQ(workers.count(caller), 0u);
   EXPECT_LE(workers.size(), scan_worker_count(items.size()));
 }

@@ -41,7 +41,7 @@ class RecordingEvents : public Events {
 class ProposalServiceTest : public ::testing::Test {
  protected:
   ProposalServiceTest() {
-    session_.folders = {home_.home(), home_.roaming(), home_.local()};
+    session_.folders = home_.folders();
     session_.load_and_scan = [this]() -> ValueOrError<ScanSnapshot> {
       ++scans_;
       if (during_scan_) during_scan_();

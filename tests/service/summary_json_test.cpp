@@ -21,7 +21,7 @@ ScanItem make_item(int n, AppKind app = AppKind::kClaude) {
   item.appLabel = std::string(app_label(app));
   item.name = "item-" + std::to_string(n);
   item.path = "/h/item-" + std::to_string(n);
-  item.sizeBytes = 100 + n;
+  item.sizeBytes = static_cast<std::uint64_t>(100 + n);
   item.ageHours = 1.0;
   return item;
 }

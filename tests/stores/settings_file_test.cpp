@@ -317,7 +317,7 @@ TEST_F(SettingsFileTest, SaveReportsEachFailureWithItsText) {
   };
   for (const Row& row : rows) {
     test_support::FakeHome home;
-    platform::KnownFolders folders{home.home(), home.roaming(), home.local()};
+    platform::KnownFolders folders(home.folders());
     std::string blocker = home.roaming() + "/" + row.blocker;
     home.write_file(blocker.back() == '/' ? blocker + "keep" : blocker, "x");
     AppSettings s;

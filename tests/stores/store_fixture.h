@@ -1,9 +1,8 @@
-// A fake home with its known folders resolved, and small file helpers, for the stores tests.
+// The stores tests' fixture: a fake home, its known folders and the files the stores keep there.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -16,7 +15,7 @@ namespace quillmere::stores_test {
 class StoreTest : public ::testing::Test {
  protected:
   StoreTest()
-      : folders_{home_.home(), home_.roaming(), home_.local()},
+      : folders_(home_.folders()),
         config_(home_.roaming() + "/Quillmere"),
         settings_(config_ + "/settings.json"),
         autostart_(home_.roaming() + "/autostart/quillmere.desktop") {}
@@ -27,11 +26,7 @@ class StoreTest : public ::testing::Test {
     if (r.status != platform::ReadStatus::kOk) return std::nullopt;
     return r.bytes;
   }
-  static bool exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::symlink_status(path, ec).type() !=
-           std::filesystem::file_type::not_found;
-  }
+  static bool exists(const std::string& path) { return test_support::present(path); }
 
   test_support::FakeHome home_;
   platform::KnownFolders folders_;

@@ -36,11 +36,6 @@ std::size_t depth_of(const std::string& path) {
 
 }  // namespace
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::int64_t now_epoch() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -87,11 +82,7 @@ std::string FakeHome::make_folder(const std::string& relative) const {
 
 std::string FakeHome::write_file(const std::string& relative, const std::string& content) const {
   std::string p = path(relative);
-  make_parents(p);
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  out.close();
-  if (!out) ADD_FAILURE() << "cannot write " << p;
+  write_text(p, content);
   return p;
 }
 
@@ -198,6 +189,24 @@ void FakeHome::build(const std::vector<Entry>& entries) const {
     return depth_of(path(a->path)) > depth_of(path(b->path));
   });
   for (const Entry* e : timed) set_time(e->path, *e->time);
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  make_parents(path);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool present(const std::string& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
 }
 
 HomeEnvironment::HomeEnvironment(const FakeHome& home) {

@@ -1,11 +1,13 @@
-// Builds a fake user home in a temporary folder: folders, files of given sizes, FIFOs, links,
-// times.
+// The one temporary folder the tests use: a fake user home with its known folders, and the
+// folders, files of given sizes, FIFOs, links and times a test builds in it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/known_folders.h"
 
 namespace quillmere::test_support {
 
@@ -39,6 +41,11 @@ class FakeHome {
   // platform layer resolves them when no XDG variable is set. Not created until used.
   std::string roaming() const { return home_ + "/.config"; }
   std::string local() const { return home_ + "/.local/share"; }
+  // The known folders of this home (home(), roaming(), local()), for code that takes them;
+  // nothing in the environment changes (HomeEnvironment does that for code that cannot).
+  platform::KnownFolders folders() const { return {home_, roaming(), local()}; }
+  // local()/Trash: the home Trash the platform layer picks for these folders.
+  std::string trash() const { return local() + "/Trash"; }
 
   // home() + "/" + relative, or `relative` itself when it is absolute.
   std::string path(const std::string& relative) const;
@@ -89,8 +96,15 @@ class FakeHome {
   std::string home_;
 };
 
-// The whole content of the file at `path` ("" when it cannot be read).
-std::string read_file(const std::string& path);
+// Writes exactly `text` to `path` (absolute), creating the missing parent folders. A failure is
+// a test failure.
+void write_text(const std::string& path, const std::string& text);
+
+// The bytes of the file at `path` (links followed), or "" when it cannot be read.
+std::string read_text(const std::string& path);
+
+// Whether anything, a dangling link too, is at `path` (links not followed).
+bool present(const std::string& path);
 
 // Points HOME, XDG_CONFIG_HOME and XDG_DATA_HOME at a fake home while it lives (XDG variables
 // at home/.config and home/.local/share), and restores the previous values afterwards. For

@@ -10,13 +10,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void make_executable(const std::string& path) {
+}  // namespace
+
+std::string write_marker_script(const std::string& path, const std::string& markers,
+                                const std::string& name, const std::string& tail) {
+  GitSandbox::write_file(path, "#!/bin/sh\ntouch '" + markers + "/" + name + "'\n" + tail);
   std::error_code ec;
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, ec);
   EXPECT_FALSE(ec) << "cannot make " << path << " executable: " << ec.message();
+  return path;
 }
 
-}  // namespace
+std::vector<std::string> marker_names(const std::string& markers) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(markers, ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 const std::vector<std::string>& git_hook_names() {
   static const std::vector<std::string> names = {"applypatch-msg",
@@ -57,10 +70,7 @@ GitTraps::GitTraps(const GitSandbox& sandbox)
 }
 
 std::string GitTraps::trap_script(const std::string& name, const std::string& tail) const {
-  const std::string path = scripts_ + "/" + name;
-  GitSandbox::write_file(path, "#!/bin/sh\ntouch '" + markers_ + "/" + name + "'\n" + tail);
-  make_executable(path);
-  return path;
+  return write_marker_script(scripts_ + "/" + name, markers_, name, tail);
 }
 
 void GitTraps::add_attributes(const std::string& repo) const {
@@ -99,13 +109,7 @@ void GitTraps::arm(const std::string& repo) const {
 }
 
 std::vector<std::string> GitTraps::fired() const {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(markers_, ec)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return marker_names(markers_);
 }
 
 }  // namespace quillmere::test_support

@@ -12,6 +12,15 @@ namespace quillmere::test_support {
 // The hooks git 2.39 knows (githooks(5)).
 const std::vector<std::string>& git_hook_names();
 
+// Writes an executable shell script at `path` (parent folders made) that creates the empty file
+// "<markers>/<name>" and then runs `tail`; returns `path`. A failure is a test failure.
+std::string write_marker_script(const std::string& path, const std::string& markers,
+                                const std::string& name, const std::string& tail = "");
+
+// The names of the marker files in the folder `markers`, sorted; empty when there are none or
+// the folder is missing.
+std::vector<std::string> marker_names(const std::string& markers);
+
 // Trap scripts and their marker folder inside a sandbox (outside every repository). Each trap
 // writes "<markers>/<name>" when it runs; nothing cleans the markers but the sandbox itself.
 class GitTraps {

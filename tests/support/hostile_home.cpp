@@ -137,12 +137,7 @@ std::map<std::string, std::string> HostileHome::inside_listing() const {
 }
 
 std::vector<std::string> HostileHome::markers() const {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(home() + "/markers", ec)) {
-    found.push_back(entry.path().filename().string());
-  }
-  return found;
+  return marker_names(home() + "/markers");
 }
 
 void HostileHome::keep(const std::string& path, unsigned part, const std::string& why) {
@@ -291,10 +286,7 @@ void HostileHome::build_hostile_git() {
 
   // One script per role; each leaves a marker named after how it was called.
   auto script = [&](const std::string& name, const std::string& tail) {
-    const std::string path = home_.write_file(
-        "evil-hooks/" + name, "#!/bin/sh\ntouch '" + h + "/markers/" + name + "'\n" + tail);
-    fs::permissions(path, fs::perms::owner_all);
-    return path;
+    return write_marker_script(h + "/evil-hooks/" + name, h + "/markers", name, tail);
   };
   const std::string clean = script("clean", "exec cat\n");
   const std::string smudge = script("smudge", "exec cat\n");

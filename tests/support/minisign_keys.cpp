@@ -58,7 +58,7 @@ MinisignKeys::MinisignKeys(const std::string& folder, const std::string& name)
 }
 
 std::string MinisignKeys::public_key_base64() const {
-  return base64(read_file(public_file_));
+  return base64(read_text(public_file_));
 }
 
 std::string MinisignKeys::sign(const std::string& path, MinisignForm form,
@@ -72,7 +72,7 @@ std::string MinisignKeys::sign(const std::string& path, MinisignForm form,
     ADD_FAILURE() << "minisign -S failed: " << signed_run.error << signed_run.err;
     return "";
   }
-  return read_file(signature);
+  return read_text(signature);
 }
 
 }  // namespace quillmere::test_support
