@@ -244,8 +244,7 @@ class SettingsViewTest(unittest.TestCase):
         self.assertEqual(self.home.read_settings()["language"], "en", "nothing saved")
 
     def test_history_card_without_runs(self):
-        if self.command_answers("get_auto_clean_history", {}):
-            self.skipTest("the back end answers get_auto_clean_history; the history depends on its file")
+        # The fixture home has no history file, so the back end answers an empty history.
         self.assertEqual(self.js("return document.querySelector('[data-testid=history-card] .settings-dim')"
                                  ".textContent;"), "No automatic cleanups recorded yet.")
 

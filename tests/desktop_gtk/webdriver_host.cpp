@@ -1,8 +1,10 @@
 // quillmere-webdriver-host: the desktop program for tests, never installed. With "--automation"
 // WebKitWebDriver may drive it (each session in a window of its own, rendered with OpenGL so
-// that screenshots work); otherwise it is the same program as `quillmere` in its desktop mode. When
-// QUILLMERE_TEST_JOURNAL names a file, every event sent to the pages and every show and hide of the
-// window "main" is appended to it, one line each.
+// that screenshots work); otherwise it is the same program as `quillmere` in its desktop mode,
+// and with "--cli" or "--mcp" first it is that face of `quillmere` (so the command lines the
+// dashboard shows for this executable run as written). When QUILLMERE_TEST_JOURNAL names a file,
+// every event sent to the pages and every show and hide of the window "main" is appended to it,
+// one line each.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -10,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "app/process_entry.h"
 #include "desktop/gtk/desktop_app.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
+  if (args.size() > 1 && (args[1] == "--cli" || args[1] == "--mcp")) {
+    return quillmere::run_process_entry(args);
+  }
   quillmere::desktop_gtk::DesktopAppOptions options;
   options.allow_automation = std::find(args.begin(), args.end(), "--automation") != args.end();
   // WebKit takes WebDriver screenshots from composited frames only.
