@@ -13,7 +13,7 @@ import sys
 import unittest
 
 import desktop_harness as h
-from webdriver_test import ELEMENT_KEY, WebDriver, WebDriverError, free_port, process_exists
+from webdriver_test import ELEMENT_KEY, ProgramSession
 
 HOST = None
 DRIVER = None
@@ -70,16 +70,12 @@ class DashboardSession(unittest.TestCase):
     def setUpClass(cls):
         cls.home = h.FixtureHome()
         build_home(cls.home)
-        port = free_port()
-        cls.driver_process = subprocess.Popen([DRIVER, "--port=%d" % port], env=cls.home.env(),
-                                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                              stderr=subprocess.DEVNULL, start_new_session=True)
-        cls.driver = WebDriver(port)
-        cls.program_pid = None
+        cls.session = None
         try:
-            h.wait_until("WebKitWebDriver", cls.driver.ready)
-            cls.driver.start(HOST, ["--automation"])
-            cls.program_pid = h.wait_until("the program's tray item", h.find_item_pid)
+            # The driver starts the program with its own environment: the fixture home.
+            cls.session = ProgramSession(DRIVER, HOST, cls.home.env())
+            cls.driver = cls.session.driver
+            cls.program_pid = cls.session.program_pid
             cls.driver.call("POST", "/window/rect", {"width": 1300, "height": 860})
             if not cls._rows_shown():
                 h.Tray(cls.program_pid).click("Varrer Agora")
@@ -94,19 +90,8 @@ class DashboardSession(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        try:
-            cls.driver.end()
-        except (OSError, WebDriverError):
-            pass
-        if cls.program_pid and process_exists(cls.program_pid):
-            try:
-                h.wait_until("the program to end", lambda: not process_exists(cls.program_pid),
-                             timeout=10)
-            finally:
-                if process_exists(cls.program_pid):
-                    os.kill(cls.program_pid, 9)
-        cls.driver_process.kill()
-        cls.driver_process.wait(timeout=10)
+        if cls.session:
+            cls.session.close()
         cls.home.close()
 
     # Helpers -----------------------------------------------------------------------------

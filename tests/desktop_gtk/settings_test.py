@@ -15,7 +15,7 @@ import sys
 import unittest
 
 import desktop_harness as h
-from webdriver_test import WebDriver, WebDriverError, free_port, process_exists
+from webdriver_test import ProgramSession
 
 HOST = None
 DRIVER = None
@@ -50,18 +50,14 @@ class SettingsViewTest(unittest.TestCase):
         cls.picker_answer = os.path.join(cls.home.root, "picker-answer")
         os.makedirs(os.path.dirname(cls.home.settings_path), exist_ok=True)
         cls.write_initial_settings()
-        port = free_port()
         env = cls.home.env(PATH=cls.bin + os.pathsep + os.environ.get("PATH", ""),
                            QUILLMERE_TEST_PICKER_ANSWER=cls.picker_answer)
-        cls.driver_process = subprocess.Popen([DRIVER, "--port=%d" % port], env=env,
-                                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                              stderr=subprocess.DEVNULL, start_new_session=True)
-        cls.driver = WebDriver(port)
-        cls.program_pid = None
+        cls.session = None
         try:
-            h.wait_until("WebKitWebDriver", cls.driver.ready)
-            cls.driver.start(HOST, ["--automation"])
-            cls.program_pid = h.wait_until("the program's tray item", h.find_item_pid)
+            # The driver starts the program with its own environment: the fixture home.
+            cls.session = ProgramSession(DRIVER, HOST, env)
+            cls.driver = cls.session.driver
+            cls.program_pid = cls.session.program_pid
             cls.driver.call("POST", "/window/rect", {"width": 1100, "height": 860})
             h.wait_until("the settings button", lambda: cls.driver.script(
                 "return !!document.querySelector('[data-testid=settings-button]');"))
@@ -82,19 +78,8 @@ class SettingsViewTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        try:
-            cls.driver.end()
-        except (OSError, WebDriverError):
-            pass
-        if cls.program_pid and process_exists(cls.program_pid):
-            try:
-                h.wait_until("the program to end", lambda: not process_exists(cls.program_pid),
-                             timeout=10)
-            finally:
-                if process_exists(cls.program_pid):
-                    os.kill(cls.program_pid, 9)
-        cls.driver_process.kill()
-        cls.driver_process.wait(timeout=10)
+        if cls.session:
+            cls.session.close()
         cls.home.close()
 
     def setUp(self):

@@ -93,25 +93,55 @@ def process_exists(pid):
         return False
 
 
+class ProgramSession:
+    """WebKitWebDriver on a free port with `env`, and the program `host` it starts with
+    --automation (found through its tray item). close() ends the session, waits for the program
+    to end with its last window (killing it after 10 s) and stops the driver."""
+
+    def __init__(self, webdriver, host, env):
+        port = free_port()
+        self.process = subprocess.Popen([webdriver, "--port=%d" % port], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        self.driver = WebDriver(port)
+        self.program_pid = None
+        try:
+            h.wait_until("WebKitWebDriver", self.driver.ready)
+            self.driver.start(host, ["--automation"])
+            self.program_pid = h.wait_until("the program's tray item", h.find_item_pid)
+        except BaseException:
+            self.close()
+            raise
+
+    def close(self):
+        try:
+            self.driver.end()
+        except (OSError, WebDriverError):
+            pass
+        pid = self.program_pid
+        if pid and process_exists(pid):
+            try:
+                h.wait_until("the program to end with its last window",
+                             lambda: not process_exists(pid), timeout=10)
+            finally:
+                if process_exists(pid):
+                    os.kill(pid, 9)
+        self.process.kill()
+        self.process.wait(timeout=10)
+
+
 class DashboardPageTest(unittest.TestCase):
     """One WebDriver session shared by the tests; none of them changes what the others read."""
 
     @classmethod
     def setUpClass(cls):
         cls.home = h.FixtureHome()
-        port = free_port()
-        # The driver starts the program with its own environment: the fixture home.
-        cls.driver_process = subprocess.Popen([DRIVER, "--port=%d" % port],
-                                              env=cls.home.env(), stdin=subprocess.DEVNULL,
-                                              stdout=subprocess.DEVNULL,
-                                              stderr=subprocess.DEVNULL,
-                                              start_new_session=True)
-        cls.driver = WebDriver(port)
-        cls.program_pid = None
+        cls.session = None
         try:
-            h.wait_until("WebKitWebDriver", cls.driver.ready)
-            cls.driver.start(HOST, ["--automation"])
-            cls.program_pid = h.wait_until("the program's tray item", h.find_item_pid)
+            # The driver starts the program with its own environment: the fixture home.
+            cls.session = ProgramSession(DRIVER, HOST, cls.home.env())
+            cls.driver = cls.session.driver
+            cls.program_pid = cls.session.program_pid
             h.wait_until("the page to render its heading", cls._heading)
         except BaseException:
             cls.tearDownClass()
@@ -126,19 +156,8 @@ class DashboardPageTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        try:
-            cls.driver.end()
-        except (OSError, WebDriverError):
-            pass
-        if cls.program_pid and process_exists(cls.program_pid):
-            try:
-                h.wait_until("the program to end with its last window", lambda: not process_exists(
-                    cls.program_pid), timeout=10)
-            finally:
-                if process_exists(cls.program_pid):
-                    os.kill(cls.program_pid, 9)
-        cls.driver_process.kill()
-        cls.driver_process.wait(timeout=10)
+        if cls.session:
+            cls.session.close()
         cls.home.close()
 
     def test_page_loads_from_the_embedded_files(self):
