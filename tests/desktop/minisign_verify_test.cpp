@@ -99,8 +99,11 @@ TEST_F(MinisignVerifyTest, NamesBothKeyIdsWhenTheyDiffer) {
   ValueOrError<std::string> result = verify_minisign(content(), foreign, key_);
   ASSERT_FALSE(result.ok());
   const std::string pub = test_support::read_text(home_.root() + "/trusted.pub");
-  // minisign's own comment line names the key id the same way.
-  const std::string id = pub.substr(pub.find("public key ") + 11, 16);
+  // minisign's own comment line names the key id in hex too, but drops leading zeros; the
+  // message always writes all 16 digits.
+  const std::size_t start = pub.find("public key ") + 11;
+  std::string id = pub.substr(start, pub.find('\n', start) - start);
+  id.insert(0, 16 - id.size(), '0');
   EXPECT_NE(result.error().find(", not with the trusted key " + id), std::string::npos)
       << result.error();
 }
