@@ -17,6 +17,7 @@
 #include "desktop/single_instance.h"
 #include "desktop_fakes.h"
 #include "support/fake_home.h"
+#include "support/raw_loopback_client.h"
 
 namespace quillmere {
 namespace {
@@ -111,20 +112,6 @@ TEST_F(WakeTest, EveryMessageShowsTheWindowOnlyANewDuplicateDoesMore) {
             write_duplicate_warning(*get_duplicate_install_warning(*state)));
 }
 
-// A raw client that connects and then sends nothing.
-int connect_idle(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 TEST_F(WakeTest, PublishesItsPortAndServesASecondLaunch) {
   WakeListener listener(context());
   ASSERT_TRUE(listener.listening());
@@ -157,7 +144,7 @@ TEST_F(WakeTest, PublishesItsPortAndServesASecondLaunch) {
 TEST_F(WakeTest, AnIdleConnectionDoesNotKeepALaterShowWaiting) {
   WakeListener listener(context());
   ASSERT_TRUE(listener.listening());
-  int idle = connect_idle(listener.port());
+  int idle = ::test_support::connect_raw_loopback(listener.port());
   ASSERT_GE(idle, 0);
   std::atomic<bool> delivered{false};
   std::thread show([&] { delivered = platform::send_loopback_message(listener.port(), "SHOW"); });

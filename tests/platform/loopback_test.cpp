@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "support/raw_loopback_client.h"
+
 namespace quillmere::platform {
 namespace {
 
@@ -28,20 +30,6 @@ std::string hex_word(std::array<unsigned char, 4> bytes) {
 const std::string kLoopback = hex_word({127, 0, 0, 1});
 const std::string kMapped =
     hex_word({0, 0, 0, 0}) + hex_word({0, 0, 0, 0}) + hex_word({0, 0, 0xFF, 0xFF}) + kLoopback;
-
-// A raw client socket connected to 127.0.0.1:`port`; -1 on failure.
-int connect_raw(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 TEST(LoopbackAddressTest, RecognisesLoopbackInBothTables) {
   struct Case {
@@ -133,7 +121,7 @@ TEST(LoopbackTest, ReadsOnlyWhatOneReceiveReturnsAndAtMostTheLimit) {
 TEST(LoopbackTest, PeerThatAlreadyClosedHasNoOwner) {
   LoopbackListener listener;
   ASSERT_TRUE(listener.ok());
-  int fd = connect_raw(listener.port());
+  int fd = test_support::connect_raw_loopback(listener.port());
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, "SHOW", 4), 4);
   ::close(fd);
@@ -147,7 +135,7 @@ TEST(LoopbackTest, PeerThatAlreadyClosedHasNoOwner) {
 TEST(LoopbackTest, IdlePeerReadsAsEmptyAfterTheTimeOut) {
   LoopbackListener listener;
   ASSERT_TRUE(listener.ok());
-  int fd = connect_raw(listener.port());
+  int fd = test_support::connect_raw_loopback(listener.port());
   ASSERT_GE(fd, 0);
   LoopbackConnection connection = listener.accept();
   EXPECT_EQ(connection.peer_uid(), current_uid());
