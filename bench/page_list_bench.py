@@ -4,6 +4,10 @@ The page gets a report of 5,000 items through its event bridge; each measure run
 waits until the page has painted the result (two animation frames), timed inside the page with
 performance.now(). Goal: filtering and selecting under 100 ms each.
 
+The peer is the same page with a short list (50 items), measured in the same session, run by run
+in turn with the long one: the ratio long/short says what the length of the list costs on this
+machine, whatever its speed and load (near 1 means the length costs nothing).
+
 Run through bench/run_page_list_bench.sh, which provides Xvfb, a private session bus, WebKit's
 WebDriver and the build. Usage: page_list_bench.py HOST WEBDRIVER [RUNS]
 """
@@ -17,42 +21,12 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "desktop_gtk"))
 import desktop_harness as h  # noqa: E402
+from long_report import long_report  # noqa: E402
 from webdriver_test import WebDriver, WebDriverError, free_port  # noqa: E402
 
 ITEMS = 5000
+PEER_ITEMS = 50
 GOAL_MS = 100.0
-
-CATEGORIES = ["worktree", "orphaned_git_meta", "session_data", "archived_history", "cache"]
-RISKS = ["safe_zero_loss", "history_old", "caution_backup", "protected_active"]
-APPS = [("claude", "Claude"), ("cursor", "Cursor"), ("antigravity", "Antigravity"),
-        ("codex_chat_gpt", "Codex"), ("hermes", "Hermes"), ("git_workspace", "Git Workspace")]
-
-
-def big_report(count):
-    items = []
-    for i in range(count):
-        app, label = APPS[i % len(APPS)]
-        worktree = i % 5 == 0
-        items.append(dict(
-            id="item-%05d" % i, app=app, appLabel=label, category=CATEGORIES[i % len(CATEGORIES)],
-            sessionState="active" if i % 97 == 0 else "orphaned", riskLevel=RISKS[i % len(RISKS)],
-            impactCode="cache_regenerable", name="item %05d %s" % (i, label),
-            path="/home/bench/work/project-%d/item-%05d" % (i % 40, i), sizeBytes=(i * 7919) % 900_000_000,
-            lastModifiedEpoch=0, ageHours=float((i * 31) % 3000), sessionId=None, sessionNote="",
-            parentRepo=None, branch="feature/branch-%d" % i if worktree else None,
-            isDirty=(i % 10 == 0) if worktree else None, isMerged=None, unpushedCommits=None,
-            githubRepo=None, prNumber=i if i % 50 == 0 else None, prState="OPEN" if i % 50 == 0 else None,
-            prTitle="PR %d" % i if i % 50 == 0 else None,
-            prUrl="https://example.invalid/pr/%d" % i if i % 50 == 0 else None,
-            heavyArtifactsBytes=123_456 if worktree else 0, isPinned=i % 89 == 0,
-            isPermanentBranch=False, safeToAutoSelect=i % 3 != 0, activeReason=None))
-    apps = [dict(app=app, label=label, detectedPaths=[], processRunning=False, activeSessionsCount=0,
-                 totalItems=count // len(APPS), reclaimableBytes=1) for app, label in APPS]
-    return dict(scannedAtEpoch=0, durationMs=1, apps=apps, activeSessions=[], items=items,
-                totalReclaimableBytes=1, safeReclaimableBytes=1, dietReclaimableBytes=1,
-                workspaceRoots=[], ghAvailable=True, ghUser=None)
-
-
 
 def timed(action):
     """A WebDriver script that runs `action` and resolves with the milliseconds until two frames
@@ -72,18 +46,37 @@ const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')
 set.call(input, %s); input.dispatchEvent(new Event('input', {bubbles: true}));
 """
 
+CLEAR = SEARCH % json.dumps("")
+TAB = "document.querySelector('[data-tab=%s]').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));"
+CLEAR_SELECTION = "const c = document.querySelector('[data-testid=clear-selection]'); if (c) c.click();"
+
+# (name, set-up before, the timed action, clean-up after); the set-ups and clean-ups are not timed.
 ACTIONS = [
-    ("search matching every row (no row changes)", SEARCH % json.dumps("item"), SEARCH % json.dumps("")),
-    ("search one keystroke (5,000 -> 1,000 rows)", SEARCH % json.dumps("claude"), SEARCH % json.dumps("")),
-    ("search narrowing (1,000 -> 1 row)", SEARCH % json.dumps("item 00006 claude"), SEARCH % json.dumps("")),
-    ("search cleared (-> 5,000 rows)", SEARCH % json.dumps(""), SEARCH % json.dumps("claude")),
-    ("tab change (5,000 -> 1,000 rows)",
-     "document.querySelector('[data-tab=caches]').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));",
-     "document.querySelector('[data-tab=all]').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));"),
-    ("toggle one row's checkbox", "document.querySelector('.item-row[data-row-index=\"1\"] .row-check').click();", ""),
-    ("preset Deep (selects about 1,200)", "document.querySelector('[data-preset=deep]').click();",
-     "const c = document.querySelector('[data-testid=clear-selection]'); if (c) c.click();"),
+    ("search matching every row (no row changes)", "", SEARCH % json.dumps("item"), CLEAR),
+    ("search one keystroke (a sixth of the rows stay)", "", SEARCH % json.dumps("claude"), CLEAR),
+    ("search narrowing (a sixth -> 1 row)", SEARCH % json.dumps("claude"), SEARCH % json.dumps("item 00006 claude"), CLEAR),
+    ("search cleared (-> every row)", SEARCH % json.dumps("claude"), CLEAR, ""),
+    ("tab change (-> a fifth of the rows)", "", TAB % "caches", TAB % "all"),
+    ("toggle one row's checkbox", "", "document.querySelector('.item-row[data-row-index=\"1\"] .row-check').click();",
+     CLEAR_SELECTION),
+    ("preset Deep (selects about a quarter)", "", "document.querySelector('[data-preset=deep]').click();", CLEAR_SELECTION),
 ]
+
+LOAD = "window.__quillmereEvent('scan-updated', arguments[0]);"
+
+
+def measure_run(driver, payload, times):
+    """Shows the report `payload`, then runs each action once (with its set-up and clean-up), adding the painted
+    and script milliseconds to `times[name]`. Returns the milliseconds the report took to show."""
+    loaded = driver.async_script(timed(LOAD), payload)[0]
+    for name, before, action, after in ACTIONS:
+        if before:
+            driver.async_script(timed(before))
+        painted, script = driver.async_script(timed(action))
+        times.setdefault(name, []).append((painted, script))
+        if after:
+            driver.async_script(timed(after))
+    return loaded
 
 
 def main():
@@ -100,24 +93,27 @@ def main():
         driver.start(host, ["--automation"])
         driver.call("POST", "/window/rect", {"width": 1300, "height": 860})
         h.wait_until("the page", lambda: driver.script("return !!document.querySelector('.topbar');"))
-        payload = json.dumps(big_report(ITEMS))
-        loaded = driver.async_script(timed("window.__quillmereEvent('scan-updated', arguments[0]);"), payload)[0]
-        rows = driver.script("return document.querySelectorAll('.item-row').length;")
-        print("report of %d items shown: %d rows in %.0f ms" % (ITEMS, rows, loaded))
+        long_payload = json.dumps(long_report(ITEMS))
+        short_payload = json.dumps(long_report(PEER_ITEMS))
+        long_times, short_times, loads = {}, {}, []
+        for _ in range(runs):
+            loads.append(measure_run(driver, long_payload, long_times))
+            built = driver.script("return document.querySelectorAll('.item-row').length;")
+            measure_run(driver, short_payload, short_times)
+        print("report of %d items shown in %.0f ms (median of %d); rows built: %d"
+              % (ITEMS, statistics.median(loads), runs, built))
+        print("%-48s %21s %21s %7s" % ("", "%d items" % ITEMS, "peer: %d items" % PEER_ITEMS, "ratio"))
         worst = 0.0
-        for name, action, undo in ACTIONS:
-            times, scripts = [], []
-            for _ in range(runs):
-                painted, script = driver.async_script(timed(action))
-                times.append(painted)
-                scripts.append(script)
-                if undo:
-                    driver.async_script(timed(undo))
-            median = statistics.median(times)
-            worst = max(worst, median)
-            print("%-45s painted: median %6.1f ms, max %6.1f ms; of it script %6.1f ms (%d runs)"
-                  % (name, median, max(times), statistics.median(scripts), runs))
-        print("goal: under %.0f ms each: %s" % (GOAL_MS, "met" if worst < GOAL_MS else "NOT met"))
+        for name, *_ in ACTIONS:
+            long_painted = statistics.median(t[0] for t in long_times[name])
+            long_script = statistics.median(t[1] for t in long_times[name])
+            short_painted = statistics.median(t[0] for t in short_times[name])
+            worst = max(worst, long_painted)
+            print("%-48s %7.1f ms (js %5.1f) %7.1f ms            %5.2f"
+                  % (name, long_painted, long_script, short_painted, long_painted / max(short_painted, 1.0)))
+        print("painted: median of %d runs until two frames after the action; js: the script part" % runs)
+        print("goal: under %.0f ms each with %d items: %s"
+              % (GOAL_MS, ITEMS, "met" if worst < GOAL_MS else "NOT met"))
     finally:
         try:
             driver.end()

@@ -13,6 +13,7 @@ import sys
 import unittest
 
 import desktop_harness as h
+from long_report import item_name, long_report
 from webdriver_test import ELEMENT_KEY, ProgramSession
 
 HOST = None
@@ -315,6 +316,100 @@ class DashboardPinTest(DashboardSession):
             "return document.querySelector('[data-testid=scan-button]').disabled;"), timeout=60)
         row = self.row_css("Cursor GPUCache")
         self.assertTrue(self.js("return document.querySelector(arguments[0] + ' .row-check').disabled;", row))
+
+
+class DashboardLongListTest(DashboardSession):
+    """A report of 3,000 items given to the page as a scan's event: only the rows in and near
+    sight are built, yet every row is reachable by keys, scrolling and search, in the right
+    order, and a preset selects rows that were never built."""
+
+    COUNT = 3000
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.report = long_report(cls.COUNT)
+        # The size order: largest first, then the older, then report order.
+        cls.order = [item["name"] for item in sorted(
+            cls.report["items"], key=lambda item: (-item["sizeBytes"], -item["ageHours"]))]
+        cls.driver.script("window.__quillmereEvent('scan-updated', arguments[0]); return null;",
+                          json.dumps(cls.report))
+        h.wait_until("the long list", lambda: cls.driver.script(
+            "return document.querySelector('.item-row[data-row-index=\\'0\\']')"
+            "?.getAttribute('aria-label');") == cls.order[0])
+
+    def built_rows(self):
+        """[index, name, top, bottom] of every built row, in page order."""
+        return self.js("return [...document.querySelectorAll('.item-row')].map(r => {"
+                       "const box = r.getBoundingClientRect();"
+                       "return [Number(r.dataset.rowIndex), r.getAttribute('aria-label'), box.top, box.bottom]; });")
+
+    def assert_rows_in_order(self, rows):
+        for (index, name, top, _), previous in zip(rows, [None] + rows[:-1]):
+            self.assertEqual(name, self.order[index], "row %d" % index)
+            if previous is not None:
+                self.assertGreater(index, previous[0])
+                self.assertGreaterEqual(top, previous[3], "row %d overlaps the one above" % index)
+
+    def row_in_sight(self, index):
+        return self.js("const row = document.querySelector(`.item-row[data-row-index='${arguments[0]}']`);"
+                       "const area = document.querySelector('.list-area').getBoundingClientRect();"
+                       "if (!row) return false; const box = row.getBoundingClientRect();"
+                       "return box.top >= area.top - 1 && box.bottom <= area.bottom + 1;", index)
+
+    def test_builds_only_rows_near_sight_in_a_list_as_tall_as_all_rows(self):
+        rows = self.built_rows()
+        self.assertLess(len(rows), 100)
+        self.assert_rows_in_order(rows)
+        height = self.js("return document.querySelector('[data-testid=item-list]').offsetHeight;")
+        self.assertGreater(height, self.COUNT * 60)
+        self.js("const area = document.querySelector('.list-area');"
+                "area.scrollTop = area.scrollHeight / 2; return null;")
+        h.wait_until("rows in the middle", lambda: any(
+            1000 < index < 2000 for index, *_ in self.built_rows()))
+        self.assert_rows_in_order(self.built_rows())
+        self.js("const area = document.querySelector('.list-area');"
+                "area.scrollTop = area.scrollHeight; return null;")
+        h.wait_until("the last row", lambda: self.row_in_sight(self.COUNT - 1))
+        self.assert_rows_in_order(self.built_rows())
+
+    def test_keys_reach_every_row_and_the_tab_stop_stays_built(self):
+        self.js("document.querySelector('.list-area').scrollTop = 0; return null;")
+        h.wait_until("the top rows", lambda: self.row_in_sight(0))
+        self.js("document.querySelector('.item-row[data-row-index=\\'0\\']').focus(); return null;")
+        self.active_keys(KEY_END)
+        h.wait_until("the last row focused", lambda: self.focused_row() == self.COUNT - 1)
+        self.assertEqual(self.js("return document.activeElement.closest('.item-row').getAttribute('aria-label');"),
+                         self.order[-1])
+        self.assertTrue(self.row_in_sight(self.COUNT - 1))
+        self.active_keys(KEY_UP)
+        h.wait_until("the row above", lambda: self.focused_row() == self.COUNT - 2)
+        # Scrolled back to the top, the focused row stays built: the list keeps its tab stop.
+        self.js("document.querySelector('.list-area').scrollTop = 0; return null;")
+        h.wait_until("the top rows", lambda: self.row_in_sight(0))
+        stops = self.js("return [...document.querySelectorAll('.item-row')]"
+                        ".filter(r => r.tabIndex === 0).map(r => Number(r.dataset.rowIndex));")
+        self.assertEqual(stops, [self.COUNT - 2])
+        self.active_keys(KEY_HOME)
+        h.wait_until("the first row focused", lambda: self.focused_row() == 0)
+
+    def test_search_finds_a_row_far_down(self):
+        last = self.order[-1]
+        self.set_search(last.upper())
+        h.wait_until("one row", lambda: self.row_names() == [last])
+        self.set_search(item_name(self.COUNT - 1))
+        h.wait_until("the report's last item", lambda: self.row_names() == [item_name(self.COUNT - 1)])
+
+    def test_preset_selects_rows_never_built(self):
+        deep = [item for item in self.report["items"]
+                if not item["isPinned"] and item["sessionState"] != "active"
+                and (item["riskLevel"] == "safe_zero_loss"
+                     or (item["riskLevel"] == "history_old" and item["ageHours"] >= 720))]
+        self.click("[data-preset=deep]")
+        h.wait_until("the selection", lambda: self.js(
+            "const c = document.querySelector('[data-testid=clear-selection]');"
+            "return c ? c.textContent : null;") == "Clear (%d)" % len(deep))
+        self.assertGreater(len(deep), len(self.built_rows()))
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@ export interface RowHandlers {
 
 interface ItemRowProps {
   item: ScanItem;
+  /** The row's place in the shown list. */
   index: number;
   selected: boolean;
   focusable: boolean;
@@ -27,16 +28,17 @@ interface ItemRowProps {
   handlers: RowHandlers;
 }
 
+/**
+ * The row itself: its state (selected, locked, in the drawer), its checkbox and its keys. What it
+ * shows of the item is drawn by `RowContent`, which a selection or a move of the row leaves alone.
+ */
 function ItemRowView({ item, index, selected, focusable, inXray, t, handlers }: ItemRowProps) {
   const locked = isLocked(item);
   const tabIndex = focusable ? 0 : -1;
-  const note = impactText(item, t) + (item.activeReason !== null && item.activeReason !== undefined ? ` · ${item.activeReason}` : "");
-  const prState = (item.prState ?? "").toUpperCase();
   const classes = ["item-row"];
   if (selected) classes.push("selected");
   if (locked) classes.push("locked");
   if (inXray) classes.push("in-xray");
-  const stop = (event: { stopPropagation(): void }) => event.stopPropagation();
   return (
     <div
       className={classes.join(" ")}
@@ -57,9 +59,31 @@ function ItemRowView({ item, index, selected, focusable, inXray, t, handlers }: 
         disabled={locked}
         tabIndex={tabIndex}
         aria-label={t.itemSelectAria(item.name)}
-        onClick={stop}
+        onClick={stopPropagation}
         onChange={() => handlers.onToggle(item)}
       />
+      <RowContent item={item} tabIndex={tabIndex} t={t} handlers={handlers} />
+    </div>
+  );
+}
+
+function stopPropagation(event: { stopPropagation(): void }): void {
+  event.stopPropagation();
+}
+
+interface RowContentProps {
+  item: ScanItem;
+  tabIndex: number;
+  t: Texts;
+  handlers: RowHandlers;
+}
+
+/** Name, badges, path, note, size, age and the row's buttons. */
+function RowContentView({ item, tabIndex, t, handlers }: RowContentProps) {
+  const note = impactText(item, t) + (item.activeReason !== null && item.activeReason !== undefined ? ` · ${item.activeReason}` : "");
+  const prState = (item.prState ?? "").toUpperCase();
+  return (
+    <>
       <div className="row-main">
         <div className="row-title">
           <span className="row-name">{item.name}</span>
@@ -139,9 +163,33 @@ function ItemRowView({ item, index, selected, focusable, inXray, t, handlers }: 
           <FolderOpen size={14} aria-hidden="true" />
         </button>
       </div>
-    </div>
+    </>
   );
 }
 
-/** Drawn again only when its own props change, so a toggle redraws two rows, not all of them. */
-export const ItemRow = memo(ItemRowView);
+/** True when two items show the same: a rescan brings new objects for unchanged items. */
+export function sameItem(a: ScanItem, b: ScanItem): boolean {
+  if (a === b) return true;
+  for (const key of Object.keys(a) as (keyof ScanItem)[]) {
+    if (a[key] !== b[key]) return false;
+  }
+  return Object.keys(a).length === Object.keys(b).length;
+}
+
+const RowContent = memo(RowContentView, (before, after) =>
+  sameItem(before.item, after.item) && before.tabIndex === after.tabIndex && before.t === after.t && before.handlers === after.handlers,
+);
+
+/**
+ * Drawn again only when its own props change: a toggle redraws one row, not all of them, and a
+ * rescan that left an item as it was does not redraw its row.
+ */
+export const ItemRow = memo(ItemRowView, (before, after) =>
+  sameItem(before.item, after.item) &&
+  before.index === after.index &&
+  before.selected === after.selected &&
+  before.focusable === after.focusable &&
+  before.inXray === after.inXray &&
+  before.t === after.t &&
+  before.handlers === after.handlers,
+);

@@ -12,7 +12,7 @@ import { LiveSessions } from "./LiveSessions";
 import { ScanList } from "./ScanList";
 import { Toolbar } from "./Toolbar";
 import { openFolder, openPullRequest, openXray, runPreset, togglePin } from "./scan_actions";
-import { tabCounts, viewList, type SelectionFigures } from "./view_list";
+import { filterItems, sortedItems, tabCounts, type SelectionFigures } from "./view_list";
 import { XrayDrawer } from "./XrayDrawer";
 
 interface MainViewProps {
@@ -25,12 +25,15 @@ export function MainView({ state, t, figures }: MainViewProps) {
   const page = usePage();
   const { dispatch } = page.store;
   const { report, tab, appFilter, riskFilter, sort, reviewOnly, search } = state;
+  // Sorted once per report and order; a keystroke in the search only filters.
+  const ordered = useMemo(() => sortedItems(report, sort), [report, sort]);
   const shown = useMemo(
-    () => viewList(report, { tab, appFilter, riskFilter, sort, reviewOnly, search }),
-    [report, tab, appFilter, riskFilter, sort, reviewOnly, search],
+    () => filterItems(ordered, { tab, appFilter, riskFilter, sort, reviewOnly, search }),
+    [ordered, tab, appFilter, riskFilter, sort, reviewOnly, search],
   );
   const counts = useMemo(() => tabCounts(report), [report]);
   const cleanRef = useRef<HTMLButtonElement>(null);
+  const areaRef = useRef<HTMLDivElement>(null);
 
   let listArea;
   if (tab === "active") {
@@ -56,6 +59,7 @@ export function MainView({ state, t, figures }: MainViewProps) {
     listArea = (
       <ScanList
         items={shown}
+        scrollArea={areaRef}
         selected={state.selected}
         focusedIndex={state.focusedIndex}
         xrayId={state.xrayItem?.id ?? null}
@@ -93,7 +97,9 @@ export function MainView({ state, t, figures }: MainViewProps) {
         </div>
       )}
       <div className="list-wrap">
-        <div className="list-area">{listArea}</div>
+        <div className="list-area" ref={areaRef}>
+          {listArea}
+        </div>
         {state.xrayItem !== null && (
           <XrayDrawer
             item={state.xrayItem}

@@ -1,11 +1,19 @@
 // The item list: one row per shown item, one roving tab stop, arrow keys, Enter, Space and "x".
-import { useCallback, useEffect, useMemo, useRef, type KeyboardEvent } from "react";
+//
+// The list is as tall as all its rows and scrolls through every one of them, but only the rows
+// in and near sight are built (and the focused row, wherever it is): a list of thousands filters,
+// sorts and selects as quickly as a short one. Rows are measured once built, so a row whose
+// badges wrap keeps its true height.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, type KeyboardEvent, type RefObject } from "react";
+import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
 import type { Texts } from "../i18n/texts";
 import type { ScanItem } from "../types";
 import { ItemRow, type RowHandlers } from "./ItemRow";
 
 interface ScanListProps {
   items: readonly ScanItem[];
+  /** The element the list scrolls in. */
+  scrollArea: RefObject<HTMLElement>;
   selected: ReadonlySet<string>;
   focusedIndex: number;
   xrayId: string | null;
@@ -18,16 +26,35 @@ interface ScanListProps {
   onOpenPr: (url: string) => void;
 }
 
-/** Focuses the row at `index` inside `list`, when there is one. */
+/** A row's height before it is measured: one line of badges, the path and the note. */
+const kEstimatedRowHeight = 78;
+/** Rows built beyond each edge of the visible part, so a short scroll shows no blank. */
+const kOverscanRows = 8;
+/** The space under each row (rows are placed one under the other by the list). */
+const kRowGap = 6;
+/** The list's own padding at its top and bottom. */
+const kListPaddingTop = 2;
+const kListPaddingBottom = 8;
+
+/** Focuses the row at `index` inside `list`, when it is built. */
 export function focusRowElement(list: HTMLElement | null, index: number): void {
   const row = list?.querySelector<HTMLElement>(`[data-row-index="${index}"]`);
   row?.focus();
 }
 
+/** The rows to build: those `range` covers, and `keep` (the roving tab stop) wherever it lies. */
+export function rowsToBuild(range: Range, keep: number): number[] {
+  const rows = defaultRangeExtractor(range);
+  if (keep < 0 || keep >= range.count || rows.includes(keep)) return rows;
+  rows.push(keep);
+  return rows.sort((a, b) => a - b);
+}
+
 export function ScanList(props: ScanListProps) {
-  const { items, selected, focusedIndex, xrayId, t, onFocusRow } = props;
+  const { items, scrollArea, selected, focusedIndex, xrayId, t, onFocusRow } = props;
   const listRef = useRef<HTMLDivElement>(null);
   const last = items.length - 1;
+  const focusable = Math.min(Math.max(focusedIndex, 0), Math.max(last, 0));
 
   // A shorter or longer list keeps the focused row inside it.
   useEffect(() => {
@@ -36,6 +63,28 @@ export function ScanList(props: ScanListProps) {
     // Only a change of length moves the focused row.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [items.length]);
+
+  const focusableRef = useRef(focusable);
+  focusableRef.current = focusable;
+  const virtualizer = useVirtualizer({
+    count: items.length,
+    getScrollElement: () => scrollArea.current,
+    estimateSize: () => kEstimatedRowHeight + kRowGap,
+    overscan: kOverscanRows,
+    paddingStart: kListPaddingTop,
+    paddingEnd: kListPaddingBottom,
+    getItemKey: (index) => items[index]?.id ?? index,
+    rangeExtractor: (range) => rowsToBuild(range, focusableRef.current),
+  });
+
+  // A key that moves the focus to a row not built yet waits for the next drawing of the list.
+  const pendingFocus = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    if (pendingFocus.current === null) return;
+    const target = pendingFocus.current;
+    pendingFocus.current = null;
+    focusRowElement(listRef.current, target);
+  });
 
   const latest = useRef(props);
   latest.current = props;
@@ -53,7 +102,8 @@ export function ScanList(props: ScanListProps) {
         event.preventDefault();
         if (target < 0) return;
         current.onFocusRow(target);
-        focusRowElement(listRef.current, target);
+        if (listRef.current?.querySelector(`[data-row-index="${target}"]`)) focusRowElement(listRef.current, target);
+        else pendingFocus.current = target;
         return;
       }
       if (event.target !== event.currentTarget) return;
@@ -85,21 +135,38 @@ export function ScanList(props: ScanListProps) {
     [onKey],
   );
 
-  const focusable = Math.min(Math.max(focusedIndex, 0), Math.max(last, 0));
   return (
-    <div className="item-list" role="listbox" aria-label={t.tabAll} ref={listRef} data-testid="item-list">
-      {items.map((item, index) => (
-        <ItemRow
-          key={item.id}
-          item={item}
-          index={index}
-          selected={selected.has(item.id)}
-          focusable={index === focusable}
-          inXray={xrayId === item.id}
-          t={t}
-          handlers={handlers}
-        />
-      ))}
+    <div
+      className="item-list"
+      role="listbox"
+      aria-label={t.tabAll}
+      ref={listRef}
+      data-testid="item-list"
+      style={{ height: virtualizer.getTotalSize() }}
+    >
+      {virtualizer.getVirtualItems().map((slot) => {
+        const item = items[slot.index];
+        if (item === undefined) return null;
+        return (
+          <div
+            key={slot.key}
+            className="item-slot"
+            data-index={slot.index}
+            ref={virtualizer.measureElement}
+            style={{ transform: `translateY(${slot.start}px)` }}
+          >
+            <ItemRow
+              item={item}
+              index={slot.index}
+              selected={selected.has(item.id)}
+              focusable={slot.index === focusable}
+              inXray={xrayId === item.id}
+              t={t}
+              handlers={handlers}
+            />
+          </div>
+        );
+      })}
     </div>
   );
 }

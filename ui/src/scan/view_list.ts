@@ -35,12 +35,21 @@ export function onTab(item: Pick<ScanItem, "category">, tab: Tab): boolean {
   return categories === null || categories.includes(item.category);
 }
 
+// Items are never changed in place (a new report brings new objects), so each item's search text
+// is built once, not again on every keystroke.
+const searchTexts = new WeakMap<ScanItem, string>();
+
 /** The lower-cased text a search looks in: name, path, note, branch, repo, PR title and app label. */
 export function searchText(item: ScanItem): string {
-  return [item.name, item.path, item.sessionNote, item.branch, item.githubRepo, item.prTitle, item.appLabel]
-    .map((part) => part ?? "")
-    .join(" ")
-    .toLowerCase();
+  let text = searchTexts.get(item);
+  if (text === undefined) {
+    text = [item.name, item.path, item.sessionNote, item.branch, item.githubRepo, item.prTitle, item.appLabel]
+      .map((part) => part ?? "")
+      .join(" ")
+      .toLowerCase();
+    searchTexts.set(item, text);
+  }
+  return text;
 }
 
 function riskRank(level: RiskLevel): number {
@@ -59,14 +68,20 @@ export function compareItems(a: ScanItem, b: ScanItem, sort: SortOrder): number 
   }
 }
 
-/**
- * The items shown: the report's items that pass the app, risk, review-only, tab and search
- * filters, in that order, then sorted stably by `filters.sort`. Empty without a report.
- */
-export function viewList(report: ScanReport | null, filters: ListFilters): ScanItem[] {
+/** The report's items sorted stably by `sort` (equal items keep report order). Empty without a report. */
+export function sortedItems(report: ScanReport | null, sort: SortOrder): ScanItem[] {
   if (report === null) return [];
+  // Array.prototype.sort is stable, so equal items keep report order.
+  return [...report.items].sort((a, b) => compareItems(a, b, sort));
+}
+
+/**
+ * The items of `items` that pass the app, risk, review-only, tab and search filters, in that
+ * order of tests; the order of `items` is kept. (`filters.sort` is not used here.)
+ */
+export function filterItems(items: readonly ScanItem[], filters: ListFilters): ScanItem[] {
   const query = filters.search.trim().toLowerCase();
-  const kept = report.items.filter(
+  return items.filter(
     (item) =>
       (filters.appFilter === null || item.app === filters.appFilter) &&
       (filters.riskFilter === "all" || item.riskLevel === filters.riskFilter) &&
@@ -74,8 +89,15 @@ export function viewList(report: ScanReport | null, filters: ListFilters): ScanI
       onTab(item, filters.tab) &&
       (query === "" || searchText(item).includes(query)),
   );
-  // Array.prototype.sort is stable, so equal items keep report order.
-  return kept.sort((a, b) => compareItems(a, b, filters.sort));
+}
+
+/**
+ * The items shown: the report's items that pass the app, risk, review-only, tab and search
+ * filters, sorted stably by `filters.sort`. Empty without a report. (Filtering a stably sorted
+ * list gives the same order as sorting the filtered one.)
+ */
+export function viewList(report: ScanReport | null, filters: ListFilters): ScanItem[] {
+  return filterItems(sortedItems(report, filters.sort), filters);
 }
 
 export type TabCounts = Readonly<Record<Tab, number>>;
