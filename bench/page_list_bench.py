@@ -93,6 +93,8 @@ def main():
         driver.start(host, ["--automation"])
         driver.call("POST", "/window/rect", {"width": 1300, "height": 860})
         h.wait_until("the page", lambda: driver.script("return !!document.querySelector('.topbar');"))
+        # The start-up scan of the empty home ends first, so it cannot replace the report given here.
+        h.wait_until("the start-up scan", lambda: driver.script("return !!document.querySelector('[data-testid=scan-line]');"))
         long_payload = json.dumps(long_report(ITEMS))
         short_payload = json.dumps(long_report(PEER_ITEMS))
         long_times, short_times, loads = {}, {}, []
