@@ -14,7 +14,7 @@ import unittest
 
 import desktop_harness as h
 from long_report import item_name, long_report
-from webdriver_test import ELEMENT_KEY, ProgramSession
+from webdriver_test import ELEMENT_KEY, ProgramSession, show_report
 
 HOST = None
 DRIVER = None
@@ -332,11 +332,7 @@ class DashboardLongListTest(DashboardSession):
         # The size order: largest first, then the older, then report order.
         cls.order = [item["name"] for item in sorted(
             cls.report["items"], key=lambda item: (-item["sizeBytes"], -item["ageHours"]))]
-        cls.driver.script("window.__quillmereEvent('scan-updated', arguments[0]); return null;",
-                          json.dumps(cls.report))
-        h.wait_until("the long list", lambda: cls.driver.script(
-            "return document.querySelector('.item-row[data-row-index=\\'0\\']')"
-            "?.getAttribute('aria-label');") == cls.order[0])
+        show_report(cls.driver, cls.report)
 
     def built_rows(self):
         """[index, name, top, bottom] of every built row, in page order."""

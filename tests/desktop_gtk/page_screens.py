@@ -11,10 +11,9 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 import desktop_harness as h
-from webdriver_test import WebDriver, WebDriverError, free_port
+from webdriver_test import WebDriver, WebDriverError, free_port, show_report
 
 WIDTHS = [1300, 1000, 800, 600]
 LANGUAGES = [("EN", "en"), ("PT", "pt-BR"), ("ES", "es")]
@@ -98,22 +97,6 @@ class Screens:
     def js(self, source, *args):
         return self.driver.script(source, *args)
 
-    def shown_count(self):
-        return self.js("return document.querySelector('[data-tab=all] .tab-count')?.textContent;")
-
-    def show_report(self, report):
-        """Hands `report` to the page until it stays: a settings save (the language buttons) runs
-        a scan of the empty home, whose report may arrive after this one and replace it."""
-        count = str(len(report["items"]))
-        for _ in range(10):
-            if self.shown_count() != count:
-                self.js("window.__quillmereEvent('scan-updated', arguments[0]); return null;", json.dumps(report))
-                h.wait_until("the sample report", lambda: self.shown_count() == count)
-            time.sleep(1.0)
-            if self.shown_count() == count:
-                return
-        raise AssertionError("the sample report did not stay")
-
     def resize(self, width):
         self.driver.call("POST", "/window/rect", {"width": width, "height": HEIGHT})
 
@@ -160,11 +143,9 @@ def main():
         h.wait_until("the page", lambda: screens.js("return !!document.querySelector('.topbar');"))
         h.wait_until("the settings", lambda: (screens.language("EN") or True) and
                      screens.js("return document.documentElement.lang;") == "en")
-        # The start-up scan of the empty home ends first, so it cannot replace the report given here.
-        h.wait_until("the start-up scan", lambda: screens.js("return !!document.querySelector('[data-testid=scan-line]');"))
         report = sample_report()
         report["scannedAtEpoch"] = int(screens.js("return Math.floor(Date.now() / 1000) - 300;"))
-        screens.show_report(report)
+        show_report(driver, report)
         screens.js("window.__quillmereEvent('auto-clean-completed', arguments[0]); return null;",
                    json.dumps(dict(timestampEpoch=1, succeeded=4, failed=0, totalFreedBytes=123456789,
                                    mode="recycle_bin", itemNames=["a"])))
@@ -175,7 +156,7 @@ def main():
             home.write_settings(settings)
             screens.language(button)
             # Saving the language runs a scan of the (empty) home.
-            screens.show_report(report)
+            show_report(driver, report)
             for width in WIDTHS:
                 screens.resize(width)
                 screens.shot("main-%s-%d" % (code, width))
@@ -183,7 +164,7 @@ def main():
         settings["language"] = "en"
         home.write_settings(settings)
         screens.language("EN")
-        screens.show_report(report)
+        show_report(driver, report)
         for width in WIDTHS:
             screens.resize(width)
             screens.js("document.querySelector('[data-item-id=wt-cart]').click(); return null;")

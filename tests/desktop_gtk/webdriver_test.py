@@ -85,6 +85,25 @@ def free_port():
         return s.getsockname()[1]
 
 
+def show_report(driver, report):
+    """Hands the page `report` (a dict) as a scan's event until it stays shown: a scan of the
+    program's own (fixture) home may end after it and replace it, so it is given again until its
+    item count has held for a second."""
+    count = str(len(report["items"]))
+    payload = json.dumps(report)
+
+    def shown():
+        return driver.script("return document.querySelector('[data-tab=all] .tab-count')?.textContent;")
+    for _ in range(10):
+        if shown() != count:
+            driver.script("window.__quillmereEvent('scan-updated', arguments[0]); return null;", payload)
+            h.wait_until("the report given", lambda: shown() == count)
+        time.sleep(1.0)
+        if shown() == count:
+            return
+    raise AssertionError("the report given did not stay")
+
+
 def process_exists(pid):
     try:
         os.kill(pid, 0)
