@@ -15,14 +15,13 @@ WebDriver and the build. Usage: page_list_bench.py HOST WEBDRIVER [RUNS]
 import json
 import os
 import statistics
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "desktop_gtk"))
 import desktop_harness as h  # noqa: E402
 from long_report import long_report  # noqa: E402
-from webdriver_test import WebDriver, WebDriverError, free_port  # noqa: E402
+from webdriver_test import ProgramSession  # noqa: E402
 
 ITEMS = 5000
 PEER_ITEMS = 50
@@ -83,14 +82,10 @@ def main():
     host, webdriver = sys.argv[1], sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     home = h.FixtureHome()
-    port = free_port()
-    driver_process = subprocess.Popen([webdriver, "--port=%d" % port], env=home.env(),
-                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL, start_new_session=True)
-    driver = WebDriver(port)
+    session = None
     try:
-        h.wait_until("WebKitWebDriver", driver.ready)
-        driver.start(host, ["--automation"])
+        session = ProgramSession(webdriver, host, home.env())
+        driver = session.driver
         driver.call("POST", "/window/rect", {"width": 1300, "height": 860})
         h.wait_until("the page", lambda: driver.script("return !!document.querySelector('.topbar');"))
         # The start-up scan of the empty home ends first, so it cannot replace the report given here.
@@ -117,12 +112,8 @@ def main():
         print("goal: under %.0f ms each with %d items: %s"
               % (GOAL_MS, ITEMS, "met" if worst < GOAL_MS else "NOT met"))
     finally:
-        try:
-            driver.end()
-        except (OSError, WebDriverError):
-            pass
-        driver_process.kill()
-        driver_process.wait(timeout=10)
+        if session:
+            session.close()
         home.close()
 
 

@@ -9,11 +9,10 @@ and dbus-run-session. Not a test: it asserts nothing beyond the page answering.
 import base64
 import json
 import os
-import subprocess
 import sys
 
 import desktop_harness as h
-from webdriver_test import WebDriver, WebDriverError, free_port, show_report
+from webdriver_test import ProgramSession, show_report
 
 WIDTHS = [1300, 1000, 800, 600]
 LANGUAGES = [("EN", "en"), ("PT", "pt-BR"), ("ES", "es")]
@@ -131,14 +130,10 @@ def main():
     host, webdriver, out_dir = sys.argv[1], sys.argv[2], sys.argv[3]
     os.makedirs(out_dir, exist_ok=True)
     home = h.FixtureHome()
-    port = free_port()
-    driver_process = subprocess.Popen([webdriver, "--port=%d" % port], env=home.env(),
-                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL, start_new_session=True)
-    driver = WebDriver(port)
+    session = None
     try:
-        h.wait_until("WebKitWebDriver", driver.ready)
-        driver.start(host, ["--automation"])
+        session = ProgramSession(webdriver, host, home.env())
+        driver = session.driver
         screens = Screens(driver, out_dir)
         h.wait_until("the page", lambda: screens.js("return !!document.querySelector('.topbar');"))
         h.wait_until("the settings", lambda: (screens.language("EN") or True) and
@@ -182,12 +177,8 @@ def main():
         for name, width, height, inner in screens.sizes:
             print("%s: %dx%d, page %s" % (name, width, height, inner))
     finally:
-        try:
-            driver.end()
-        except (OSError, WebDriverError):
-            pass
-        driver_process.kill()
-        driver_process.wait(timeout=10)
+        if session:
+            session.close()
         home.close()
 
 

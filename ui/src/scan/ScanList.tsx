@@ -64,8 +64,9 @@ export function ScanList(props: ScanListProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [items.length]);
 
-  const focusableRef = useRef(focusable);
-  focusableRef.current = focusable;
+  // Kept while the list stands, so a redraw that changes no row measures nothing again.
+  const itemKey = useCallback((index: number) => items[index]?.id ?? index, [items]);
+  const extractRange = useCallback((range: Range) => rowsToBuild(range, focusable), [focusable]);
   const virtualizer = useVirtualizer({
     count: items.length,
     getScrollElement: () => scrollArea.current,
@@ -73,8 +74,8 @@ export function ScanList(props: ScanListProps) {
     overscan: kOverscanRows,
     paddingStart: kListPaddingTop,
     paddingEnd: kListPaddingBottom,
-    getItemKey: (index) => items[index]?.id ?? index,
-    rangeExtractor: (range) => rowsToBuild(range, focusableRef.current),
+    getItemKey: itemKey,
+    rangeExtractor: extractRange,
   });
 
   // A key that moves the focus to a row not built yet waits for the next drawing of the list.
