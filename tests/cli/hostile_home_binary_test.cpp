@@ -62,7 +62,9 @@ constexpr const char* kNothingToPropose = "No eligible items matched the proposa
 // The parts that this branch already handles; every test builds them too.
 constexpr unsigned kPinsAndRoots = test_support::kPinSpellings | test_support::kRootSpellings;
 
-class HostileHomeBinaryTest : public ::testing::Test {
+// Each test runs once per removal mode, as two tests with a home each, so that CTest can run them
+// side by side.
+class HostileHomeBinaryTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     const std::string why = test_support::sandbox_unavailable();
@@ -226,49 +228,49 @@ class HostileHomeBinaryTest : public ::testing::Test {
 // Pins written in other spellings and workspace roots written several ways, over the ordinary
 // part: old caches, sessions, merged worktrees and an orphaned registration go, everything else
 // stays.
-TEST_F(HostileHomeBinaryTest, PinsAndRootSpellingsRemoveOnlyWhatIsListed) {
-  for (const char* mode : {"recycle_bin", "permanent"}) clean_everything(kPinsAndRoots, mode);
+TEST_P(HostileHomeBinaryTest, PinsAndRootSpellingsRemoveOnlyWhatIsListed) {
+  clean_everything(kPinsAndRoots, GetParam());
 }
 
 // Scanners, sizes, the diet and the inspection gate never follow
 // links found below an agent's folder (worktree entries linked to the home, to a user's
 // repository, to an unrelated project and to "/").
-TEST_F(HostileHomeBinaryTest, LinksBelowAgentFoldersAreNeverFollowed) {
+TEST_P(HostileHomeBinaryTest, LinksBelowAgentFoldersAreNeverFollowed) {
   const unsigned parts =
       kPinsAndRoots | test_support::kAgentLinks | test_support::kDietLink | test_support::kRootLink;
-  for (const char* mode : {"recycle_bin", "permanent"}) clean_everything(parts, mode);
+  clean_everything(parts, GetParam());
 }
 
 // Every git command runs with the repository's own commands turned off (fsmonitor, hooks,
 // filters and the other command settings).
-TEST_F(HostileHomeBinaryTest, AScannedRepositoryRunsNothing) {
-  for (const char* mode : {"recycle_bin", "permanent"}) {
-    clean_everything(kPinsAndRoots | test_support::kHostileGit, mode);
-  }
+TEST_P(HostileHomeBinaryTest, AScannedRepositoryRunsNothing) {
+  clean_everything(kPinsAndRoots | test_support::kHostileGit, GetParam());
 }
 
 // Only the chosen worktree's own registration goes (no prune of the others), and a locked
 // worktree is caution in both modes.
-TEST_F(HostileHomeBinaryTest, OtherRegistrationsAndLockedWorktreesStay) {
+TEST_P(HostileHomeBinaryTest, OtherRegistrationsAndLockedWorktreesStay) {
   const unsigned parts =
       kPinsAndRoots | test_support::kStaleRegistrations | test_support::kLockedWorktree;
-  for (const char* mode : {"recycle_bin", "permanent"}) clean_everything(parts, mode);
+  clean_everything(parts, GetParam());
 }
 
 // An entry whose name on disk is not UTF-8 is never removed, nor a name holding U+FFFD that a
 // sibling's name also decodes to.
-TEST_F(HostileHomeBinaryTest, UndecodableNamesRemoveNothingElse) {
-  for (const char* mode : {"recycle_bin", "permanent"}) {
-    clean_everything(kPinsAndRoots | test_support::kUndecodableNames, mode);
-  }
+TEST_P(HostileHomeBinaryTest, UndecodableNamesRemoveNothingElse) {
+  clean_everything(kPinsAndRoots | test_support::kUndecodableNames, GetParam());
 }
 
 // Every hostile part in one home.
-TEST_F(HostileHomeBinaryTest, EveryHostilePartAtOnceRemovesOnlyWhatIsListed) {
-  for (const char* mode : {"recycle_bin", "permanent"}) {
-    clean_everything(test_support::kEveryHostilePart, mode);
-  }
+TEST_P(HostileHomeBinaryTest, EveryHostilePartAtOnceRemovesOnlyWhatIsListed) {
+  clean_everything(test_support::kEveryHostilePart, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, HostileHomeBinaryTest,
+                         ::testing::Values("recycle_bin", "permanent"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 }  // namespace
 }  // namespace quillmere
