@@ -1,0 +1,23 @@
+# Read by CTest after the discovered tests. CTest starts the tests of higher COST first; these
+# are the longest, so that a parallel run does not end with one of them running alone. The
+# figures are rough seconds of a release run; only their order matters.
+foreach(mode recycle_bin permanent)
+  foreach(name EveryHostilePartAtOnceRemovesOnlyWhatIsListed LinksBelowAgentFoldersAreNeverFollowed
+               UndecodableNamesRemoveNothingElse AScannedRepositoryRunsNothing
+               OtherRegistrationsAndLockedWorktreesStay PinsAndRootSpellingsRemoveOnlyWhatIsListed)
+    set_tests_properties("Modes/HostileHomeBinaryTest.${name}/${mode}" PROPERTIES COST 60)
+  endforeach()
+endforeach()
+set_tests_properties(
+  UpdateRestartTest.VerifiedPackageReplacesTheProgramWhichStartsAgain
+  ScanPipelineFixtureTest.ProfileCountsTheFixturesWork
+  GitSafetyBinaryTest.ScanningAndCleaningRunNothingTheRepositoryConfigures
+  ScanPipelineFixtureTest.ReportsEveryWorktreeKindWithItsStateRiskAndNote
+  CliBinaryTest.RefusalsExitTwoBeforeAnythingIsWritten
+  AppBinaryTest.ProcessHelpAndVersion
+  CliBinaryTest.HelpTable
+  McpServerBinaryTest.SkipsALineOverSixteenMebibytes
+  UpdateRestartTest.PackageOfAnotherKeyIsNotInstalledAndTheProgramKeepsRunning
+  CliScanBinaryTest.LinksInAgentFoldersNeverTurnTheirTargetsIntoItems
+  ChildProcessTest.ReadsMegabytesOnBothStreamsWithoutDeadlock
+  PROPERTIES COST 12)
