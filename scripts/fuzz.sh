@@ -49,13 +49,14 @@ fuzz_one() {
   local log="$build/logs/$target.log"
   local result="$build/logs/$target.result"
   mkdir -p "$build/corpus/$target" "$build/artifacts/$target"
+  : >"$log"
 
   local regressions=()
   if [ -d "$root/tests/fuzz/regressions/$target" ]; then
     while IFS= read -r -d '' file; do regressions+=("$file"); done \
       < <(find "$root/tests/fuzz/regressions/$target" -type f ! -name '*.md' -print0 | sort -z)
   fi
-  if [ ${#regressions[@]} -gt 0 ] && ! "$binary" "${regressions[@]}" >"$log" 2>&1; then
+  if [ ${#regressions[@]} -gt 0 ] && ! "$binary" "${regressions[@]}" >>"$log" 2>&1; then
     echo "fails a kept regression input; see $log" >"$result"
     return
   fi
@@ -97,7 +98,7 @@ wait
 
 failed=()
 for target in "${targets[@]}"; do
-  result="$(cat "$build/logs/$target.result" 2>/dev/null || echo "FAILED; no result, log in $build/logs/$target.log")"
+  result="$(cat "$build/logs/$target.result" 2>/dev/null || echo "FAILED; it reported nothing")"
   if [[ "$result" == ok* ]]; then
     echo "fuzz: $target $result"
   else

@@ -1,11 +1,12 @@
 # Read by CTest after the discovered tests. CTest starts the tests of higher COST first; these
 # are the longest, so that a parallel run does not end with one of them running alone. The
-# figures are rough seconds of a release run; only their order matters.
-foreach(mode recycle_bin permanent)
+# figures only rank them: the desktop tests, which run one at a time (COST 100 where they are
+# declared), then the hostile home tests, then the other tests that take several seconds.
+foreach(mode InRecycleBinMode InPermanentMode)
   foreach(name EveryHostilePartAtOnceRemovesOnlyWhatIsListed LinksBelowAgentFoldersAreNeverFollowed
                UndecodableNamesRemoveNothingElse AScannedRepositoryRunsNothing
                OtherRegistrationsAndLockedWorktreesStay PinsAndRootSpellingsRemoveOnlyWhatIsListed)
-    set_tests_properties("Modes/HostileHomeBinaryTest.${name}/${mode}" PROPERTIES COST 60)
+    set_tests_properties(HostileHomeBinaryTest.${name}${mode} PROPERTIES COST 60)
   endforeach()
 endforeach()
 set_tests_properties(

@@ -62,9 +62,7 @@ constexpr const char* kNothingToPropose = "No eligible items matched the proposa
 // The parts that this branch already handles; every test builds them too.
 constexpr unsigned kPinsAndRoots = test_support::kPinSpellings | test_support::kRootSpellings;
 
-// Each test runs once per removal mode, as two tests with a home each, so that CTest can run them
-// side by side.
-class HostileHomeBinaryTest : public ::testing::TestWithParam<const char*> {
+class HostileHomeBinaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string why = test_support::sandbox_unavailable();
@@ -225,52 +223,44 @@ class HostileHomeBinaryTest : public ::testing::TestWithParam<const char*> {
   }
 };
 
+// Each case runs once in each removal mode, as two tests with a home each, so that a parallel
+// run spreads them.
+#define HOSTILE_HOME_TEST(name, parts)                    \
+  TEST_F(HostileHomeBinaryTest, name##InRecycleBinMode) { \
+    clean_everything(parts, "recycle_bin");               \
+  }                                                       \
+  TEST_F(HostileHomeBinaryTest, name##InPermanentMode) {  \
+    clean_everything(parts, "permanent");                 \
+  }
+
 // Pins written in other spellings and workspace roots written several ways, over the ordinary
 // part: old caches, sessions, merged worktrees and an orphaned registration go, everything else
 // stays.
-TEST_P(HostileHomeBinaryTest, PinsAndRootSpellingsRemoveOnlyWhatIsListed) {
-  clean_everything(kPinsAndRoots, GetParam());
-}
+HOSTILE_HOME_TEST(PinsAndRootSpellingsRemoveOnlyWhatIsListed, kPinsAndRoots)
 
 // Scanners, sizes, the diet and the inspection gate never follow
 // links found below an agent's folder (worktree entries linked to the home, to a user's
 // repository, to an unrelated project and to "/").
-TEST_P(HostileHomeBinaryTest, LinksBelowAgentFoldersAreNeverFollowed) {
-  const unsigned parts =
-      kPinsAndRoots | test_support::kAgentLinks | test_support::kDietLink | test_support::kRootLink;
-  clean_everything(parts, GetParam());
-}
+HOSTILE_HOME_TEST(LinksBelowAgentFoldersAreNeverFollowed,
+                  kPinsAndRoots | test_support::kAgentLinks | test_support::kDietLink |
+                      test_support::kRootLink)
 
 // Every git command runs with the repository's own commands turned off (fsmonitor, hooks,
 // filters and the other command settings).
-TEST_P(HostileHomeBinaryTest, AScannedRepositoryRunsNothing) {
-  clean_everything(kPinsAndRoots | test_support::kHostileGit, GetParam());
-}
+HOSTILE_HOME_TEST(AScannedRepositoryRunsNothing, kPinsAndRoots | test_support::kHostileGit)
 
 // Only the chosen worktree's own registration goes (no prune of the others), and a locked
 // worktree is caution in both modes.
-TEST_P(HostileHomeBinaryTest, OtherRegistrationsAndLockedWorktreesStay) {
-  const unsigned parts =
-      kPinsAndRoots | test_support::kStaleRegistrations | test_support::kLockedWorktree;
-  clean_everything(parts, GetParam());
-}
+HOSTILE_HOME_TEST(OtherRegistrationsAndLockedWorktreesStay,
+                  kPinsAndRoots | test_support::kStaleRegistrations | test_support::kLockedWorktree)
 
 // An entry whose name on disk is not UTF-8 is never removed, nor a name holding U+FFFD that a
 // sibling's name also decodes to.
-TEST_P(HostileHomeBinaryTest, UndecodableNamesRemoveNothingElse) {
-  clean_everything(kPinsAndRoots | test_support::kUndecodableNames, GetParam());
-}
+HOSTILE_HOME_TEST(UndecodableNamesRemoveNothingElse,
+                  kPinsAndRoots | test_support::kUndecodableNames)
 
 // Every hostile part in one home.
-TEST_P(HostileHomeBinaryTest, EveryHostilePartAtOnceRemovesOnlyWhatIsListed) {
-  clean_everything(test_support::kEveryHostilePart, GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, HostileHomeBinaryTest,
-                         ::testing::Values("recycle_bin", "permanent"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param);
-                         });
+HOSTILE_HOME_TEST(EveryHostilePartAtOnceRemovesOnlyWhatIsListed, test_support::kEveryHostilePart)
 
 }  // namespace
 }  // namespace quillmere
