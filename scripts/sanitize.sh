@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program and every test under AddressSanitizer and UndefinedBehaviorSanitizer in
-# build/asan, then runs the whole suite there. Extra arguments go to ctest (e.g. -R Trash).
+# build/asan, then runs the whole suite there, except the tests labelled no_native_code, which
+# run none of our C++ (the dashboard's Vitest tests). Extra arguments go to ctest (e.g. -R Trash).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/asan"
@@ -18,4 +19,4 @@ export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_afte
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 900 "$@"
+ctest --output-on-failure -j "$(nproc)" --timeout 900 -LE no_native_code "$@"

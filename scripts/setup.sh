@@ -30,11 +30,14 @@ fi
 if [ "$what" = format ]; then
   packages=(clang-format git)
 fi
+# One query for all of them: the packages dpkg knows as installed.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed["$name"]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 # Node.js and npm build the dashboard and run the real MCP client test; any install that
 # provides them will do.

@@ -223,52 +223,44 @@ class HostileHomeBinaryTest : public ::testing::Test {
   }
 };
 
+// Each case runs once in each removal mode, as two tests with a home each, so that a parallel
+// run spreads them.
+#define HOSTILE_HOME_TEST(name, parts)                    \
+  TEST_F(HostileHomeBinaryTest, name##InRecycleBinMode) { \
+    clean_everything(parts, "recycle_bin");               \
+  }                                                       \
+  TEST_F(HostileHomeBinaryTest, name##InPermanentMode) {  \
+    clean_everything(parts, "permanent");                 \
+  }
+
 // Pins written in other spellings and workspace roots written several ways, over the ordinary
 // part: old caches, sessions, merged worktrees and an orphaned registration go, everything else
 // stays.
-TEST_F(HostileHomeBinaryTest, PinsAndRootSpellingsRemoveOnlyWhatIsListed) {
-  for (const char* mode : {"recycle_bin", "permanent"}) clean_everything(kPinsAndRoots, mode);
-}
+HOSTILE_HOME_TEST(PinsAndRootSpellingsRemoveOnlyWhatIsListed, kPinsAndRoots)
 
 // Scanners, sizes, the diet and the inspection gate never follow
 // links found below an agent's folder (worktree entries linked to the home, to a user's
 // repository, to an unrelated project and to "/").
-TEST_F(HostileHomeBinaryTest, LinksBelowAgentFoldersAreNeverFollowed) {
-  const unsigned parts =
-      kPinsAndRoots | test_support::kAgentLinks | test_support::kDietLink | test_support::kRootLink;
-  for (const char* mode : {"recycle_bin", "permanent"}) clean_everything(parts, mode);
-}
+HOSTILE_HOME_TEST(LinksBelowAgentFoldersAreNeverFollowed,
+                  kPinsAndRoots | test_support::kAgentLinks | test_support::kDietLink |
+                      test_support::kRootLink)
 
 // Every git command runs with the repository's own commands turned off (fsmonitor, hooks,
 // filters and the other command settings).
-TEST_F(HostileHomeBinaryTest, AScannedRepositoryRunsNothing) {
-  for (const char* mode : {"recycle_bin", "permanent"}) {
-    clean_everything(kPinsAndRoots | test_support::kHostileGit, mode);
-  }
-}
+HOSTILE_HOME_TEST(AScannedRepositoryRunsNothing, kPinsAndRoots | test_support::kHostileGit)
 
 // Only the chosen worktree's own registration goes (no prune of the others), and a locked
 // worktree is caution in both modes.
-TEST_F(HostileHomeBinaryTest, OtherRegistrationsAndLockedWorktreesStay) {
-  const unsigned parts =
-      kPinsAndRoots | test_support::kStaleRegistrations | test_support::kLockedWorktree;
-  for (const char* mode : {"recycle_bin", "permanent"}) clean_everything(parts, mode);
-}
+HOSTILE_HOME_TEST(OtherRegistrationsAndLockedWorktreesStay,
+                  kPinsAndRoots | test_support::kStaleRegistrations | test_support::kLockedWorktree)
 
 // An entry whose name on disk is not UTF-8 is never removed, nor a name holding U+FFFD that a
 // sibling's name also decodes to.
-TEST_F(HostileHomeBinaryTest, UndecodableNamesRemoveNothingElse) {
-  for (const char* mode : {"recycle_bin", "permanent"}) {
-    clean_everything(kPinsAndRoots | test_support::kUndecodableNames, mode);
-  }
-}
+HOSTILE_HOME_TEST(UndecodableNamesRemoveNothingElse,
+                  kPinsAndRoots | test_support::kUndecodableNames)
 
 // Every hostile part in one home.
-TEST_F(HostileHomeBinaryTest, EveryHostilePartAtOnceRemovesOnlyWhatIsListed) {
-  for (const char* mode : {"recycle_bin", "permanent"}) {
-    clean_everything(test_support::kEveryHostilePart, mode);
-  }
-}
+HOSTILE_HOME_TEST(EveryHostilePartAtOnceRemovesOnlyWhatIsListed, test_support::kEveryHostilePart)
 
 }  // namespace
 }  // namespace quillmere

@@ -1,0 +1,24 @@
+# Read by CTest after the discovered tests. CTest starts the tests of higher COST first; these
+# are the longest, so that a parallel run does not end with one of them running alone. The
+# figures only rank them: the desktop tests, which run one at a time (COST 100 where they are
+# declared), then the hostile home tests, then the other tests that take several seconds.
+foreach(mode InRecycleBinMode InPermanentMode)
+  foreach(name EveryHostilePartAtOnceRemovesOnlyWhatIsListed LinksBelowAgentFoldersAreNeverFollowed
+               UndecodableNamesRemoveNothingElse AScannedRepositoryRunsNothing
+               OtherRegistrationsAndLockedWorktreesStay PinsAndRootSpellingsRemoveOnlyWhatIsListed)
+    set_tests_properties(HostileHomeBinaryTest.${name}${mode} PROPERTIES COST 60)
+  endforeach()
+endforeach()
+set_tests_properties(
+  UpdateRestartTest.VerifiedPackageReplacesTheProgramWhichStartsAgain
+  ScanPipelineFixtureTest.ProfileCountsTheFixturesWork
+  GitSafetyBinaryTest.ScanningAndCleaningRunNothingTheRepositoryConfigures
+  ScanPipelineFixtureTest.ReportsEveryWorktreeKindWithItsStateRiskAndNote
+  CliBinaryTest.RefusalsExitTwoBeforeAnythingIsWritten
+  AppBinaryTest.ProcessHelpAndVersion
+  CliBinaryTest.HelpTable
+  McpServerBinaryTest.SkipsALineOverSixteenMebibytes
+  UpdateRestartTest.PackageOfAnotherKeyIsNotInstalledAndTheProgramKeepsRunning
+  CliScanBinaryTest.LinksInAgentFoldersNeverTurnTheirTargetsIntoItems
+  ChildProcessTest.ReadsMegabytesOnBothStreamsWithoutDeadlock
+  PROPERTIES COST 12)
