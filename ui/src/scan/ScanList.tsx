@@ -36,10 +36,11 @@ const kRowGap = 6;
 const kListPaddingTop = 2;
 const kListPaddingBottom = 8;
 
-/** Focuses the row at `index` inside `list`, when it is built. */
-export function focusRowElement(list: HTMLElement | null, index: number): void {
+/** Focuses the row at `index` inside `list`; false when that row is not built. */
+export function focusRowElement(list: HTMLElement | null, index: number): boolean {
   const row = list?.querySelector<HTMLElement>(`[data-row-index="${index}"]`);
   row?.focus();
+  return row !== null && row !== undefined;
 }
 
 /** The rows to build: those `range` covers, and `keep` (the roving tab stop) wherever it lies. */
@@ -103,8 +104,7 @@ export function ScanList(props: ScanListProps) {
         event.preventDefault();
         if (target < 0) return;
         current.onFocusRow(target);
-        if (listRef.current?.querySelector(`[data-row-index="${target}"]`)) focusRowElement(listRef.current, target);
-        else pendingFocus.current = target;
+        if (!focusRowElement(listRef.current, target)) pendingFocus.current = target;
         return;
       }
       if (event.target !== event.currentTarget) return;
