@@ -85,10 +85,12 @@ class InstanceTest(unittest.TestCase):
         return int(text) if text.isdigit() else None
 
     def launch_again(self, binary):
-        """A second launch, which must end with code 0 within two seconds; its standard error."""
+        """A second launch, which must end with code 0 instead of staying as a second window; its
+        standard error. (It ends at once; the time allowed is for a sanitizer build on a busy
+        machine.)"""
         second = h.Program([binary], self.home.env(PATH=self.path))
         try:
-            self.assertEqual(second.process.wait(timeout=2), 0)
+            self.assertEqual(second.process.wait(timeout=30), 0)
             return second.stderr()
         finally:
             second.stop()
