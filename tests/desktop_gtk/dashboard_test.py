@@ -14,20 +14,12 @@ import unittest
 
 import desktop_harness as h
 from long_report import item_name, long_report
-from webdriver_test import ELEMENT_KEY, ProgramSession, show_report
+from webdriver_test import (ELEMENT_KEY, KEY_CONTROL, KEY_DOWN, KEY_END, KEY_ENTER, KEY_ESCAPE,
+                           KEY_HOME, KEY_NULL, KEY_SHIFT, KEY_TAB, KEY_UP, PageActions, ProgramSession,
+                           show_report)
 
 HOST = None
 DRIVER = None
-KEY_ENTER = "\ue007"
-KEY_ESCAPE = "\ue00c"
-KEY_TAB = "\ue004"
-KEY_SHIFT = "\ue008"
-KEY_CONTROL = "\ue009"
-KEY_END = "\ue010"
-KEY_HOME = "\ue011"
-KEY_UP = "\ue013"
-KEY_DOWN = "\ue015"
-KEY_NULL = "\ue000"
 MARKUP_NAME = "<img src=x onerror=alert(1)>"
 
 
@@ -62,7 +54,7 @@ def build_home(home):
                          "staleHoursThreshold": 1, "language": "en"})
 
 
-class DashboardSession(unittest.TestCase):
+class DashboardSession(PageActions, unittest.TestCase):
     """One session on one fixture home per class; each test starts from a clean selection.
     Tests that change the home (removal, diet, pins) each get a class of their own, so the
     read-only tests always see the home as it was built."""
@@ -106,18 +98,6 @@ class DashboardSession(unittest.TestCase):
         self.choose_tab("all")
         h.wait_until("an empty selection", lambda: self.selected_names() == [])
 
-    def js(self, source, *args):
-        return self.driver.script(source, *args)
-
-    def element(self, css):
-        return self.driver.find(css)
-
-    def click(self, css):
-        self.driver.call("POST", "/element/%s/click" % self.element(css), {})
-
-    def keys(self, css, text):
-        self.driver.call("POST", "/element/%s/value" % self.element(css), {"text": text})
-
     def active_keys(self, text):
         element = self.driver.call("GET", "/element/active")[ELEMENT_KEY]
         self.driver.call("POST", "/element/%s/value" % element, {"text": text})
@@ -148,22 +128,6 @@ class DashboardSession(unittest.TestCase):
 
     def choose_tab(self, tab):
         self.click("[data-tab=%s]" % tab)
-
-    def toast(self):
-        return self.js("const t = document.querySelector('[data-testid=toast] .toast-text');"
-                       "return t ? t.textContent : null;")
-
-    def command_answers(self, command, args):
-        """False when the back end does not know `command` yet."""
-        answer = self.driver.async_script(
-            "const done = arguments[arguments.length - 1];"
-            "window.webkit.messageHandlers.ipc.postMessage({cmd: arguments[0], args: arguments[1]})"
-            ".then(() => done('ok'), e => done(String(e && e.message)));", command, args)
-        return answer != "Command %s not found" % command
-
-    def skip_without(self, command, args):
-        if not self.command_answers(command, args):
-            self.skipTest("the back end does not answer %s yet" % command)
 
     # Tests -------------------------------------------------------------------------------
 

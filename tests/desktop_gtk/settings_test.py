@@ -15,12 +15,10 @@ import sys
 import unittest
 
 import desktop_harness as h
-from webdriver_test import ProgramSession
+from webdriver_test import KEY_ENTER, KEY_TAB, PageActions, ProgramSession
 
 HOST = None
 DRIVER = None
-KEY_ENTER = "\ue007"
-KEY_TAB = "\ue004"
 MARKUP_ROOT = "/srv/<img src=x onerror=alert(1)>"
 
 # A stand-in for the folder dialog: prints the first line of the answer file and succeeds, or
@@ -32,7 +30,7 @@ head -n 1 "$answer"
 """
 
 
-class SettingsViewTest(unittest.TestCase):
+class SettingsViewTest(PageActions, unittest.TestCase):
     """One session on one fixture home; each test starts from the settings file on disk, with the
     settings view open."""
 
@@ -101,17 +99,8 @@ class SettingsViewTest(unittest.TestCase):
 
     # Helpers -----------------------------------------------------------------------------
 
-    def js(self, source, *args):
-        return self.driver.script(source, *args)
-
     def view_open(self):
         return self.js("return !!document.querySelector('[data-testid=settings-view]');")
-
-    def click(self, css):
-        self.driver.call("POST", "/element/%s/click" % self.driver.find(css), {})
-
-    def keys(self, css, text):
-        self.driver.call("POST", "/element/%s/value" % self.driver.find(css), {"text": text})
 
     def set_value(self, css, text):
         """Puts `text` into a field at once, as a paste does, and tells the page."""
@@ -131,22 +120,6 @@ class SettingsViewTest(unittest.TestCase):
     def pins(self):
         return self.js("return [...document.querySelectorAll('[data-testid=pinned-paths] .settings-path')]"
                        ".map(e => e.textContent);")
-
-    def toast(self):
-        return self.js("const t = document.querySelector('[data-testid=toast] .toast-text');"
-                       "return t ? t.textContent : null;")
-
-    def command_answers(self, command, args):
-        """False when the back end does not know `command` yet."""
-        answer = self.driver.async_script(
-            "const done = arguments[arguments.length - 1];"
-            "window.webkit.messageHandlers.ipc.postMessage({cmd: arguments[0], args: arguments[1]})"
-            ".then(() => done('ok'), e => done(String(e && e.message)));", command, args)
-        return answer != "Command %s not found" % command
-
-    def skip_without(self, command, args=None):
-        if not self.command_answers(command, args or {}):
-            self.skipTest("the back end does not answer %s yet" % command)
 
     def save_and_wait(self):
         self.click("[data-testid=settings-save]")

@@ -85,6 +85,49 @@ def free_port():
         return s.getsockname()[1]
 
 
+# WebDriver's key codes.
+KEY_ENTER = "\ue007"
+KEY_ESCAPE = "\ue00c"
+KEY_TAB = "\ue004"
+KEY_SHIFT = "\ue008"
+KEY_CONTROL = "\ue009"
+KEY_END = "\ue010"
+KEY_HOME = "\ue011"
+KEY_UP = "\ue013"
+KEY_DOWN = "\ue015"
+KEY_NULL = "\ue000"
+
+
+class PageActions:
+    """What the page tests do on the page through `self.driver`: scripts, clicks, keys, the
+    toast, and asking whether the back end answers a command."""
+
+    def js(self, source, *args):
+        return self.driver.script(source, *args)
+
+    def click(self, css):
+        self.driver.call("POST", "/element/%s/click" % self.driver.find(css), {})
+
+    def keys(self, css, text):
+        self.driver.call("POST", "/element/%s/value" % self.driver.find(css), {"text": text})
+
+    def toast(self):
+        return self.js("const t = document.querySelector('[data-testid=toast] .toast-text');"
+                       "return t ? t.textContent : null;")
+
+    def command_answers(self, command, args):
+        """False when the back end does not know `command` yet."""
+        answer = self.driver.async_script(
+            "const done = arguments[arguments.length - 1];"
+            "window.webkit.messageHandlers.ipc.postMessage({cmd: arguments[0], args: arguments[1]})"
+            ".then(() => done('ok'), e => done(String(e && e.message)));", command, args)
+        return answer != "Command %s not found" % command
+
+    def skip_without(self, command, args=None):
+        if not self.command_answers(command, args or {}):
+            self.skipTest("the back end does not answer %s yet" % command)
+
+
 def show_report(driver, report):
     """Hands the page `report` (a dict) as a scan's event until it stays shown: a scan of the
     program's own (fixture) home may end after it and replace it, so it is given again until its
