@@ -61,9 +61,9 @@ class DesktopBackend {
   virtual void append_auto_clean_history(const AutoCleanEntry& entry) = 0;
 };
 
-// The real backend: the files of `folders`, scan_environment and delete_items. One scan at a
-// time per process (the scanner's timing counters are process-wide); the scan cycle's lock
-// sees to that in the desktop process.
+// The real backend: the files of `folders`, scan_environment and delete_items. Each scan counts
+// its own profile, so scans may overlap; the desktop still scans once at a time, because
+// its scan cycle (scan_cycle.h) holds the scan lock around every call to scan().
 class SystemBackend final : public DesktopBackend {
  public:
   explicit SystemBackend(platform::KnownFolders folders) : folders_(std::move(folders)) {}

@@ -49,9 +49,9 @@ struct ParsedValue {
 // Reads the whole of `text` as one JSON value. Repeated object keys keep the last value.
 ParsedValue parse_value(std::string_view text);
 
-// How serde-style messages describe a parsed value that had the wrong type: `string "abc"`,
-// "integer `5`", "integer `-1`", "floating point `15.0`", "boolean `true`", "null", "map",
-// "sequence".
+// How a read error names a parsed value of the wrong type (the X of "invalid type: X, expected
+// ..."): `string "abc"`, "integer `5`", "integer `-1`", "floating point `15.0`", "boolean
+// `true`", "null", "map", "sequence".
 std::string describe_value(const nlohmann::json& value);
 
 // A cursor over one JSON text that record readers drive: they ask for an object, walk its keys

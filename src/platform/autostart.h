@@ -20,7 +20,7 @@ std::string autostart_entry_path(const std::string& roaming_data);
 // names still counts. Never fails: anything unreadable is "not registered".
 bool autostart_registered(const std::string& entry_path);
 
-// `arg` as one quoted argument of an Exec value, as the Desktop Entry Specification wants it
+// `arg` as one quoted argument of an Exec value, as the Desktop Entry format wants it
 // inside the key file: enclosed in double quotes, with \ " ` $ escaped by a backslash, % written
 // as %%, and then the key-file string escapes applied (\ doubled again, line feed, tab and
 // carriage return as \n, \t, \r). Nothing is returned for text that a key file cannot carry:

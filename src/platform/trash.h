@@ -17,8 +17,8 @@ struct TrashResult {
   bool ok() const { return error.empty(); }
 };
 
-// Moves `path` into a trash on the same file system, as the freedesktop.org Trash
-// specification 1.0 describes, so that other trash tools list and restore it.
+// Moves `path` into a trash on the same file system, in the freedesktop.org Trash format (1.0),
+// so that other trash tools list and restore it.
 // - `home_trash` is the home trash folder ($XDG_DATA_HOME/Trash, resolved by the caller). It is
 //   used (with files/ and info/ created mode 0700) when the entry is on the same file system.
 // - Otherwise the entry's mount point (from /proc/self/mountinfo) is $topdir and the trash is

@@ -217,7 +217,7 @@ int rename_no_replace(int from, const std::string& name, int to, const std::stri
   if (::renameat2(from, name.c_str(), to, to_name.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // File systems without RENAME_NOREPLACE: look first; the exclusive info file already reserves
-  // the name among trash tools that follow the specification.
+  // the name among trash tools that follow the freedesktop.org Trash format.
   struct stat st;
   if (::fstatat(to, to_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
   if (::renameat(from, name.c_str(), to, to_name.c_str()) == 0) return 0;

@@ -14,7 +14,7 @@
 namespace quillmere {
 
 // Scans ~/.gemini/antigravity under `home` and each of `app_roots` (the pipeline passes
-// R/Antigravity). Fills detectedPaths, worktreeCandidates ("agy-wt"), parentRepos,
+// roamingData/Antigravity). Fills detectedPaths, worktreeCandidates ("agy-wt"), parentRepos,
 // activeSessions and items of the brains ("agy-brain"), folderCandidates and elapsedMs.
 // Checkouts (worktrees/<conversation>/<checkout>) and brains are taken only from real folders:
 // an entry that is a link, or a worktrees or brain folder that is one, is skipped.

@@ -16,7 +16,8 @@ namespace quillmere {
 
 // Scans ~/.claude under `home`, the desktop folders and the store packages under
 // `local_data`/Packages. `desktop_roaming_folders` are the desktop application's roaming
-// folders (the pipeline passes R/Claude), `desktop_log_folders` its log folders (L/Claude/logs).
+// folders (the pipeline passes roamingData/Claude), `desktop_log_folders` its log folders
+// (localData/Claude/logs).
 // Fills items (project histories, then session groups), folderCandidates, activeSessions,
 // detectedPaths, parentRepos, liveClaudeCwdKeys and elapsedMs. Project histories are taken
 // only from real folders (an entry that is a link is skipped). Only reads; never fails.

@@ -13,9 +13,9 @@
 namespace quillmere {
 
 // Scans ~/.cursor under `home`, each of `store_roots` (the pipeline passes
-// L/Cursor/AgentStores/cursor_agent_stores) and each of `app_roots` (R/Cursor). Fills
-// detectedPaths, worktreeCandidates ("cursor-wt"), parentRepos, items of the agent stores
-// ("cursor-store"), folderCandidates and elapsedMs.
+// localData/Cursor/AgentStores/cursor_agent_stores) and each of `app_roots`
+// (roamingData/Cursor). Fills detectedPaths, worktreeCandidates ("cursor-wt"), parentRepos,
+// items of the agent stores ("cursor-store"), folderCandidates and elapsedMs.
 SourceScanResult scan_cursor(const std::string& home, const std::vector<std::string>& app_roots,
                              const std::vector<std::string>& store_roots,
                              const ProcessSnapshot& snapshot, double stale_hours, std::int64_t now,

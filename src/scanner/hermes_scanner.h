@@ -13,10 +13,11 @@
 
 namespace quillmere {
 
-// Scans the Hermes data root R: the first of `hermes_roots` that is a folder (the pipeline
-// passes L/hermes, then ~/.hermes), else `local_data`/hermes; and reports ~/.hermes under
-// `home` as a detected path unless it is R. Fills detectedPaths, activeSessions (at most one),
-// folderCandidates and elapsedMs. When neither R nor ~/.hermes is a folder the result is empty.
+// Scans the Hermes data root: the first of `hermes_roots` that is a folder (the pipeline
+// passes localData/hermes, then ~/.hermes), else `local_data`/hermes; and reports ~/.hermes
+// under `home` as a detected path unless it is that root. Fills detectedPaths, activeSessions
+// (at most one), folderCandidates and elapsedMs. When neither the root nor ~/.hermes is a
+// folder the result is empty.
 // Profiles and cache sub-folders that are links are skipped, never listed through.
 SourceScanResult scan_hermes(const std::string& home, const std::string& local_data,
                              const std::vector<std::string>& hermes_roots,

@@ -12,7 +12,8 @@ ScanRoots build_scan_roots(const platform::KnownFolders& folders) {
   r.roamingData =
       folders.roaming_data.empty() ? join_path(r.home, ".config") : folders.roaming_data;
 
-  // The lists look the local folder up again; with one resolution per scan that is L itself.
+  // The lists look the data folder up again; with one resolution per scan that is localData
+  // itself.
   const std::string& local = r.localData;
   r.claudeDesktopRoaming = {join_path(r.roamingData, "Claude")};
   r.claudeDesktopLogs = {join_path(join_path(local, "Claude"), "logs")};

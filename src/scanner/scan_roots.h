@@ -14,16 +14,16 @@ namespace quillmere {
 // or not their folders exist; the scanners decide what a missing folder means.
 struct ScanRoots {
   std::string home;         // the profile folder; "." when it cannot be resolved
-  std::string localData;    // L: local application data; else home/.local/share
-  std::string roamingData;  // R: roaming application data; else home/.config
+  std::string localData;    // KnownFolders::local_data; else home/.local/share
+  std::string roamingData;  // KnownFolders::roaming_data; else home/.config
 
-  std::vector<std::string> claudeDesktopRoaming;  // R/Claude
-  std::vector<std::string> claudeDesktopLogs;     // L/Claude/logs
-  std::vector<std::string> antigravityApps;       // R/Antigravity
-  std::vector<std::string> cursorApps;            // R/Cursor
-  std::vector<std::string> cursorAgentStores;     // L/Cursor/AgentStores/cursor_agent_stores
-  std::vector<std::string> chatGptApps;           // R/ChatGPT, then L/ChatGPT
-  std::vector<std::string> hermesRoots;           // L/hermes, then ~/.hermes
+  std::vector<std::string> claudeDesktopRoaming;  // roamingData/Claude
+  std::vector<std::string> claudeDesktopLogs;     // localData/Claude/logs
+  std::vector<std::string> antigravityApps;       // roamingData/Antigravity
+  std::vector<std::string> cursorApps;            // roamingData/Cursor
+  std::vector<std::string> cursorAgentStores;  // localData/Cursor/AgentStores/cursor_agent_stores
+  std::vector<std::string> chatGptApps;        // roamingData/ChatGPT, then localData/ChatGPT
+  std::vector<std::string> hermesRoots;        // localData/hermes, then ~/.hermes
 };
 
 // Resolves the roots from `folders`: an empty entry counts as unresolved and is replaced as

@@ -32,7 +32,7 @@ std::optional<std::string> raw_exec(const std::string& entry) {
   return std::nullopt;
 }
 
-// An independent reading of an Exec value, step by step as the Desktop Entry Specification
+// An independent reading of an Exec value, step by step as the Desktop Entry format
 // describes it: the key file's string escapes, then the quoting rules, then the field codes
 // (only %% occurs here). Nothing when the value is malformed.
 std::optional<std::vector<std::string>> parse_exec(const std::string& value) {
