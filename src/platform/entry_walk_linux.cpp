@@ -14,6 +14,7 @@
 
 #include "platform/entry_path.h"
 #include "platform/errors.h"
+#include "platform/known_folders.h"
 
 namespace quillmere::platform {
 namespace {
@@ -24,10 +25,6 @@ constexpr std::string_view kReplacementCharacter = "\xef\xbf\xbd";  // U+FFFD
 struct CloseDir {
   void operator()(DIR* stream) const { ::closedir(stream); }
 };
-
-std::string join(const std::string& parent, const std::string& name) {
-  return parent.empty() || parent.back() == '/' ? parent + name : parent + "/" + name;
-}
 
 // The path the open folder `fd` has now, as the kernel names it; without /proc, `fallback`
 // resolved through links.
@@ -90,7 +87,7 @@ EntryParent open_entry_parent(const std::string& path, const EntryWalk& walk) {
   std::size_t depth = parts->size() - 1;  // components of the trusted folder
   std::string shown = "/";
   if (walk.root.empty()) {
-    for (std::size_t i = 0; i < depth; ++i) shown = join(shown, (*parts)[i]);
+    for (std::size_t i = 0; i < depth; ++i) shown = join_path(shown, (*parts)[i]);
   } else {
     std::optional<std::vector<std::string>> root_parts = path_components(walk.root);
     bool below = walk.root[0] == '/' && walk.root.find('\0') == std::string::npos && root_parts &&
@@ -112,7 +109,7 @@ EntryParent open_entry_parent(const std::string& path, const EntryWalk& walk) {
   }
   for (std::size_t i = depth; i < parts->size(); ++i) {
     const std::string& name = (*parts)[i];
-    const std::string here = join(shown, name);
+    const std::string here = join_path(shown, name);
     if (walk.shown_as && name.find(kReplacementCharacter) != std::string::npos) {
       NameClash clash = find_name_clash(folder.get(), name, walk.shown_as);
       if (clash.error != 0)

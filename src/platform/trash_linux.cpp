@@ -12,6 +12,7 @@
 #include "platform/entry_path.h"
 #include "platform/entry_walk.h"
 #include "platform/errors.h"
+#include "platform/known_folders.h"
 #include "platform/mounts.h"
 #include "platform/unique_fd.h"
 
@@ -26,10 +27,6 @@ TrashResult failure(std::string error) {
   TrashResult result;
   result.error = std::move(error);
   return result;
-}
-
-std::string join(const std::string& parent, const std::string& name) {
-  return parent == "/" ? "/" + name : parent + "/" + name;
 }
 
 // The device of `path`, or of its nearest existing ancestor when it does not exist yet.
@@ -168,7 +165,7 @@ std::optional<TrashFolder> volume_trash_folder(const std::string& topdir, std::s
     UniqueFd shared_fd(
         ::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     TrashFolder trash;
-    trash.dir = join(topdir, ".Trash/" + uid);
+    trash.dir = join_path(topdir, ".Trash/" + uid);
     trash.topdir = topdir;
     if (shared_fd) {
       UniqueFd own = open_subfolder(shared_fd.get(), uid.c_str(), ignored, trash.dir);
@@ -179,7 +176,7 @@ std::optional<TrashFolder> volume_trash_folder(const std::string& topdir, std::s
   }
 
   TrashFolder trash;
-  trash.dir = join(topdir, ".Trash-" + uid);
+  trash.dir = join_path(topdir, ".Trash-" + uid);
   trash.topdir = topdir;
   UniqueFd own = open_subfolder(top.get(), (".Trash-" + uid).c_str(), error, trash.dir);
   if (!own) return std::nullopt;
@@ -233,7 +230,7 @@ TrashResult move_to_trash(const std::string& path, const std::string& home_trash
   const UniqueFd& parent = opened.folder;
   const std::string& parent_path = opened.folder_path;
   const std::string& name = opened.name;
-  const std::string resolved = join(parent_path, name);
+  const std::string resolved = join_path(parent_path, name);
 
   struct stat st;
   if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -12,6 +12,7 @@
 #include "platform/entry_path.h"
 #include "platform/entry_walk.h"
 #include "platform/errors.h"
+#include "platform/known_folders.h"
 #include "platform/mounts.h"
 #include "platform/unique_fd.h"
 
@@ -26,10 +27,6 @@ constexpr int kOpenDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | 
 
 RemoveResult failed(const std::string& path, const std::string& reason) {
   return {RemoveOutcome::kFailed, path + ": " + reason};
-}
-
-std::string join(const std::string& parent, const std::string& name) {
-  return parent == "/" ? "/" + name : parent + "/" + name;
 }
 
 // True when the open folder `fd` is the root of a mount. A bind mount keeps the device number
@@ -88,7 +85,7 @@ class TreeRemover {
   // The path of the deepest folder entered, for errors.
   std::string current_path() const {
     std::string path = base_path_;
-    for (const Level& level : levels_) path = join(path, level.name);
+    for (const Level& level : levels_) path = join_path(path, level.name);
     return path;
   }
 
@@ -97,12 +94,12 @@ class TreeRemover {
     int dir = levels_.back().fd.get();
     struct stat st;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      return errno == ENOENT || fail(join(current_path(), name), error_text(errno));
+      return errno == ENOENT || fail(join_path(current_path(), name), error_text(errno));
     }
     if (!S_ISDIR(st.st_mode)) {
       if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return true;
       // A folder swapped in after the look: handle it as a folder below.
-      if (errno != EISDIR) return fail(join(current_path(), name), error_text(errno));
+      if (errno != EISDIR) return fail(join_path(current_path(), name), error_text(errno));
     }
     return enter(dir, name);
   }
@@ -116,16 +113,16 @@ class TreeRemover {
       // A link or file swapped in for the folder: it is removed as what it is now, not entered.
       if (error == ELOOP || error == ENOTDIR) {
         if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return true;
-        return fail(join(current_path(), name), error_text(errno));
+        return fail(join_path(current_path(), name), error_text(errno));
       }
-      return fail(join(current_path(), name), error_text(error));
+      return fail(join_path(current_path(), name), error_text(error));
     }
     struct stat opened;
     if (::fstat(child.get(), &opened) != 0) {
-      return fail(join(current_path(), name), error_text(errno));
+      return fail(join_path(current_path(), name), error_text(errno));
     }
     if (opened.st_dev != dev_ || is_mount_root(child.get())) {
-      return fail(join(current_path(), name),
+      return fail(join_path(current_path(), name),
                   "another file system is mounted here; not crossing into it");
     }
     Level level;
@@ -155,7 +152,7 @@ class TreeRemover {
           return fail(current_path(), error_text(errno));
         }
         if (st.st_dev != up.dev || st.st_ino != up.ino) {
-          return fail(join(current_path(), done.name),
+          return fail(join_path(current_path(), done.name),
                       "was moved during the removal; not going on");
         }
         up.fd = std::move(reopened);
@@ -166,7 +163,7 @@ class TreeRemover {
     if (held_from_ > levels_.size()) held_from_ = levels_.size();
     done.fd.reset();
     if (::unlinkat(above, done.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
-    return fail(join(current_path(), done.name), error_text(errno));
+    return fail(join_path(current_path(), done.name), error_text(errno));
   }
 
   bool list(int dir, std::vector<std::string>& names) {
@@ -235,7 +232,7 @@ RemoveResult remove_tree(const std::string& path, const EntryWalk& walk) {
   }
   // Bind mounts keep the device number, so the mount table is asked as well, before any removal.
   if (std::optional<std::string> mount =
-          mount_at_or_below(join(parent.folder_path, name), mount_points())) {
+          mount_at_or_below(join_path(parent.folder_path, name), mount_points())) {
     return failed(*mount, "another file system is mounted here; not crossing into it");
   }
 

@@ -1,6 +1,7 @@
 #include "scanner/pins.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "scanner/path_key.h"
@@ -10,28 +11,10 @@ namespace quillmere {
 
 std::string lexically_normal_path(std::string_view path) {
   if (path.empty()) return {};
-  const bool absolute = path.front() == '/';
-  std::vector<std::string_view> parts;
-  while (!path.empty()) {
-    const std::size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
-    path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part != "..") {
-      parts.push_back(part);
-    } else if (!parts.empty() && parts.back() != "..") {
-      parts.pop_back();
-    } else if (!absolute) {
-      parts.push_back(part);
-    }
-  }
-  if (parts.empty()) return std::string(1, absolute ? '/' : '.');
-  std::string out;
-  for (std::string_view part : parts) {
-    if (absolute || !out.empty()) out += '/';
-    out += part;
-  }
-  return out;
+  std::string normal = std::filesystem::path(path).lexically_normal().generic_string();
+  // The standard form keeps a final "/" ("a/b/" and "a/b/.." end with one); the root's stays.
+  if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
 }
 
 std::set<std::string> path_keys_of(std::string_view path) {

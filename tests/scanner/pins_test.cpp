@@ -37,6 +37,8 @@ TEST(LexicallyNormalPathTest, FoldsSeparatorsDotsAndDotDots) {
       {".", "."},
       {"./", "."},
       {"a/..", "."},
+      {"ws/wt/", "ws/wt"},
+      {"ws/wt/..", "ws"},
       {"../ws", "../ws"},
       {"a/../../ws", "../ws"},
       {"~/ws//wt", "~/ws/wt"},
