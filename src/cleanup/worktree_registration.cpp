@@ -98,13 +98,17 @@ std::optional<std::string> find_worktree_registration(const std::string& worktre
 std::optional<CheckedRegistration> check_worktree_registration(const std::string& worktree,
                                                                const std::string& repo,
                                                                const RemovalContext& context) {
-  std::optional<std::string> registration = find_worktree_registration(worktree, repo);
-  if (!registration) return std::nullopt;
+  std::optional<std::string> found = find_worktree_registration(worktree, repo);
+  if (!found) return std::nullopt;
+  // A "commondir" may give a path holding "..", which the walk refuses: the lexical form is
+  // walked instead, as long as it names the very folder git's path names.
+  const std::string registration = normal_folder(*found).string();
+  if (registration != *found && !same_folder(registration, *found)) return std::nullopt;
   const platform::EntryParent way =
-      platform::open_entry_parent(*registration, removal_walk(*registration, context));
+      platform::open_entry_parent(registration, removal_walk(registration, context));
   std::optional<platform::EntryId> id = platform::entry_id(way);
   if (!id) return std::nullopt;
-  return CheckedRegistration{*registration, *id};
+  return CheckedRegistration{registration, *id};
 }
 
 RegistrationRemoval remove_stale_registration(const std::string& registration,

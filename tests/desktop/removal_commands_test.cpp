@@ -308,10 +308,12 @@ TEST_F(RemovalCommandsTest, ProtectedCheckoutsAndWhatHoldsAPinnedOneStayInEveryM
   GitSandbox::write_file(nested + "/notes.txt", "not committed");
   ScanItem pinned = worktree_item(repo, nested);
   pinned.isPinned = true;
-  store_report({main, worktree_item(repo, outer), pinned});
+  // Each command's scan cycle replaces the stored report, so it is stored before each.
+  const std::vector<ScanItem> listed = {main, worktree_item(repo, outer), pinned};
 
   for (const char* mode : {"permanent", "recycle_bin"}) {
     SCOPED_TRACE(mode);
+    store_report(listed);
     IpcReply removal = call(*dispatcher_, "delete_selected_items",
                             removal_args({main.id, "worktree::" + outer}, mode));
     ASSERT_TRUE(removal.ok) << removal.text;
@@ -320,6 +322,7 @@ TEST_F(RemovalCommandsTest, ProtectedCheckoutsAndWhatHoldsAPinnedOneStayInEveryM
     EXPECT_EQ(result["outcomes"][0]["error"], kProtectedPathText);
     EXPECT_EQ(result["outcomes"][1]["error"], kHoldsKeptItemText + nested);
 
+    store_report(listed);
     IpcReply diet = call(*dispatcher_, "diet_worktrees", removal_args({main.id}, mode));
     ASSERT_TRUE(diet.ok) << diet.text;
     EXPECT_EQ(nlohmann::json::parse(diet.text)["outcomes"].size(), 0u) << diet.text;
