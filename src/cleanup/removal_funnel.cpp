@@ -90,8 +90,8 @@ Removal remove_entry(const RemovalRequest& request, const RemovalContext& contex
     }
     return gone(request);
   }
-  // Nothing is run or removed for an entry whose way now passes through a link: git and the
-  // removal would act on whatever the link names.
+  // Nothing is asked or removed for an entry whose way now passes through a link: the checks
+  // and the removal would act on whatever the link names.
   const platform::EntryWalk walk = removal_walk(path, context);
   const platform::EntryParent way = platform::open_entry_parent(path, walk);
   switch (way.outcome) {
