@@ -35,18 +35,20 @@ const char* failure_text(const ScanItem& item, DeleteMode mode) {
   }
 }
 
-// The registration that the item's repository keeps for the worktree at its path; looked up
+// The registration that the item's repository keeps for the worktree at its path, checked
 // before the worktree goes, while its ".git" file still names it.
-std::optional<std::string> registration_of(const ScanItem& item) {
+std::optional<CheckedRegistration> registration_of(const ScanItem& item,
+                                                   const RemovalContext& context) {
   if (item.category != ItemCategory::kWorktree || !item.parentRepo) return std::nullopt;
-  return find_worktree_registration(item.path, *item.parentRepo);
+  return check_worktree_registration(item.path, *item.parentRepo, context);
 }
 
 // Removes the registration of a worktree that is gone now - that one only: the repository's
 // other registrations may stand for worktrees on a drive that is not plugged in. A failure
 // leaves a stale registration, which the next scan shows as orphaned metadata.
-void drop_registration(const std::optional<std::string>& registration) {
-  if (registration) remove_stale_registration(*registration);
+void drop_registration(const std::optional<CheckedRegistration>& registration,
+                       const RemovalContext& context) {
+  if (registration) remove_stale_registration(registration->path, context, registration->id);
 }
 
 bool is_link(const std::string& path) {
@@ -69,38 +71,50 @@ std::optional<std::string> orphaned_metadata_refusal(const ScanItem& item) {
   return std::nullopt;
 }
 
+// Why the worktree `item` must stay when removed with `mode`, or nothing. A link to a worktree
+// is only the link. Someone locked a worktree to keep it, in either mode; a permanent removal
+// also keeps what git's own removal would: a main checkout, and changes never committed (as the
+// scan knew them).
+std::optional<std::string> worktree_refusal(const ScanItem& item, DeleteMode mode) {
+  if (is_link(item.path)) return std::nullopt;
+  const std::string repo = item.parentRepo.value_or("");
+  if (mode == DeleteMode::kRecycleBin) {
+    if (is_locked_worktree(item.path, repo)) return item.path + " is a locked worktree";
+    return std::nullopt;
+  }
+  if (std::optional<std::string> refusal = permanent_removal_refusal(item.path, repo)) {
+    return refusal;
+  }
+  if (item.isDirty.value_or(false)) {
+    return item.path + " has changes that were never committed; only the Trash may take it";
+  }
+  return std::nullopt;
+}
+
 // Removes one item through the removal funnel, adding what its category needs: a worktree's
-// lock and registration, orphaned metadata's checks.
+// checks and registration, orphaned metadata's checks.
 Removal remove_item(const ScanItem& item, DeleteMode mode, const RemovalContext& context) {
+  if (std::optional<std::string> refusal = removal_refusal(item, context.protected_folders)) {
+    Removal removal;
+    removal.error = std::move(*refusal);
+    return removal;
+  }
   RemovalRequest request;
   request.path = item.path;
   request.pinned = item.isPinned;
   request.mode = mode;
   request.size_bytes = item.sizeBytes;
   request.failure_text = failure_text(item, mode);
-  // Looked up just before the removal; an item found gone looks it up then.
-  std::optional<std::optional<std::string>> registration;
+  // Checked just before the removal; an item found gone looks it up then.
+  std::optional<std::optional<CheckedRegistration>> registration;
   switch (item.category) {
     case ItemCategory::kWorktree:
       request.prepare = [&]() -> std::optional<std::string> {
-        registration = registration_of(item);
-        // Someone locked it to keep it, and permanent removal refuses it too. A link to one is
-        // only the link.
-        if (mode == DeleteMode::kRecycleBin && !is_link(item.path) &&
-            is_locked_worktree(item.path, item.parentRepo.value_or(""))) {
-          return item.path + " is a locked worktree";
-        }
-        return std::nullopt;
-      };
-      request.remove_permanently =
-          [&](const platform::EntryWalk& walk) -> std::optional<std::string> {
-        WorktreeRemoval removal =
-            remove_worktree_permanently(item.path, item.parentRepo.value_or(""), walk);
-        if (!removal.ok()) return removal.error;
-        return std::nullopt;
+        registration = registration_of(item, context);
+        return worktree_refusal(item, mode);
       };
       request.on_gone = [&] {
-        drop_registration(registration ? *registration : registration_of(item));
+        drop_registration(registration ? *registration : registration_of(item, context), context);
       };
       break;
     case ItemCategory::kOrphanedGitMeta:
@@ -127,10 +141,7 @@ std::vector<ScanItem> select_items_by_id(const std::vector<ScanItem>& items,
 }
 
 std::string in_use_warning(const ScanItem& item) {
-  if (item.sessionState != SessionState::kActive && item.riskLevel != RiskLevel::kProtectedActive &&
-      !item.activeReason) {
-    return {};
-  }
+  if (!is_in_use(item)) return {};
   const std::string reason = item.activeReason.value_or("active session or protected item");
   return "In-use item removed (" + reason + "): '" + item.name + "' (" + item.path +
          ") \u2014 active process environment may be affected.";

@@ -1,4 +1,4 @@
-// Removes scan items to the Trash or for good, refusing pinned and protected paths.
+// Removes scan items to the Trash or for good, refusing pinned, protected and permanent items.
 #pragma once
 
 #include <string>
@@ -14,8 +14,9 @@ namespace quillmere {
 // Removes `items` one after another in input order, all with `mode`, each through remove_entry,
 // and reports one outcome per item in that order. Never fails as a whole; per item the first
 // rule that applies decides:
-// 1. pinned: failure kPinnedItemText;
-// 2. is_protected_path: failure kProtectedPathText;
+// 1. removal_refusal, whoever asks: pinned gives kPinnedItemText; a protected path
+//    (is_protected_path) or a permanent checkout (is_permanent_item) kProtectedPathText;
+// 2. the item holds one of `context.held` below it: failure kHoldsKeptItemText with its path;
 // 3. path gone (metadata unreadable, links followed): success with 0 bytes, no warning; for a
 //    worktree with `parentRepo`, its own stale registration goes too - except a path holding
 //    U+FFFD, which fails ("its name on disk is not valid UTF-8": the text stands for bytes that
@@ -25,17 +26,19 @@ namespace quillmere {
 //    U+FFFD that another entry of its folder reads as too: failure with the walk's reason;
 //    nothing is run or removed. A folder on the way gone meanwhile counts as gone (rule 3);
 // 5. removal by category and mode, the Trash and direct deletion acting from the folder that
-//    walk reaches (walked again at that moment): a locked worktree fails in both modes; a
-//    worktree goes to the Trash or, permanently, through `git worktree remove --force` (given the
-//    path, checked by rule 4) with direct deletion only for an unlocked linked worktree; after
-//    either, with `parentRepo`, the repository's registration of that worktree alone is removed
+//    walk reaches (walked again at that moment) and deleting only the entry checked. A worktree
+//    (not a link to one) fails when locked, in both modes; permanently also when it is a main
+//    checkout, has a mount at or below it or is dirty as the scan knew it (isDirty true). It
+//    goes to the Trash or is deleted by the program's own remover - no git command deletes
+//    anything. After either, with `parentRepo`, the registration checked before the removal
+//    (check_worktree_registration) is deleted from the repository through remove_entry
 //    (remove_stale_registration), never `git worktree prune`, which would take every stale
 //    registration. Orphaned worktree metadata fails when locked or still in use and is trashed
 //    or removed otherwise; other items go to the Trash or are removed (a file, or a link as the
 //    link itself, or a folder tree). Nothing follows a link inside a tree or crosses a mount.
-// 6. success: `freedBytes` is the scanned `sizeBytes` (totals saturate at 2^64-1) and an item
-//    that was active, protected_active or had an `activeReason` adds an in-use warning.
-// Blocking: file system and git children, one at a time.
+// 6. success: `freedBytes` is the scanned `sizeBytes` (totals saturate at 2^64-1) and an item in
+//    use (is_in_use) adds an in-use warning.
+// Blocking: file system and git questions, one at a time.
 CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
                            const RemovalContext& context);
 

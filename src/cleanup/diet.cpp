@@ -94,6 +94,7 @@ std::optional<std::string_view> refusal(const ScanItem& item, const RemovalConte
                                         const std::vector<std::string>& mounts) {
   if (item.isPinned) return kDietPinnedReason;
   if (item.category != ItemCategory::kWorktree) return kDietNotWorktreeReason;
+  if (is_permanent_item(item)) return kDietProtectedReason;
   if (is_link(item.path)) return kDietLinkReason;
   if (!is_protected_path(item.path, context.protected_folders)) return std::nullopt;
   const std::optional<fs::path> location = real_folder_location(item.path);

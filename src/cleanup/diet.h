@@ -37,8 +37,9 @@ void collect_heavy_artifacts(const std::string& folder, std::size_t depth,
 
 // Diets the worktree items one after another in input order, all with `mode`.
 // An item is skipped (no outcome, counted nowhere) when:
-// - it is pinned, is not a worktree, its path is itself a link (to a folder or not), or
-//   is_protected_path holds for it (a mount point at or below it makes it protected); each such
+// - it is pinned, is not a worktree, is a permanent checkout (is_permanent_item), its path is
+//   itself a link (to a folder or not), or is_protected_path holds for it (a mount point at or
+//   below it makes it protected); each such
 //   refusal appends "Diet skipped ({reason}): '{name}' ({path}) — nothing was removed from it."
 //   to `warnings`, the reason being the matching kDiet*Reason;
 // - its path is not an existing folder, or it holds no heavy folder: nothing to do, no warning,

@@ -58,9 +58,11 @@ ValueOrError<ProposalExecution> execute_loaded_proposal(const std::string& dir, 
   }
   if (eligible.empty()) return Result::failure(kNothingEligibleText);
 
-  execution.result = action == ProposalAction::kDiet
-                         ? diet_items(eligible, mode, context.removal)
-                         : delete_items(eligible, mode, context.removal);
+  // Nothing the fresh scan lists as one to keep goes along with a folder above it.
+  RemovalContext removal = context.removal;
+  removal.held = held_paths(fresh_items);
+  execution.result = action == ProposalAction::kDiet ? diet_items(eligible, mode, removal)
+                                                     : delete_items(eligible, mode, removal);
 
   if (execution.result.succeeded > 0) {
     platform::remove_file(file.value());

@@ -46,7 +46,8 @@ struct ExecutionContext {
 //    for "diet" heavyArtifactsBytes > 0, for "delete" not dirty and not caution_backup. Proposed
 //    ids the fresh scan lacks are dropped silently.
 // 4. None eligible: kNothingEligibleText; nothing is removed and the file stays.
-// 5. "diet": diet_items, "delete": delete_items, over the eligible copies in report order.
+// 5. "diet": diet_items, "delete": delete_items, over the eligible copies in report order, with
+//    the held_paths of `fresh_items` added to context.removal.
 // 6. At least one success: the proposal file is removed (failures ignored), so it cannot run
 //    twice; otherwise it stays and may be executed again.
 // 7. totalFreedBytes > 0: context.record_freed(totalFreedBytes, mode).

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "cleanup/removal_guard.h"
+
 namespace quillmere {
 namespace {
 
@@ -28,8 +30,7 @@ bool preset_takes_for_delete(const ScanItem& item, ProposalPreset preset) {
 }  // namespace
 
 bool is_blocked(const ScanItem& item) {
-  return item.sessionState == SessionState::kActive || item.isPinned ||
-         item.riskLevel == RiskLevel::kProtectedActive;
+  return is_never_removable(item) || item.sessionState == SessionState::kActive;
 }
 
 bool meets_action_rule(const ScanItem& item, ProposalAction action) {

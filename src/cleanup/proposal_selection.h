@@ -13,7 +13,9 @@ namespace quillmere {
 inline constexpr double kRecommendedMinAgeHours = 168.0;
 inline constexpr double kDeepMinAgeHours = 720.0;
 
-// Never proposed nor executed: sessionState active, pinned, or riskLevel protected_active.
+// Never proposed nor executed: never removable (is_never_removable: pinned or permanent) or in an
+// active session; for items of a scan, sessionState active, pinned, or riskLevel
+// protected_active.
 bool is_blocked(const ScanItem& item);
 
 // The action's own condition, checked on an unblocked item both when proposing by ids and when

@@ -23,9 +23,9 @@ Removal failed(const RemovalRequest& request, const std::string& reason) {
   return removal;
 }
 
-Removal refused(const char* text) {
+Removal refused(std::string text) {
   Removal removal;
-  removal.error = text;
+  removal.error = std::move(text);
   return removal;
 }
 
@@ -46,16 +46,15 @@ bool exists_followed(const std::string& path) {
   return !ec && std::filesystem::exists(status);
 }
 
-// How the entry is reached: down from its root, never through a link, and only by a name that
-// stands for one entry on disk.
-platform::EntryWalk walk_to(const std::string& path, const RemovalContext& context) {
+}  // namespace
+
+platform::EntryWalk removal_walk(const std::string& path, const RemovalContext& context) {
+  // Down from its root, never through a link, and only by a name that stands for one entry.
   platform::EntryWalk walk;
   walk.root = removal_root_of(path, context.roots);
   walk.shown_as = [](std::string_view name) { return text::to_text_lossy(name); };
   return walk;
 }
-
-}  // namespace
 
 RemovalContext removal_context(const platform::KnownFolders& folders,
                                const std::vector<std::string>& workspace_roots) {
@@ -66,10 +65,23 @@ RemovalContext removal_context(const platform::KnownFolders& folders,
   return context;
 }
 
+RemovalScope removal_scope(const ScanReport& report) {
+  return RemovalScope{report.workspaceRoots, held_paths(report.items)};
+}
+
+RemovalContext removal_context(const platform::KnownFolders& folders, const RemovalScope& scope) {
+  RemovalContext context = removal_context(folders, scope.workspace_roots);
+  context.held = scope.held;
+  return context;
+}
+
 Removal remove_entry(const RemovalRequest& request, const RemovalContext& context) {
   const std::string& path = request.path;
   if (request.pinned) return refused(kPinnedItemText);
   if (is_protected_path(path, context.protected_folders)) return refused(kProtectedPathText);
+  if (std::optional<std::string> held = held_below(path, context.held)) {
+    return refused(kHoldsKeptItemText + *held);
+  }
   if (!exists_followed(path)) {
     // Paths become text with U+FFFD for bytes that are not UTF-8, and such a path names nothing
     // on disk: the real entry is still there, so this is a failure, not an entry already gone.
@@ -78,9 +90,9 @@ Removal remove_entry(const RemovalRequest& request, const RemovalContext& contex
     }
     return gone(request);
   }
-  // Nothing is run or removed for an entry whose way now passes through a link: git and the
-  // removal would act on whatever the link names.
-  const platform::EntryWalk walk = walk_to(path, context);
+  // Nothing is asked or removed for an entry whose way now passes through a link: the checks
+  // and the removal would act on whatever the link names.
+  const platform::EntryWalk walk = removal_walk(path, context);
   const platform::EntryParent way = platform::open_entry_parent(path, walk);
   switch (way.outcome) {
     case platform::WalkOutcome::kOpened:
@@ -91,9 +103,16 @@ Removal remove_entry(const RemovalRequest& request, const RemovalContext& contex
     case platform::WalkOutcome::kFailed:
       return failed(request, way.error);
   }
+  // What is checked from here on is this entry; a permanent removal deletes nothing else.
+  const std::optional<platform::EntryId> checked = platform::entry_id(way);
+  if (!checked) return failed(request, path + " cannot be looked at");
+  if (request.expected_id && *request.expected_id != *checked) {
+    return failed(request, path + " is no longer the entry that was checked");
+  }
   if (request.prepare) {
     if (std::optional<std::string> reason = request.prepare()) return failed(request, *reason);
   }
+  if (context.before_removal) context.before_removal(path);
 
   if (request.mode == DeleteMode::kRecycleBin) {
     const platform::TrashResult trashed = platform::move_to_trash(path, context.home_trash, walk);
@@ -106,7 +125,7 @@ Removal remove_entry(const RemovalRequest& request, const RemovalContext& contex
     }
     return removed(request);
   }
-  const platform::RemoveResult removal = platform::remove_tree(path, walk);
+  const platform::RemoveResult removal = platform::remove_tree(path, walk, checked);
   switch (removal.outcome) {
     case platform::RemoveOutcome::kRemoved:
       return removed(request);

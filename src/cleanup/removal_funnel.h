@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "cleanup/protection.h"
+#include "cleanup/removal_guard.h"
 #include "model/cleanup_records.h"
 #include "platform/entry_walk.h"
 #include "platform/known_folders.h"
 
 namespace quillmere {
-
-// Refusal texts of a removal.
-inline constexpr const char* kPinnedItemText = "Item protegido (fixado pelo usuário)";
-inline constexpr const char* kProtectedPathText = "Caminho protegido bloqueado por segurança";
 
 // What a removal needs to know about the machine, resolved once by the caller.
 struct RemovalContext {
@@ -29,6 +26,12 @@ struct RemovalContext {
   // from the deepest of them above it (removal_root_of; "/" when none is) without following any
   // link on the way. Empty: every item is reached from "/".
   std::vector<std::string> roots;
+  // Default empty. The listed entries no removal may take along (held_paths of the items of the
+  // scan the removed items come from): an entry holding one of them is refused.
+  std::vector<std::string> held;
+  // Default unset. A test seam: runs with the entry's path once every check of a removal has
+  // passed, just before the entry is moved or deleted.
+  std::function<void(const std::string&)> before_removal;
 };
 
 // The context for this machine now: the profile folder of `folders` and the current mount
@@ -36,6 +39,18 @@ struct RemovalContext {
 // removal_roots(folders, workspace_roots), where `workspace_roots` are those the items' scan used.
 RemovalContext removal_context(const platform::KnownFolders& folders,
                                const std::vector<std::string>& workspace_roots = {});
+
+// What the scan that listed the items of one removal knew.
+struct RemovalScope {
+  std::vector<std::string> workspace_roots;  // the roots that scan used
+  std::vector<std::string> held;             // held_paths of all its items
+};
+
+// The scope of removing items of `report`: its workspaceRoots and the held_paths of its items.
+RemovalScope removal_scope(const ScanReport& report);
+
+// removal_context(folders, scope.workspace_roots) holding `scope.held`.
+RemovalContext removal_context(const platform::KnownFolders& folders, const RemovalScope& scope);
 
 // One entry to remove and how.
 struct RemovalRequest {
@@ -45,6 +60,9 @@ struct RemovalRequest {
   std::uint64_t size_bytes = 0;               // what a successful removal frees
   // The failure text of this entry, "{}" standing for the reason.
   std::string failure_text;
+  // Default unset. The identity the entry had when the caller checked it: the entry the walk
+  // reaches must still have it, else the removal fails and nothing is removed.
+  std::optional<platform::EntryId> expected_id;
   // Default unset. Runs once every check has passed, just before the removal; a reason it
   // returns refuses the removal (failure_text with that reason) and nothing is removed.
   std::function<std::optional<std::string>()> prepare;
@@ -70,21 +88,27 @@ struct Removal {
   bool ok() const { return outcome != RemovalOutcome::kFailed; }
 };
 
+// The walk that reaches `path` from its root in `context.roots` (removal_root_of) without
+// following a link, names compared in their lossy text form.
+platform::EntryWalk removal_walk(const std::string& path, const RemovalContext& context);
+
 // Removes one entry; the first rule that applies decides:
 // 1. `pinned`: failure kPinnedItemText;
-// 2. is_protected_path: failure kProtectedPathText;
+// 2. is_protected_path: failure kProtectedPathText; an entry holding one of `context.held`
+//    (held_below): failure kHoldsKeptItemText with that entry's path;
 // 3. path gone (metadata unreadable, links followed): kGone - except a path holding U+FFFD,
 //    which fails ("its name on disk is not valid UTF-8": the text stands for bytes that are not
 //    UTF-8, and the real entry stays);
 // 4. the way to the entry, walked down from its root in `context.roots` without following links
 //    (platform::open_entry_parent, names compared in their lossy text form), passes through a
 //    link, holds "..", or has an ambiguous name: failure with the walk's reason. A folder on the
-//    way gone meanwhile gives kGone;
+//    way gone meanwhile gives kGone; an entry whose identity is not `expected_id` fails;
 // 5. `prepare` refuses: failure with its reason;
 // 6. kRecycleBin: platform::move_to_trash; kPermanent: `remove_permanently` or
 //    platform::remove_tree (kGone when the entry vanished meanwhile) - both acting from the
-//    folder that walk reaches, walked again at that moment. Nothing follows a link inside a tree
-//    or crosses a mount.
+//    folder that walk reaches, walked again at that moment. platform::remove_tree is given the
+//    identity the entry had after the walk (or `expected_id`), so an entry swapped in after the
+//    checks is never deleted. Nothing follows a link inside a tree or crosses a mount.
 // Every failure text is `failure_text` with the reason, apart from rules 1 and 2. Blocking.
 Removal remove_entry(const RemovalRequest& request, const RemovalContext& context);
 

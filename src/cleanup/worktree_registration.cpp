@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "cleanup/worktree_removal.h"
-#include "platform/tree_deleter.h"
 #include "scanner/gitdir_link.h"
 #include "scanner/small_file.h"
 #include "text/text.h"
@@ -96,21 +95,46 @@ std::optional<std::string> find_worktree_registration(const std::string& worktre
   return std::nullopt;
 }
 
-RegistrationRemoval remove_stale_registration(const std::string& registration) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(registration, ec);
-  if (status.type() == fs::file_type::not_found) return {};
-  if (ec || !fs::is_directory(status) ||
-      normal_folder(registration).parent_path().filename() != kWorktreesFolder) {
-    return {registration + " is not a worktree registration"};
-  }
-  if (fs::exists(fs::symlink_status(fs::path(registration) / "locked", ec))) {
-    return {"the worktree registration is locked"};
-  }
-  if (std::optional<std::string> worktree = live_worktree_of(registration)) {
-    return {"the worktree " + *worktree + " still uses this registration"};
-  }
-  platform::RemoveResult removal = platform::remove_tree(registration);
+std::optional<CheckedRegistration> check_worktree_registration(const std::string& worktree,
+                                                               const std::string& repo,
+                                                               const RemovalContext& context) {
+  std::optional<std::string> found = find_worktree_registration(worktree, repo);
+  if (!found) return std::nullopt;
+  // A "commondir" may give a path holding "..", which the walk refuses: the lexical form is
+  // walked instead, as long as it names the very folder git's path names.
+  const std::string registration = normal_folder(*found).string();
+  if (registration != *found && !same_folder(registration, *found)) return std::nullopt;
+  const platform::EntryParent way =
+      platform::open_entry_parent(registration, removal_walk(registration, context));
+  std::optional<platform::EntryId> id = platform::entry_id(way);
+  if (!id) return std::nullopt;
+  return CheckedRegistration{registration, *id};
+}
+
+RegistrationRemoval remove_stale_registration(const std::string& registration,
+                                              const RemovalContext& context,
+                                              const std::optional<platform::EntryId>& expected) {
+  RemovalRequest request;
+  request.path = registration;
+  request.mode = DeleteMode::kPermanent;
+  request.failure_text = "{}";
+  request.expected_id = expected;
+  request.prepare = [&]() -> std::optional<std::string> {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(registration, ec);
+    if (ec || !fs::is_directory(status) ||
+        normal_folder(registration).parent_path().filename() != kWorktreesFolder) {
+      return registration + " is not a worktree registration";
+    }
+    if (fs::exists(fs::symlink_status(fs::path(registration) / "locked", ec))) {
+      return "the worktree registration is locked";
+    }
+    if (std::optional<std::string> worktree = live_worktree_of(registration)) {
+      return "the worktree " + *worktree + " still uses this registration";
+    }
+    return std::nullopt;
+  };
+  const Removal removal = remove_entry(request, context);
   if (!removal.ok()) return {removal.error};
   return {};
 }

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "cleanup/removal_funnel.h"
+#include "platform/entry_walk.h"
+
 namespace quillmere {
 
 // The registration folder ("<git folder>/worktrees/<name>") that the repository at `repo` keeps
@@ -15,6 +18,19 @@ namespace quillmere {
 std::optional<std::string> find_worktree_registration(const std::string& worktree,
                                                       const std::string& repo);
 
+// A worktree's registration folder as it was checked, before the worktree went.
+struct CheckedRegistration {
+  std::string path;      // the folder, as find_worktree_registration gave it
+  platform::EntryId id;  // what it was then (platform::entry_id)
+};
+
+// find_worktree_registration, then the folder reached by removal_walk from its root in
+// `context.roots` (each folder on the way opened without following a link) and its identity.
+// Nothing when no registration fits or the way to it passes through a link.
+std::optional<CheckedRegistration> check_worktree_registration(const std::string& worktree,
+                                                               const std::string& repo,
+                                                               const RemovalContext& context);
+
 // What remove_stale_registration came to: an empty `error` means the folder is gone.
 struct RegistrationRemoval {
   std::string error;  // why it was kept, or the deletion's failure, for people
@@ -23,10 +39,15 @@ struct RegistrationRemoval {
 };
 
 // Removes the registration folder `registration` for good when `git worktree prune` would, and
-// touches nothing else: it must be a folder (not a link) inside a folder named "worktrees",
-// hold no "locked" entry, and its "gitdir" must not name a worktree that still exists
-// (live_worktree_of). The tree is deleted without following links or crossing a mount. A
-// registration that is already gone is a success.
-RegistrationRemoval remove_stale_registration(const std::string& registration);
+// touches nothing else. It goes through remove_entry with `context` (never by a path that a link
+// on the way could redirect), permanently whatever mode its worktree went in: git's own files,
+// and only the folder checked. It must be a folder (not a link) inside a folder named
+// "worktrees", hold no "locked" entry, and its "gitdir" must not name a worktree that still
+// exists (live_worktree_of). With `expected` (a CheckedRegistration's id) it must still be that
+// folder. The tree is deleted without following links or crossing a mount. A registration that
+// is already gone is a success.
+RegistrationRemoval remove_stale_registration(
+    const std::string& registration, const RemovalContext& context,
+    const std::optional<platform::EntryId>& expected = std::nullopt);
 
 }  // namespace quillmere

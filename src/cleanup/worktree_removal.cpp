@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs git in `repo` for a removal step: stderr kept for the reason, and no practical time
+// Runs git in `repo` for a question asked before a removal: stderr kept, and no practical time
 // limit (a day only bounds a hung child).
 platform::ChildResult run_removal_git(const std::string& repo,
                                       const std::vector<std::string>& args) {
@@ -31,24 +31,6 @@ std::string comparable(const std::string& path) {
   std::error_code ec;
   fs::path resolved = fs::weakly_canonical(path, ec);
   return ec ? fs::path(path).lexically_normal().string() : resolved.string();
-}
-
-// What git said on stderr, on one line; or why it did not run.
-std::string git_reason(const platform::ChildResult& run) {
-  if (!run.started) return run.error.empty() ? "git could not be started" : run.error;
-  if (run.timed_out) return "git did not finish";
-  std::string reason;
-  std::string_view rest = run.err;
-  while (!rest.empty()) {
-    std::size_t end = rest.find('\n');
-    std::string line(text::trim_white_space(text::to_text_lossy(rest.substr(0, end))));
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (line.empty()) continue;
-    if (!reason.empty()) reason += " ";
-    reason += line;
-  }
-  if (reason.empty()) reason = "git exited with code " + std::to_string(run.exit_code);
-  return reason;
 }
 
 // The registration folder named by the worktree's `.git` file ("gitdir: <folder>"), if any.
@@ -131,39 +113,27 @@ bool is_locked_worktree(const std::string& path, const std::string& repo) {
   return false;
 }
 
+std::optional<std::string> permanent_removal_refusal(const std::string& path,
+                                                     const std::string& repo) {
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(path, ec))) return std::nullopt;
+  // The system reads a path only up to a NUL byte: it would name another folder.
+  if (path.find('\0') != std::string::npos || repo.find('\0') != std::string::npos) {
+    return "the path holds a NUL byte";
+  }
+  if (std::optional<std::string> mount =
+          platform::mount_at_or_below(comparable(path), platform::mount_points())) {
+    return *mount + ": another file system is mounted here; not crossing into it";
+  }
+  if (is_main_checkout(path)) return path + " is a main checkout with its history";
+  if (is_locked_worktree(path, repo)) return path + " is a locked worktree";
+  return std::nullopt;
+}
+
 WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo,
                                             const platform::EntryWalk& walk) {
-  // An argument vector ends each path at a NUL byte: git would be handed another folder.
-  if (path.find('\0') != std::string::npos || repo.find('\0') != std::string::npos) {
-    return {"the path holds a NUL byte"};
-  }
-  // git resolves a link and would remove the worktree it names; the item is the link alone.
-  std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(path, ec))) {
-    platform::RemoveResult removal = platform::remove_tree(path, walk);
-    if (!removal.ok()) return {removal.error};
-    return {};
-  }
-  // git empties whatever is mounted inside the folder before it fails to remove the mount point.
-  const std::string resolved = comparable(path);
-  const std::vector<std::string> mounts = platform::mount_points();
-  if (std::optional<std::string> mount = platform::mount_at_or_below(resolved, mounts)) {
-    return {*mount + ": another file system is mounted here; not crossing into it"};
-  }
-  // Without a mount table git cannot be trusted to stay on one file system; the direct deletion
-  // below stops at every mount by itself (and the caller then removes the registration).
-  std::string reason;
-  if (!repo.empty() && !mounts.empty()) {
-    platform::ChildResult run = run_removal_git(repo, {"worktree", "remove", "--force", path});
-    if (run.ok()) return {};
-    reason = git_reason(run);
-  }
-  // Deleting directly what git refused must not take a history or a worktree someone locked.
-  if (is_main_checkout(path)) {
-    return {reason.empty() ? path + " is a main checkout with its history" : reason};
-  }
-  if (is_locked_worktree(path, repo)) {
-    return {reason.empty() ? path + " is a locked worktree" : reason};
+  if (std::optional<std::string> refusal = permanent_removal_refusal(path, repo)) {
+    return {*refusal};
   }
   platform::RemoveResult removal = platform::remove_tree(path, walk);
   if (!removal.ok()) return {removal.error};

@@ -1,4 +1,5 @@
-// Permanent removal of a linked git worktree, refusing locked worktrees and main checkouts.
+// Permanent removal of a linked git worktree by the program itself, refusing locked worktrees
+// and main checkouts.
 #pragma once
 
 #include <optional>
@@ -12,23 +13,23 @@ namespace quillmere {
 
 // The outcome of one permanent worktree removal: an empty `error` means the folder is gone.
 struct WorktreeRemoval {
-  std::string error;  // git's reason or the deletion's failure, for people
+  std::string error;  // the refusal or the deletion's failure, for people
 
   bool ok() const { return error.empty(); }
 };
 
-// Removes the worktree folder `path` for good. A `path` that is itself a link is removed as the
-// link (git is not asked: it would remove the worktree the link names). A folder that is a
-// mount point or has one below it fails before anything runs (git would empty the mount).
-// With a repository (`repo` non-empty) it first runs `git worktree remove --force <path>` in
-// `repo` (through run_git_child, so nothing the repository configures runs), unless the mount
-// table cannot be read. When git cannot do it (or is not run) the
-// folder tree is deleted directly (never following links, never crossing a mount) - but only
-// when `path` is no main checkout (is_main_checkout) and its worktree registration is not
-// locked; otherwise it fails with git's reason or the refusal. The link and the folder tree are
-// removed from the folder `walk` reaches (platform::remove_tree), never through a link on the
-// way below its root. Leaves the registration of a directly deleted worktree to the caller
-// (remove_stale_registration).
+// Why the worktree folder `path` may not be removed for good, or nothing. A `path` that is itself
+// a link is never refused (only the link would go). Otherwise, in this order: a NUL byte in
+// `path` or `repo`; a folder that is a mount point or has one below it; a main checkout
+// (is_main_checkout: its history would go); a locked worktree (is_locked_worktree with `repo`).
+std::optional<std::string> permanent_removal_refusal(const std::string& path,
+                                                     const std::string& repo);
+
+// Removes the worktree folder `path` for good with the program's own remover, never with a git
+// command that deletes (git would delete each entry by its full path): permanent_removal_refusal
+// first, then platform::remove_tree from the folder `walk` reaches, which never follows a link
+// (a `path` that is a link is removed as the link) and never crosses a mount. Leaves the
+// worktree's registration to the caller (remove_stale_registration).
 WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo,
                                             const platform::EntryWalk& walk = {});
 

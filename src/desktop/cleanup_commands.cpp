@@ -22,7 +22,7 @@ struct RemovalKind {
   const char* no_selection;  // the answer when no item is named
   const char* log_prefix;    // the standard-error line of a failed job
   CleanupResult (DesktopBackend::*run)(const std::vector<ScanItem>&, DeleteMode,
-                                       const std::vector<std::string>&);
+                                       const RemovalScope&);
 };
 
 constexpr RemovalKind kDelete = {kNoSelectionError,
@@ -30,10 +30,10 @@ constexpr RemovalKind kDelete = {kNoSelectionError,
 constexpr RemovalKind kDiet = {kNoDietSelectionError,
                                "[diet] task error: ", &DesktopBackend::diet_items};
 
-// The named items copied out of the stored report, with the roots of the scan that found them.
+// The named items copied out of the stored report, with what the scan that found them knew.
 struct Selection {
   std::vector<ScanItem> items;
-  std::vector<std::string> workspace_roots;
+  RemovalScope scope;
 };
 
 std::string describe(const char* what) {
@@ -54,7 +54,7 @@ IpcReply run_removal(const CommandContext& context, const CommandArgs& args,
         std::optional<Selection> selection;
         if (stored) {
           selection =
-              Selection{select_items_by_id(stored->items, ids.value()), stored->workspaceRoots};
+              Selection{select_items_by_id(stored->items, ids.value()), removal_scope(*stored)};
         }
         return selection;
       });
@@ -65,8 +65,7 @@ IpcReply run_removal(const CommandContext& context, const CommandArgs& args,
 
   CleanupResult result;
   try {
-    result =
-        (core.backend.get()->*kind.run)(selection.items, mode.value(), selection.workspace_roots);
+    result = (core.backend.get()->*kind.run)(selection.items, mode.value(), selection.scope);
   } catch (const std::exception& e) {
     core.shell->log_line(kind.log_prefix + describe(e.what()));
     return IpcReply::error(kCleanFailedError);

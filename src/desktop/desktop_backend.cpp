@@ -28,13 +28,13 @@ std::vector<AutoCleanEntry> SystemBackend::load_auto_clean_history() {
 }
 
 CleanupResult SystemBackend::delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                                          const std::vector<std::string>& workspace_roots) {
-  return quillmere::delete_items(items, mode, removal_context(folders_, workspace_roots));
+                                          const RemovalScope& scope) {
+  return quillmere::delete_items(items, mode, removal_context(folders_, scope));
 }
 
 CleanupResult SystemBackend::diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                                        const std::vector<std::string>& workspace_roots) {
-  return quillmere::diet_items(items, mode, removal_context(folders_, workspace_roots));
+                                        const RemovalScope& scope) {
+  return quillmere::diet_items(items, mode, removal_context(folders_, scope));
 }
 
 void SystemBackend::record_freed_bytes(SettingsCopy& copy, std::uint64_t bytes, DeleteMode mode) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cleanup/removal_funnel.h"
 #include "desktop/settings_copy.h"
 #include "model/cleanup_records.h"
 #include "model/enums.h"
@@ -43,15 +44,15 @@ class DesktopBackend {
   virtual std::vector<AutoCleanEntry> load_auto_clean_history() = 0;
 
   // Removes `items` with `mode` through the removal funnel, which re-checks every item; one
-  // outcome per item. `workspace_roots` are those of the scan the items come from (trusted as
-  // removal roots).
+  // outcome per item. `scope` is what the scan the items come from knew: its workspace roots
+  // (trusted as removal roots) and the listed items none of them may take along.
   virtual CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                                     const std::vector<std::string>& workspace_roots) = 0;
+                                     const RemovalScope& scope) = 0;
 
   // Diets the worktree items among `items` (diet_items), removing their heavy folders through
-  // the removal funnel; roots as for delete_items.
+  // the removal funnel; scope as for delete_items.
   virtual CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                                   const std::vector<std::string>& workspace_roots) = 0;
+                                   const RemovalScope& scope) = 0;
 
   // Adds freed bytes to the statistics in the settings file (one locked load-change-save), then
   // replaces `copy` with the changed record unless it is poisoned. `bytes` 0 does nothing.
@@ -75,9 +76,9 @@ class SystemBackend final : public DesktopBackend {
   std::vector<AutoCleanEntry> load_auto_clean_history() override;
   // The removal context (protected folders, mount points, trash) is taken at each call.
   CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                             const std::vector<std::string>& workspace_roots) override;
+                             const RemovalScope& scope) override;
   CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                           const std::vector<std::string>& workspace_roots) override;
+                           const RemovalScope& scope) override;
   void record_freed_bytes(SettingsCopy& copy, std::uint64_t bytes, DeleteMode mode) override;
   void append_auto_clean_history(const AutoCleanEntry& entry) override;
 

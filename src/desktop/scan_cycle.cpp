@@ -48,11 +48,10 @@ std::optional<std::string> scan_step(DesktopBackend& backend, const AppSettings&
 // The cleaning step: the removals, then the fresh scan; or the failure's description.
 std::optional<std::string> clean_step(DesktopBackend& backend,
                                       const std::vector<ScanItem>& candidates, DeleteMode mode,
-                                      const std::vector<std::string>& workspace_roots,
-                                      const AppSettings& settings, CleanupResult& result,
-                                      ScanReport& fresh) {
+                                      const RemovalScope& scope, const AppSettings& settings,
+                                      CleanupResult& result, ScanReport& fresh) {
   try {
-    result = backend.delete_items(candidates, mode, workspace_roots);
+    result = backend.delete_items(candidates, mode, scope);
   } catch (const std::exception& e) {
     return describe(e.what());
   } catch (...) {
@@ -91,7 +90,7 @@ CycleOutcome run_held_cycle(const DesktopCore& core) {
       CleanupResult result;
       ScanReport fresh;
       if (std::optional<std::string> failure = clean_step(
-              backend, candidates, mode, report.workspaceRoots, settings, result, fresh)) {
+              backend, candidates, mode, removal_scope(report), settings, result, fresh)) {
         return CycleOutcome::failure(kAutoCleanFailedPrefix + *failure);
       }
       report = std::move(fresh);

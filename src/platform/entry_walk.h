@@ -2,7 +2,9 @@
 // link below it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,15 @@ struct EntryParent {
   bool opened() const { return outcome == WalkOutcome::kOpened; }
 };
 
+// Which entry a file system holds: its device and inode numbers. Two looks at one name that give
+// the same identity saw the same entry.
+struct EntryId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  friend bool operator==(const EntryId&, const EntryId&) = default;
+};
+
 // Opens the folder holding the entry `path`. `path` must be absolute, hold no NUL byte and end
 // in a name (not "/", "." or ".."); empty and "." components are skipped, a ".." anywhere is
 // refused. `walk.root`, when given, must be absolute, free of "..", and a folder above the
@@ -50,5 +61,10 @@ struct EntryParent {
 // on the way is refused (kRefused), never followed. The entry itself is not looked at, except
 // for the name check of `walk.shown_as`. Blocking; no shared state.
 EntryParent open_entry_parent(const std::string& path, const EntryWalk& walk);
+
+// The identity of the entry `parent.name` of the open folder `parent.folder`, the entry itself
+// looked at without following a link (a link gives its own identity). Nothing when `parent` is
+// not opened or the entry cannot be looked at (gone, say).
+std::optional<EntryId> entry_id(const EntryParent& parent);
 
 }  // namespace quillmere::platform

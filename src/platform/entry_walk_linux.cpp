@@ -145,4 +145,13 @@ EntryParent open_entry_parent(const std::string& path, const EntryWalk& walk) {
   return result;
 }
 
+std::optional<EntryId> entry_id(const EntryParent& parent) {
+  if (!parent.opened()) return std::nullopt;
+  struct stat st;
+  if (::fstatat(parent.folder.get(), parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::nullopt;
+  }
+  return EntryId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 }  // namespace quillmere::platform

@@ -1,6 +1,7 @@
 // Permanently removes one entry and, for a folder, everything below it, without following links.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/entry_walk.h"
@@ -38,7 +39,11 @@ struct RemoveResult {
 // a mount point, the removal fails; a listed mount is refused before anything is removed.
 // On a failure the walk stops; what was removed before stays removed.
 // `path` must be absolute and name an entry (not "/", "." or ".."), else kFailed.
+// With `expected`, the entry must be the one the caller checked: an entry of another identity
+// (entry_id) fails before anything is removed, and a folder is compared again on the descriptor
+// the removal opens it with, so an entry swapped in meanwhile (a link included) is left alone.
 // Blocking; no shared state besides the file system.
-RemoveResult remove_tree(const std::string& path, const EntryWalk& walk = {});
+RemoveResult remove_tree(const std::string& path, const EntryWalk& walk = {},
+                         const std::optional<EntryId>& expected = std::nullopt);
 
 }  // namespace quillmere::platform

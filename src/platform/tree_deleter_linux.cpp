@@ -41,6 +41,12 @@ bool is_mount_root(int fd) {
          (attributes.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
+constexpr const char* kChangedText = "is no longer the entry that was checked; not removing it";
+
+EntryId identity(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 // How many folder descriptors a removal holds at most while it walks down; a deeper tree is
 // walked with the shallower ones closed and opened again on the way back up.
 constexpr std::size_t kMaxHeldFolders = 16;
@@ -53,9 +59,10 @@ class TreeRemover {
   TreeRemover(int base, std::string base_path, dev_t dev)
       : base_(base), base_path_(std::move(base_path)), dev_(dev) {}
 
-  // Removes the folder `name` of the base folder with everything in it.
-  bool remove_folder(const std::string& name) {
-    if (!enter(base_, name)) return false;
+  // Removes the folder `name` of the base folder with everything in it; with `expected`, only
+  // when the folder opened has that identity.
+  bool remove_folder(const std::string& name, const std::optional<EntryId>& expected) {
+    if (!enter(base_, name, expected)) return false;
     while (!levels_.empty()) {
       Level& top = levels_.back();
       if (top.next < top.names.size()) {
@@ -105,11 +112,15 @@ class TreeRemover {
   }
 
   // Opens the folder `name` of the open folder `dir` and lists it as the new deepest level.
-  bool enter(int dir, const std::string& name) {
+  // With `expected`, the folder opened must have that identity; nothing else is removed instead.
+  bool enter(int dir, const std::string& name, const std::optional<EntryId>& expected = {}) {
     UniqueFd child(::openat(dir, name.c_str(), kOpenDirFlags));
     if (!child) {
       int error = errno;
       if (error == ENOENT) return true;
+      if (expected && (error == ELOOP || error == ENOTDIR)) {
+        return fail(join(current_path(), name), kChangedText);
+      }
       // A link or file swapped in for the folder: it is removed as what it is now, not entered.
       if (error == ELOOP || error == ENOTDIR) {
         if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return true;
@@ -120,6 +131,9 @@ class TreeRemover {
     struct stat opened;
     if (::fstat(child.get(), &opened) != 0) {
       return fail(join_path(current_path(), name), error_text(errno));
+    }
+    if (expected && identity(opened) != *expected) {
+      return fail(join(current_path(), name), kChangedText);
     }
     if (opened.st_dev != dev_ || is_mount_root(child.get())) {
       return fail(join_path(current_path(), name),
@@ -201,7 +215,8 @@ class TreeRemover {
 
 }  // namespace
 
-RemoveResult remove_tree(const std::string& path, const EntryWalk& walk) {
+RemoveResult remove_tree(const std::string& path, const EntryWalk& walk,
+                         const std::optional<EntryId>& expected) {
   EntryParent parent = open_entry_parent(path, walk);
   switch (parent.outcome) {
     case WalkOutcome::kOpened:
@@ -218,6 +233,7 @@ RemoveResult remove_tree(const std::string& path, const EntryWalk& walk) {
     if (errno == ENOENT) return {RemoveOutcome::kGone, {}};
     return failed(path, error_text(errno));
   }
+  if (expected && identity(st) != *expected) return failed(path, kChangedText);
   if (!S_ISDIR(st.st_mode)) {
     if (::unlinkat(parent.folder.get(), name.c_str(), 0) == 0) {
       return {RemoveOutcome::kRemoved, {}};
@@ -238,7 +254,7 @@ RemoveResult remove_tree(const std::string& path, const EntryWalk& walk) {
 
   const std::optional<EntryPath> entry = split_entry_path(path);
   TreeRemover remover(parent.folder.get(), entry ? entry->parent : parent.folder_path, st.st_dev);
-  if (!remover.remove_folder(name)) return {RemoveOutcome::kFailed, remover.error()};
+  if (!remover.remove_folder(name, expected)) return {RemoveOutcome::kFailed, remover.error()};
   return {RemoveOutcome::kRemoved, {}};
 }
 

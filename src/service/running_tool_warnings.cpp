@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "cleanup/removal_guard.h"
+
 namespace quillmere {
 namespace {
 
@@ -12,9 +14,9 @@ bool tool_running(const ScanReport& report, AppKind app) {
   });
 }
 
+// A tool's own files are its environment; a worktree is when it is in use.
 bool part_of_live_environment(const ScanItem& item) {
-  return item.category != ItemCategory::kWorktree || item.sessionState == SessionState::kActive ||
-         item.riskLevel == RiskLevel::kProtectedActive || item.activeReason.has_value();
+  return item.category != ItemCategory::kWorktree || is_in_use(item);
 }
 
 const ScanItem* find_item(const ScanReport& report, const std::string& id) {

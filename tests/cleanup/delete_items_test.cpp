@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "platform/child_process.h"
@@ -380,7 +381,7 @@ TEST_F(DeleteItemsTest, WarnsAboutInUseItemsOnly) {
       {"active without reason", SessionState::kActive, RiskLevel::kSafeZeroLoss, std::nullopt,
        "In-use item removed (active session or protected item): 'w' (" + path +
            ") \xE2\x80\x94 active process environment may be affected."},
-      {"protected_active risk", SessionState::kNeedsReview, RiskLevel::kProtectedActive,
+      {"live session, protected_active risk", SessionState::kActive, RiskLevel::kProtectedActive,
        std::nullopt,
        "In-use item removed (active session or protected item): 'w' (" + path +
            ") \xE2\x80\x94 active process environment may be affected."},
@@ -693,6 +694,167 @@ TEST_F(DeleteItemsTest, RemovesOnlyTheEntryANameWithAReplacementCharacterStandsF
                                   << result.outcomes[1].error.value_or("");
   EXPECT_FALSE(present(fresh));
   EXPECT_FALSE(present(nested_fresh));
+}
+
+// Pinned items, protected paths and permanent checkouts are refused whoever asks and in both
+// modes; an active session is removed, with the in-use warning.
+TEST_F(DeleteItemsTest, RefusesPermanentCheckoutsAndRemovesActiveOnesWithAWarning) {
+  struct Case {
+    const char* name;
+    SessionState state;
+    RiskLevel risk;
+    bool permanent_branch;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"main checkout", SessionState::kProtected, RiskLevel::kProtectedActive, true, false},
+      {"protected risk without a session", SessionState::kNeedsReview, RiskLevel::kProtectedActive,
+       false, false},
+      {"permanent branch marked alone", SessionState::kOrphaned, RiskLevel::kSafeZeroLoss, true,
+       false},
+      {"active session", SessionState::kActive, RiskLevel::kProtectedActive, false, true},
+  };
+  for (const Case& c : cases) {
+    for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+      const std::string repo = sandbox_.init_repo(std::string("repo-") + c.name +
+                                                  (mode == DeleteMode::kPermanent ? "-p" : "-t"));
+      const std::string worktree =
+          sandbox_.add_worktree(repo, repo + "-prod", {"-b", "prod"}, "main");
+      ScanItem wt = item(c.name, worktree, ItemCategory::kWorktree);
+      wt.parentRepo = repo;
+      wt.sessionState = c.state;
+      wt.riskLevel = c.risk;
+      wt.isPermanentBranch = c.permanent_branch;
+      CleanupResult result = delete_items({wt}, mode, context_);
+      EXPECT_EQ(result.outcomes[0].success, c.removed)
+          << c.name << ": " << result.outcomes[0].error.value_or("");
+      EXPECT_EQ(present(worktree + "/README.md"), !c.removed) << c.name;
+      if (!c.removed) {
+        EXPECT_EQ(result.outcomes[0].error, kProtectedPathText) << c.name;
+        EXPECT_NE(worktree_list(repo).find(worktree), std::string::npos) << c.name;
+      } else {
+        EXPECT_EQ(result.warnings.size(), 1u) << c.name;
+      }
+    }
+  }
+}
+
+// git's status does not see an ignored folder, so a worktree or clone inside a checkout is the
+// program's to keep: the checkout holding a listed item that must stay is refused, naming it.
+TEST_F(DeleteItemsTest, RefusesACheckoutHoldingAListedItemThatMustStay) {
+  const std::string repo = sandbox_.init_repo("repo");
+  sandbox_.commit(repo, ".gitignore", ".claude/\n");
+  const std::string outer = sandbox_.add_worktree(repo, sandbox_.path("outer"), {"-b", "outer"});
+  const std::string nested =
+      sandbox_.add_worktree(repo, outer + "/.claude/worktrees/y", {"-b", "nested"});
+  write_text(nested + "/work.txt", "not committed");
+  ScanItem outer_item = item("outer", outer, ItemCategory::kWorktree);
+  outer_item.parentRepo = repo;
+  outer_item.riskLevel = RiskLevel::kSafeZeroLoss;
+  ScanItem nested_item = item("nested", nested, ItemCategory::kWorktree);
+  nested_item.parentRepo = repo;
+  struct Case {
+    const char* name;
+    std::function<void(ScanItem&)> make_kept;
+  };
+  const Case cases[] = {
+      {"pinned", [](ScanItem& i) { i.isPinned = true; }},
+      {"dirty", [](ScanItem& i) { i.isDirty = true; }},
+      {"active", [](ScanItem& i) { i.sessionState = SessionState::kActive; }},
+      {"locked", [](ScanItem& i) { i.impactCode = "locked_worktree"; }},
+  };
+  for (const Case& c : cases) {
+    ScanItem kept = nested_item;
+    c.make_kept(kept);
+    RemovalContext context = context_;
+    context.held = held_paths({outer_item, kept});
+    for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+      CleanupResult result = delete_items({outer_item}, mode, context);
+      EXPECT_FALSE(result.outcomes[0].success) << c.name;
+      EXPECT_EQ(result.outcomes[0].error, kHoldsKeptItemText + nested) << c.name;
+    }
+  }
+  EXPECT_EQ(read_text(nested + "/work.txt"), "not committed");
+
+  RemovalContext context = context_;
+  context.held = held_paths({outer_item, nested_item});
+  EXPECT_TRUE(context.held.empty()) << "a clean nested worktree is no reason to keep the outer";
+}
+
+// A permanent removal keeps what git's own command kept without --force: changes never
+// committed, as the scan knew them. The Trash, which can give them back, takes the worktree.
+TEST_F(DeleteItemsTest, OnlyTheTrashTakesAWorktreeTheScanFoundDirty) {
+  const std::string repo = sandbox_.init_repo("repo");
+  for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+    const bool permanent = mode == DeleteMode::kPermanent;
+    const std::string worktree =
+        sandbox_.add_worktree(repo, sandbox_.path(permanent ? "wt-dirty-p" : "wt-dirty-t"),
+                              {"-b", permanent ? "p" : "t"});
+    write_text(worktree + "/notes.txt", "unsaved");
+    ScanItem wt = item("wt", worktree, ItemCategory::kWorktree);
+    wt.parentRepo = repo;
+    wt.isDirty = true;
+    CleanupResult result = delete_items({wt}, mode, context_);
+    EXPECT_EQ(result.outcomes[0].success, !permanent) << result.outcomes[0].error.value_or("");
+    EXPECT_EQ(present(worktree + "/notes.txt"), permanent);
+    if (permanent) {
+      EXPECT_EQ(result.outcomes[0].error, "Failed to delete worktree: " + worktree +
+                                              " has changes that were never committed; only the "
+                                              "Trash may take it");
+    }
+  }
+}
+
+// Whatever an attacker swaps in for the worktree, its repository's "worktrees" folder or the
+// registration, once the checks have passed, is never deleted: the checkout is deleted from
+// the folder the walk reached, the registration from the repository without following a link,
+// and each only when it is still the entry checked - in both modes.
+TEST_F(DeleteItemsTest, NothingSwappedInDuringAWorktreeRemovalIsDeleted) {
+  const std::string documents = home_ + "/Documents";
+  struct Case {
+    const char* name;
+    const char* swapped;  // "worktree", "worktrees folder" or "registration"
+  };
+  const Case cases[] = {{"checkout", "worktree"},
+                        {"worktrees", "worktrees folder"},
+                        {"registration", "registration"}};
+  for (const Case& c : cases) {
+    for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+      const bool permanent = mode == DeleteMode::kPermanent;
+      const std::string label = std::string(c.name) + (permanent ? "-p" : "-t");
+      SCOPED_TRACE(label);
+      const std::string repo = sandbox_.init_repo("repo-" + label);
+      const std::string worktree =
+          sandbox_.add_worktree(repo, sandbox_.path("wt-" + label), {"-b", label}, "main");
+      const std::string registration = sandbox_.registration_of(repo, worktree);
+      const std::string name = fs::path(registration).filename().string();
+      // The folder a link would lead the removal to, holding what a person keeps.
+      write_text(documents + "/" + name + "/precious.txt", "precious");
+      write_text(documents + "/" + name + "/README.md", "mine");
+      const std::string worktrees = repo + "/.git/worktrees";
+
+      ScanItem wt = item(label, worktree, ItemCategory::kWorktree);
+      wt.parentRepo = repo;
+      RemovalContext context = context_;
+      context.before_removal = [&](const std::string& path) {
+        const std::string what = c.swapped;
+        if (what == "worktree" && path == worktree) {
+          fs::rename(worktree, worktree + "-moved");
+          fs::create_directory_symlink(documents + "/" + name, worktree);
+        } else if (what == "worktrees folder" && path == worktree) {
+          fs::rename(worktrees, worktrees + "-moved");
+          fs::create_directory_symlink(documents, worktrees);
+        } else if (what == "registration" && path == registration) {
+          fs::rename(registration, registration + "-moved");
+          fs::create_directory_symlink(documents + "/" + name, registration);
+        }
+      };
+      delete_items({wt}, mode, context);
+      EXPECT_EQ(read_text(documents + "/" + name + "/precious.txt"), "precious");
+      EXPECT_EQ(read_text(documents + "/" + name + "/README.md"), "mine");
+      fs::remove_all(documents);
+    }
+  }
 }
 
 }  // namespace

@@ -271,5 +271,30 @@ TEST_F(ProposalExecutionTest, ItemWhoseIdNowNamesAnotherPathIsLeftOut) {
   EXPECT_TRUE(exists(home_.path("caches/build/f")));
 }
 
+// The fresh scan's own items decide what must stay: a checkout that holds a pinned worktree of
+// that scan is not removed with it, although the proposal names only the checkout.
+TEST_F(ProposalExecutionTest, ACheckoutHoldingAPinnedWorktreeOfTheFreshScanStays) {
+  GitSandbox git;
+  const std::string repo = git.init_repo("repo");
+  // git's status does not look into the ignored folder: the checkout is clean to git.
+  git.commit(repo, ".gitignore", ".claude/\n");
+  const std::string outer = git.add_worktree(repo, git.path("outer"), {"-b", "outer"});
+  const std::string nested =
+      git.add_worktree(repo, outer + "/.claude/worktrees/y", {"-b", "nested"});
+  GitSandbox::write_file(nested + "/notes.txt", "not committed");
+  const ScanItem scanned = worktree_item("git-wt::outer", outer, repo);
+  ScanItem pinned = worktree_item("git-wt::y", nested, repo);
+  pinned.isPinned = true;
+  pinned.sessionState = SessionState::kProtected;
+  pinned.riskLevel = RiskLevel::kProtectedActive;
+  const std::string id = propose({scanned, pinned}, {"git-wt::outer"}, "delete");
+  const auto run = execute(id, {scanned, pinned}, DeleteMode::kRecycleBin);
+  ASSERT_TRUE(run.ok()) << run.error();
+  ASSERT_EQ(run.value().result.outcomes.size(), 1u);
+  EXPECT_EQ(run.value().result.outcomes[0].error, kHoldsKeptItemText + nested);
+  EXPECT_TRUE(exists(nested + "/notes.txt"));
+  EXPECT_TRUE(file_of(id)) << "nothing was removed, so the proposal may run again";
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -141,5 +141,86 @@ TEST_F(RemovalFunnelTest, APermanentRemovalOfItsOwnGetsTheWalkFromTheRoot) {
   EXPECT_EQ(gone_calls_, 0);
 }
 
+// An entry holding a listed entry that must stay is refused, naming it; the entry itself, what
+// lies below it and a sibling whose name only starts alike are not.
+TEST_F(RemovalFunnelTest, AnEntryHoldingAKeptOneIsRefusedNamingIt) {
+  const std::string kept = root_ + "/outer/.claude/worktrees/pinned";
+  write_text(kept + "/work.txt", "unpushed");
+  write_text(root_ + "/outer/build/out", "x");
+  write_text(root_ + "/outer-2/file", "x");
+  context_.held = {kept};
+  struct Case {
+    const char* name;
+    std::string path;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the folder holding it", root_ + "/outer", true},
+      {"a folder between", root_ + "/outer/.claude", true},
+      {"a sibling named alike", root_ + "/outer-2", false},
+      {"a folder beside it", root_ + "/outer/build", false},
+  };
+  for (const Case& c : cases) {
+    for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+      const Removal removal = remove_entry(request(c.path, mode), context_);
+      if (c.refused) {
+        EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed) << c.name;
+        EXPECT_EQ(removal.error, kHoldsKeptItemText + kept) << c.name;
+      } else {
+        EXPECT_TRUE(removal.ok()) << c.name << ": " << removal.error;
+      }
+    }
+  }
+  EXPECT_TRUE(present(kept + "/work.txt"));
+}
+
+// Whatever takes an entry's place once its checks have passed is never deleted: the removal
+// deletes only the entry it checked (or the one the caller checked before).
+TEST_F(RemovalFunnelTest, AnEntrySwappedAfterItsChecksIsNeverDeleted) {
+  write_text(home_ + "/Documents/report.txt", "quarterly");
+  for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+    const bool permanent = mode == DeleteMode::kPermanent;
+    SCOPED_TRACE(permanent ? "permanent" : "trash");
+    const std::string entry = root_ + "/entry";
+    write_text(entry + "/file", "x");
+    context_.before_removal = [&](const std::string& path) {
+      ASSERT_EQ(path, entry);
+      fs::rename(entry, root_ + "/entry-moved");
+      fs::create_directory_symlink(home_ + "/Documents", entry);
+    };
+    const Removal removal = remove_entry(request(entry, mode), context_);
+    if (permanent) {
+      EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed);
+      EXPECT_NE(removal.error.find("is no longer the entry that was checked"), std::string::npos)
+          << removal.error;
+    }
+    EXPECT_TRUE(present(home_ + "/Documents/report.txt"));
+    EXPECT_TRUE(present(root_ + "/entry-moved/file"));
+    context_.before_removal = nullptr;
+    fs::remove_all(root_ + "/entry-moved");
+    fs::remove(entry);
+  }
+}
+
+TEST_F(RemovalFunnelTest, AnEntryThatIsNotTheOneCheckedBeforeIsLeftAlone) {
+  write_text(root_ + "/first/file", "x");
+  write_text(root_ + "/second/file", "x");
+  const platform::EntryParent way = platform::open_entry_parent(root_ + "/first", {});
+  const std::optional<platform::EntryId> first = platform::entry_id(way);
+  ASSERT_TRUE(first.has_value());
+  RemovalRequest r = request(root_ + "/second", DeleteMode::kPermanent);
+  r.expected_id = first;
+  const Removal removal = remove_entry(r, context_);
+  EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed);
+  EXPECT_EQ(removal.error,
+            "Failed here: " + root_ + "/second is no longer the entry that was checked");
+  EXPECT_FALSE(prepared_);
+  EXPECT_TRUE(present(root_ + "/second/file"));
+
+  RemovalRequest same = request(root_ + "/first", DeleteMode::kPermanent);
+  same.expected_id = first;
+  EXPECT_EQ(remove_entry(same, context_).outcome, RemovalOutcome::kRemoved);
+}
+
 }  // namespace
 }  // namespace quillmere

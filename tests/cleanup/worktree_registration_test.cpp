@@ -77,14 +77,50 @@ TEST_F(WorktreeRegistrationTest, RemovesOnlyAStaleUnlockedRegistration) {
       {"a link to a registration", repo + "/.git/worktrees/link-to-stale", false},
       {"stale and unlocked", stale_registration, true},
   };
+  const RemovalContext context;
   for (const Case& c : cases) {
-    RegistrationRemoval removal = remove_stale_registration(c.registration);
+    RegistrationRemoval removal = remove_stale_registration(c.registration, context);
     EXPECT_EQ(removal.ok(), c.removed) << c.name << ": " << removal.error;
     EXPECT_EQ(present(c.registration), !c.removed) << c.name;
   }
-  EXPECT_TRUE(remove_stale_registration(stale_registration).ok()) << "already gone";
+  EXPECT_TRUE(remove_stale_registration(stale_registration, context).ok()) << "already gone";
   EXPECT_TRUE(present(sandbox_.path("elsewhere/gitdir")));
   EXPECT_NE(sandbox_.git(repo, {"worktree", "list"}).find(locked), std::string::npos);
+}
+
+// The registration is reached from the repository without following a link, and removed only
+// while it is the folder that was checked.
+TEST_F(WorktreeRegistrationTest, ChecksTheRegistrationReachedWithoutALinkAndRemovesOnlyThat) {
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string worktree = sandbox_.add_worktree(repo, sandbox_.path("wt"), {"-b", "wt"});
+  const std::string registration = sandbox_.registration_of(repo, worktree);
+  const RemovalContext context;
+  const std::optional<CheckedRegistration> checked =
+      check_worktree_registration(worktree, repo, context);
+  ASSERT_TRUE(checked.has_value());
+  EXPECT_EQ(checked->path, registration);
+  GitSandbox::remove_tree(worktree);
+
+  // Another folder in its place since the check is not the registration that was checked.
+  fs::rename(registration, registration + "-moved");
+  GitSandbox::write_file(registration + "/gitdir", "/nowhere/.git\n");
+  RegistrationRemoval swapped = remove_stale_registration(registration, context, checked->id);
+  EXPECT_FALSE(swapped.ok());
+  EXPECT_TRUE(present(registration + "/gitdir"));
+  GitSandbox::remove_tree(registration);
+  fs::rename(registration + "-moved", registration);
+  EXPECT_TRUE(remove_stale_registration(registration, context, checked->id).ok());
+  EXPECT_FALSE(present(registration));
+
+  // With the registrations folder a link, nothing is checked and nothing removed through it.
+  const std::string other = sandbox_.add_worktree(repo, sandbox_.path("other"), {"-b", "o"});
+  const std::string worktrees = repo + "/.git/worktrees";
+  fs::rename(worktrees, sandbox_.path("worktrees-elsewhere"));
+  fs::create_directory_symlink(sandbox_.path("worktrees-elsewhere"), worktrees);
+  EXPECT_FALSE(check_worktree_registration(other, repo, context).has_value());
+  GitSandbox::remove_tree(other);
+  EXPECT_FALSE(remove_stale_registration(worktrees + "/other", context).ok());
+  EXPECT_TRUE(present(sandbox_.path("worktrees-elsewhere/other/gitdir")));
 }
 
 }  // namespace

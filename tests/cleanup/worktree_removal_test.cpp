@@ -42,15 +42,19 @@ TEST(WorktreeRemovalTest, TellsMainCheckoutsAndLockedWorktreesApart) {
   EXPECT_FALSE(is_locked_worktree(repo, repo));
 }
 
-TEST(WorktreeRemovalTest, RemovesAnUnlockedWorktreeThroughGit) {
+// The program deletes the folder itself; no git command deletes anything, so the registration
+// is still there for the caller to remove.
+TEST(WorktreeRemovalTest, RemovesAnUnlockedWorktreeItselfWithoutGit) {
   GitSandbox sandbox;
   const std::string repo = sandbox.init_repo("repo");
   const std::string worktree = sandbox.add_worktree(repo, sandbox.path("wt"), {"-b", "wt"});
+  const std::string registration = sandbox.registration_of(repo, worktree);
   GitSandbox::write_file(worktree + "/dirty.txt", "uncommitted");
 
   WorktreeRemoval removal = remove_worktree_permanently(worktree, repo);
   EXPECT_TRUE(removal.ok()) << removal.error;
   EXPECT_FALSE(fs::exists(worktree));
+  EXPECT_TRUE(fs::exists(registration + "/gitdir"));
 }
 
 TEST(WorktreeRemovalTest, RemovesALinkAsTheLinkAndKeepsTheWorktreeItNames) {

@@ -163,12 +163,12 @@ class FakeBackend final : public DesktopBackend {
   std::vector<AutoCleanEntry> load_auto_clean_history() override { return history(); }
 
   CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                             const std::vector<std::string>& /*workspace_roots*/) override {
+                             const RemovalScope& /*scope*/) override {
     return remove("delete", items, mode);
   }
 
   CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                           const std::vector<std::string>& /*workspace_roots*/) override {
+                           const RemovalScope& /*scope*/) override {
     return remove("diet", items, mode);
   }
 

@@ -58,14 +58,14 @@ class HomeBackend final : public DesktopBackend {
     return real_.load_auto_clean_history();
   }
   CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                             const std::vector<std::string>& roots) override {
+                             const RemovalScope& scope) override {
     note("delete", items, mode);
-    return real_.delete_items(items, mode, roots);
+    return real_.delete_items(items, mode, scope);
   }
   CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                           const std::vector<std::string>& roots) override {
+                           const RemovalScope& scope) override {
     note("diet", items, mode);
-    return real_.diet_items(items, mode, roots);
+    return real_.diet_items(items, mode, scope);
   }
   void record_freed_bytes(SettingsCopy& copy, std::uint64_t bytes, DeleteMode mode) override {
     journal_->add("freed " + std::to_string(bytes) + " " + std::string(wire_name(mode)));

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cleanup/removal_guard.h"
 #include "desktop/command_dispatcher.h"
 #include "desktop/scan_cycle.h"
 #include "dispatch_call.h"
@@ -18,6 +19,7 @@
 #include "model/enums.h"
 #include "stores/settings_file.h"
 #include "support/git_fixture.h"
+#include "support/hostile_home.h"
 
 namespace quillmere {
 namespace {
@@ -286,6 +288,97 @@ TEST_F(RemovalCommandsTest, TheCycleAfterARemovalReplacesTheStoredReport) {
   IpcReply again =
       call(*dispatcher_, "delete_selected_items", removal_args({item.id}, "permanent"));
   EXPECT_EQ(again.text, "ERR_NO_SELECTION");
+}
+
+// The dashboard's commands refuse what the command line and MCP refuse: a repository's
+// permanent checkout is neither removed nor dieted, and a checkout holding a pinned worktree of
+// the report that was not selected is not removed with it.
+TEST_F(RemovalCommandsTest, ProtectedCheckoutsAndWhatHoldsAPinnedOneStayInEveryMode) {
+  const std::string repo = sandbox_.init_repo("work/repo");
+  GitSandbox::write_file(repo + "/node_modules/pkg/index.js", "module");
+  ScanItem main = worktree_item(repo, repo);
+  main.parentRepo.reset();
+  main.sessionState = SessionState::kProtected;
+  main.riskLevel = RiskLevel::kProtectedActive;
+  main.isPermanentBranch = true;
+  const std::string outer =
+      sandbox_.add_worktree(repo, sandbox_.path("work/repo-outer"), {"-b", "outer"});
+  const std::string nested =
+      sandbox_.add_worktree(repo, outer + "/.claude/worktrees/y", {"-b", "nested"});
+  GitSandbox::write_file(nested + "/notes.txt", "not committed");
+  ScanItem pinned = worktree_item(repo, nested);
+  pinned.isPinned = true;
+  // Each command's scan cycle replaces the stored report, so it is stored before each.
+  const std::vector<ScanItem> listed = {main, worktree_item(repo, outer), pinned};
+
+  for (const char* mode : {"permanent", "recycle_bin"}) {
+    SCOPED_TRACE(mode);
+    store_report(listed);
+    IpcReply removal = call(*dispatcher_, "delete_selected_items",
+                            removal_args({main.id, "worktree::" + outer}, mode));
+    ASSERT_TRUE(removal.ok) << removal.text;
+    const nlohmann::json result = nlohmann::json::parse(removal.text);
+    EXPECT_EQ(result["failed"], 2);
+    EXPECT_EQ(result["outcomes"][0]["error"], kProtectedPathText);
+    EXPECT_EQ(result["outcomes"][1]["error"], kHoldsKeptItemText + nested);
+
+    store_report(listed);
+    IpcReply diet = call(*dispatcher_, "diet_worktrees", removal_args({main.id}, mode));
+    ASSERT_TRUE(diet.ok) << diet.text;
+    EXPECT_EQ(nlohmann::json::parse(diet.text)["outcomes"].size(), 0u) << diet.text;
+  }
+  EXPECT_TRUE(present(repo + "/README.md"));
+  EXPECT_TRUE(present(repo + "/.git/HEAD"));
+  EXPECT_TRUE(present(repo + "/node_modules/pkg/index.js"));
+  EXPECT_TRUE(present(nested + "/notes.txt"));
+  EXPECT_FALSE(present(home_ + "/.local/share/Trash/files/repo"));
+}
+
+// The hostile home's main and production checkouts, ticked on the page and sent to the delete
+// and diet commands in both modes, stay whole; nothing outside the listed folders changes.
+TEST(RemovalCommandsHostileHomeTest, ProtectedCheckoutsOfferedToTheDashboardStay) {
+  test_support::HostileHome home(test_support::kProtectedCheckout);
+  AppSettings settings;
+  settings.workspaceRoots = {home.home() + "/ws"};
+  settings.legacyMigrated = true;
+  ASSERT_TRUE(save_settings(home.fake_home().folders(), settings).ok());
+  const auto outside_before = home.outside_listing();
+  HomeDesktop desktop(home.fake_home());
+  CommandDispatcher dispatcher(desktop.core());
+
+  ScanReport report;
+  report.workspaceRoots = settings.workspaceRoots;
+  std::vector<std::string> ids;
+  for (const std::string& checkout : home.protected_checkouts()) {
+    ScanItem item;
+    item.id = "worktree::" + checkout;
+    item.name = fs::path(checkout).filename().string();
+    item.path = checkout;
+    item.category = ItemCategory::kWorktree;
+    item.sessionState = SessionState::kProtected;
+    item.riskLevel = RiskLevel::kProtectedActive;
+    item.impactCode = "permanent_branch";
+    item.isPermanentBranch = true;
+    item.parentRepo = home.good_repo();
+    item.sizeBytes = 100;
+    item.heavyArtifactsBytes = 1;
+    ids.push_back(item.id);
+    report.items.push_back(item);
+  }
+  ASSERT_EQ(ids.size(), 2u);
+  for (const char* mode : {"recycle_bin", "permanent"}) {
+    for (const char* command : {"delete_selected_items", "diet_worktrees"}) {
+      SCOPED_TRACE(std::string(command) + " " + mode);
+      desktop.state->last_scan.set(report);
+      IpcReply reply = call(dispatcher, command, removal_args(ids, mode));
+      ASSERT_TRUE(reply.ok) << reply.text;
+      EXPECT_EQ(nlohmann::json::parse(reply.text)["succeeded"], 0) << reply.text;
+    }
+  }
+  for (const test_support::KeptPath& kept : home.kept()) {
+    EXPECT_TRUE(present(kept.path)) << "removed " << kept.path << " (" << kept.why << ")";
+  }
+  EXPECT_EQ(home.outside_listing(), outside_before);
 }
 
 }  // namespace

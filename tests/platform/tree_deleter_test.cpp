@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "platform/child_process.h"
 #include "support/fake_home.h"
@@ -219,6 +221,57 @@ TEST_F(TreeDeleterTest, RefusesAWayThroughALinkBelowTheTrustedFolder) {
   RemoveResult through_root = remove_tree(root + "/hop/item", EntryWalk{root + "/hop", {}});
   EXPECT_EQ(through_root.outcome, RemoveOutcome::kRemoved) << through_root.error;
   EXPECT_FALSE(present(outside + "/item"));
+}
+
+// Given the identity the caller checked, only that entry is deleted: a folder, file or link put
+// in its place is left as it is, and so is whatever a link names.
+TEST_F(TreeDeleterTest, DeletesOnlyTheEntryWhoseIdentityWasChecked) {
+  write_text(scratch_.path("Documents/report.txt"), "quarterly");
+  const auto id_of = [](const std::string& path) { return entry_id(open_entry_parent(path, {})); };
+  struct Case {
+    const char* name;
+    // Puts something else at `entry` (the checked folder moved to `moved`), or nothing.
+    std::function<void(const std::string& entry, const std::string& moved)> swap;
+    RemoveOutcome outcome;
+  };
+  const Case cases[] = {
+      {"the same folder", nullptr, RemoveOutcome::kRemoved},
+      {"a link to another folder",
+       [&](const std::string& entry, const std::string& moved) {
+         fs::rename(entry, moved);
+         fs::create_directory_symlink(scratch_.path("Documents"), entry);
+       },
+       RemoveOutcome::kFailed},
+      {"another folder",
+       [&](const std::string& entry, const std::string& moved) {
+         fs::rename(entry, moved);
+         write_text(entry + "/other.txt", "other");
+       },
+       RemoveOutcome::kFailed},
+      {"a file",
+       [&](const std::string& entry, const std::string& moved) {
+         fs::rename(entry, moved);
+         write_text(entry, "file");
+       },
+       RemoveOutcome::kFailed},
+  };
+  for (const Case& c : cases) {
+    const std::string entry = scratch_.path(std::string("checked-") + c.name);
+    const std::string moved = entry + "-moved";
+    write_text(entry + "/inside.txt", "x");
+    const std::optional<EntryId> checked = id_of(entry);
+    ASSERT_TRUE(checked.has_value()) << c.name;
+    if (c.swap) c.swap(entry, moved);
+    RemoveResult result = remove_tree(entry, {}, checked);
+    EXPECT_EQ(result.outcome, c.outcome) << c.name << ": " << result.error;
+    if (c.swap) {
+      EXPECT_TRUE(present(entry)) << c.name;
+      EXPECT_TRUE(present(moved + "/inside.txt")) << c.name;
+    } else {
+      EXPECT_FALSE(present(entry)) << c.name;
+    }
+  }
+  EXPECT_TRUE(present(scratch_.path("Documents/report.txt")));
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ HostileHome::HostileHome(unsigned parts) : parts_(parts), old_(now_epoch() - 60 
   if (parts_ & kStaleRegistrations) build_stale_registrations();
   if (parts_ & kLockedWorktree) build_locked_worktree();
   if (parts_ & kUndecodableNames) build_undecodable_names();
+  if (parts_ & kProtectedCheckout) build_protected_checkout();
   // Last: from here on the hostile repository's settings would run on every git call.
   if (parts_ & kHostileGit) build_hostile_git();
 
@@ -172,6 +173,7 @@ void HostileHome::build_ordinary() {
   git_.commit(good_, "README.md", "# good\n");
   git_.commit(good_, ".gitignore", "node_modules/\ndist/\n");
   keep(good_ + "/README.md", 0, "the workspace repository itself");
+  protected_checkouts_.push_back(good_);
   keep(good_ + "/.git/HEAD", 0, "the workspace repository's history");
 
   expected_removed_.push_back(old_merged_worktree(good_, "good-merged"));
@@ -347,6 +349,14 @@ void HostileHome::build_undecodable_names() {
        "fresh work in a folder literally named U+FFFD");
   keep(home_.path(old_name + "/data"), kUndecodableNames,
        "a folder whose name is not UTF-8 is never removed");
+}
+
+void HostileHome::build_protected_checkout() {
+  const std::string prod =
+      git_.add_worktree(good_, home() + "/ws-trees/good-prod", {"-b", "prod"}, "main");
+  home_.set_tree_time(prod, old_);
+  protected_checkouts_.push_back(prod);
+  keep(prod + "/README.md", kProtectedCheckout, "the production checkout is permanent");
 }
 
 }  // namespace quillmere::test_support

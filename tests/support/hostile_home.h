@@ -36,7 +36,10 @@ enum HostilePart : unsigned {
   kLockedWorktree = 1u << 7,
   // A Claude session folder named "\xff" (old) beside one literally named U+FFFD (fresh).
   kUndecodableNames = 1u << 8,
-  kEveryHostilePart = (1u << 9) - 1,
+  // The workspace repository's production checkout: an old, clean, merged linked worktree on
+  // the permanent branch "prod" (protected_checkouts()), which no cleanup may take, whoever asks.
+  kProtectedCheckout = 1u << 14,
+  kEveryHostilePart = (1u << 15) - 1,
 };
 
 // A path that must outlive every cleanup, and why a person would expect that.
@@ -75,6 +78,11 @@ class HostileHome {
   const std::vector<KeptPath>& kept() const { return kept_; }
   // Worktrees the user pinned, which must show as pinned in every scan.
   const std::vector<std::string>& pinned_worktrees() const { return pinned_worktrees_; }
+  // The repository's main checkout and, with kProtectedCheckout, its production checkout: shown
+  // "Protected" and never removed, even when a person ticks them.
+  const std::vector<std::string>& protected_checkouts() const { return protected_checkouts_; }
+  // The workspace repository "good" (~/ws/good).
+  const std::string& good_repo() const { return good_; }
 
   // The folders a cleanup may change: the agents' and the workspace folders, the trash and the
   // program's own configuration; and the empty folder reserved for a sandbox root.
@@ -101,6 +109,7 @@ class HostileHome {
   void build_stale_registrations();
   void build_locked_worktree();
   void build_undecodable_names();
+  void build_protected_checkout();
   // A worktree of `repo` at ~/ws-trees/<name> on a new branch at main, made old.
   std::string old_merged_worktree(const std::string& repo, const std::string& name);
   void keep(const std::string& path, unsigned part, const std::string& why);
@@ -115,6 +124,7 @@ class HostileHome {
   std::vector<std::string> expected_removed_;
   std::vector<KeptPath> kept_;
   std::vector<std::string> pinned_worktrees_;
+  std::vector<std::string> protected_checkouts_;
 };
 
 }  // namespace quillmere::test_support

@@ -1,14 +1,18 @@
 // Which items may be selected, and what a selection holds once a new report arrives.
 import type { ScanItem, ScanReport } from "../types";
 
-/** True for an item that no path of the page may select: an active session or a pinned item. */
-export function isLocked(item: Pick<ScanItem, "sessionState" | "isPinned">): boolean {
-  return item.sessionState === "active" || item.isPinned;
+/**
+ * True for an item that no path of the page may select: an active session, a pinned item, or a
+ * protected one (risk `protected_active`, such as a repository's permanent checkout), which the
+ * back end refuses to remove.
+ */
+export function isLocked(item: Pick<ScanItem, "sessionState" | "isPinned" | "riskLevel" | "isPermanentBranch">): boolean {
+  return item.sessionState === "active" || item.isPinned || item.riskLevel === "protected_active" || item.isPermanentBranch;
 }
 
 /**
  * The selection kept when `report` replaces the one on screen: only ids of its items that are not
- * locked. Ids the report no longer holds, and items that became active or pinned, leave it.
+ * locked. Ids the report no longer holds, and items that became active, pinned or protected, leave it.
  * Returns `selected` itself when nothing changes.
  */
 export function pruneSelection(selected: ReadonlySet<string>, report: ScanReport): ReadonlySet<string> {

@@ -54,6 +54,7 @@ describe("oneClickDietIds", () => {
       makeItem("cache", { category: "cache", heavyArtifactsBytes: 10 }),
       makeItem("pinned", { category: "worktree", heavyArtifactsBytes: 10, isPinned: true }),
       makeItem("active", { category: "worktree", heavyArtifactsBytes: 10, sessionState: "active" }),
+      makeItem("main", { category: "worktree", heavyArtifactsBytes: 10, sessionState: "protected", riskLevel: "protected_active", isPermanentBranch: true }),
     ]);
     expect(oneClickDietIds(report)).toEqual(["heavy"]);
     expect(oneClickDietIds(null)).toEqual([]);
