@@ -1,8 +1,8 @@
 """Screenshots of the dashboard page for a person to look at: the real program through WebDriver,
 a sample report handed to the page through its event bridge, at 1300, 1000, 800 and 600 px wide in
 each language, the dialog and drawer states at each width in English, and the main view, the
-X-Ray drawer and the settings view at the smallest window (820x560) and at 1060x720 in each
-language.
+X-Ray drawer and the settings view (its top and from its updates row on) at the smallest window (820x560) and at
+1060x720 in each language.
 
 Usage: page_screens.py HOST WEBDRIVER OUT_DIR, under xvfb-run (a screen of at least 1400x1000)
 and dbus-run-session. Not a test: it asserts nothing beyond the page answering.
@@ -196,6 +196,8 @@ def main():
                 h.wait_until("the settings view", lambda: screens.js(
                     "return !!document.querySelector('[data-testid=settings-view]');"))
                 screens.shot("settings-" + size)
+                screens.js("document.querySelector('[data-testid=update-row]').scrollIntoView(); return null;")
+                screens.shot("settings-updates-" + size)
                 screens.js("document.querySelector('[data-testid=settings-button]').click(); return null;")
         for name, width, height, inner in screens.sizes:
             print("%s: %dx%d, page %s" % (name, width, height, inner))
