@@ -199,7 +199,9 @@ export function SettingsView({ state, dispatch, t }: SettingsViewProps) {
         form={form}
         noService={services !== null && !services.supportService}
         t={t}
-        onDiagnostics={(include) => void setIncludeDiagnostics(page, form, include)} onSend={() => void sendTicket(page, form)} />
+        onDiagnostics={(include) => void setIncludeDiagnostics(page, form, include)}
+        onSend={() => void sendTicket(page, form)}
+      />
 
       {state.agentInfo !== null && (
         <section className="card settings-card" aria-labelledby="settings-agent-title" data-testid="agent-card">
