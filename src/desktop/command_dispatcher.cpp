@@ -28,6 +28,8 @@ constexpr IpcCommand kCommands[] = {
     {"submit_support_ticket", CommandRuns::kTask, run_submit_support_ticket},
     {"check_for_update", CommandRuns::kTask, run_check_for_update},
     {"install_update", CommandRuns::kTask, run_install_update},
+    // What this build can send; the page says so before anything is pressed.
+    {"get_build_services", CommandRuns::kInline, run_get_build_services},
 };
 
 // Reads the arguments and runs the handler; never throws.

@@ -26,7 +26,7 @@ struct IpcCommand {
   CommandHandler handler;
 };
 
-// The nineteen commands, in the order of the dashboard's command table.
+// The twenty commands, in the order of the dashboard's command table.
 std::span<const IpcCommand> ipc_commands();
 
 // The command named exactly `name` (whole text, case-sensitive); null when there is none.

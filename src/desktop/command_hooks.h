@@ -9,6 +9,13 @@
 
 namespace quillmere {
 
+// The network services a build was made with, for the page to tell the user before anything is
+// pressed: without one, the page disables its buttons and says why.
+struct BuildServices {
+  bool support_service = false;  // tickets can be sent (a support address was configured)
+  bool update_feed = false;  // releases can be checked (a feed and its signing key were configured)
+};
+
 // The page's arguments of submit_support_ticket, read and checked by the dispatcher.
 struct SupportTicketArgs {
   std::string kind;
@@ -30,6 +37,9 @@ struct CommandHooks {
   std::function<IpcReply()> check_for_update;
   // Task; unset → same as check_for_update.
   std::function<IpcReply()> install_update;
+  // What get_build_services answers (inline); by default neither service, as the unset hooks
+  // above have none.
+  BuildServices services;
 };
 
 }  // namespace quillmere

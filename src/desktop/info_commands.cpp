@@ -1,8 +1,10 @@
-// The dashboard's read-only commands about this installation: history, agent set-up, duplicates.
+// The dashboard's read-only commands about this installation: history, agent set-up, duplicates,
+// the build's network services.
 #include <string>
 #include <vector>
 
 #include "desktop/ipc_commands.h"
+#include "json/record_writer.h"
 #include "service/agent_integration.h"
 #include "stores/auto_clean_history.h"
 
@@ -22,6 +24,19 @@ IpcReply run_get_auto_clean_history(const CommandContext& context, const Command
 IpcReply run_get_agent_integration_info(const CommandContext& /*context*/,
                                         const CommandArgs& /*args*/) {
   return IpcReply::value(write_agent_integration_info(get_agent_integration_info()));
+}
+
+std::string write_build_services(const BuildServices& services) {
+  json::RecordWriter w;
+  w.begin_object();
+  w.field_bool("supportService", services.support_service);
+  w.field_bool("updateFeed", services.update_feed);
+  w.end_object();
+  return w.take();
+}
+
+IpcReply run_get_build_services(const CommandContext& context, const CommandArgs& /*args*/) {
+  return IpcReply::value(write_build_services(context.hooks.services));
 }
 
 IpcReply run_get_duplicate_install_warning(const CommandContext& context,

@@ -36,6 +36,8 @@ inline constexpr const char* kNoDietSelectionError = "ERR_NO_DIET_SELECTION";
 inline constexpr const char* kCleanFailedError = "ERR_CLEAN_FAILED";
 inline constexpr const char* kInspectFailedPrefix = "Falha ao inspecionar pasta: ";
 inline constexpr const char* kFolderPickerFailedPrefix = "Folder picker failed: ";
+// Error text of a settings save that brings a workspace root the scanner would skip.
+inline constexpr const char* kRelativeRootPrefix = "Workspace root is not an absolute path: ";
 // Answers of hooks that this build does not provide.
 inline constexpr const char* kSupportUnavailableError = "Support is not available in this build";
 inline constexpr const char* kSupportNetworkError = "ERR_SUPPORT_NETWORK";
@@ -54,10 +56,12 @@ IpcReply run_scan_now(const CommandContext& context, const CommandArgs& args);
 // the state's copy (skipped when poisoned), then a scan cycle whose outcome is dropped; answers
 // the saved record, or the save's error text (then nothing else happens).
 IpcReply run_toggle_pin_path(const CommandContext& context, const CommandArgs& args);
-// save_app_settings(settings): merge_page_settings into the file's record under the settings
-// lock and save it; then the state's copy (kSettingsLockError when poisoned, after saving), the
-// tray texts from the stored report in the new language, a scan cycle whose outcome is dropped;
-// answers the saved record. The page's freed-space counters and legacyMigrated are never read.
+// save_app_settings(settings): refused with kRelativeRootPrefix + the root when
+// new_relative_root finds one (the record is then saved as the file had it); otherwise
+// merge_page_settings into the file's record under the settings lock and save it; then the state's
+// copy (kSettingsLockError when poisoned, after saving), the tray texts from the stored report in
+// the new language, a scan cycle whose outcome is dropped; answers the saved record. The page's
+// freed-space counters and legacyMigrated are never read.
 IpcReply run_save_app_settings(const CommandContext& context, const CommandArgs& args);
 
 // Cleanup and inspection (cleanup_commands.cpp).
@@ -92,7 +96,12 @@ IpcReply run_get_support_diagnostics_preview(const CommandContext& context,
 // submit_support_ticket(kind, message, email, includeDiagnostics).
 IpcReply run_submit_support_ticket(const CommandContext& context, const CommandArgs& args);
 IpcReply run_check_for_update(const CommandContext& context, const CommandArgs& args);
+// get_build_services: write_build_services of the hooks' services.
+IpcReply run_get_build_services(const CommandContext& context, const CommandArgs& args);
 IpcReply run_install_update(const CommandContext& context, const CommandArgs& args);
+
+// {"supportService":bool,"updateFeed":bool}, compact, keys in this order.
+std::string write_build_services(const BuildServices& services);
 
 // `pins` with the first entry whose path_key equals that of `path` removed (later entries with
 // the same key stay); when none matches, `path` appended exactly as given. Pure.
@@ -102,6 +111,11 @@ std::vector<std::string> toggle_pinned_path(std::vector<std::string> pins, const
 // (totalSavedBytes, totalFreedDiskBytes, totalTrashedBytes) and legacyMigrated, which stay as
 // `file` has them, so that bytes counted meanwhile by another writer are never lost. Pure.
 AppSettings merge_page_settings(const AppSettings& page, const AppSettings& file);
+
+// The first workspace root of `page` that is not an absolute path (does not start with "/") and
+// that `file` does not hold already (exact comparison); none when there is none. A root stored
+// before this rule stays as it is: saving the settings never drops it. Pure.
+std::optional<std::string> new_relative_root(const AppSettings& page, const AppSettings& file);
 
 // The page's `settings` value with the counters and legacyMigrated made readable whatever the
 // page sent for them (a counter above 2^53 comes back from the page rounded, as a float): the

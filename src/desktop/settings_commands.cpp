@@ -1,4 +1,5 @@
 // The dashboard's settings and scan commands.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -56,6 +57,18 @@ AppSettings merge_page_settings(const AppSettings& page, const AppSettings& file
   merged.totalTrashedBytes = file.totalTrashedBytes;
   merged.legacyMigrated = file.legacyMigrated;
   return merged;
+}
+
+std::optional<std::string> new_relative_root(const AppSettings& page, const AppSettings& file) {
+  for (const std::string& root : page.workspaceRoots) {
+    if (root.starts_with('/')) continue;
+    if (std::find(file.workspaceRoots.begin(), file.workspaceRoots.end(), root) !=
+        file.workspaceRoots.end()) {
+      continue;
+    }
+    return root;
+  }
+  return std::nullopt;
 }
 
 nlohmann::json without_page_counters(nlohmann::json settings) {
@@ -117,8 +130,13 @@ IpcReply run_save_app_settings(const CommandContext& context, const CommandArgs&
                                                  [&backend] { return backend.default_settings(); });
   if (!page.ok()) return IpcReply::error(page.error());
 
-  const SettingsUpdate update = backend.update_settings(
-      [&](AppSettings& settings) { settings = merge_page_settings(page.value(), settings); });
+  // Decided under the settings lock, against the roots the file holds at that moment.
+  std::optional<std::string> refused;
+  const SettingsUpdate update = backend.update_settings([&](AppSettings& settings) {
+    refused = new_relative_root(page.value(), settings);
+    if (!refused) settings = merge_page_settings(page.value(), settings);
+  });
+  if (refused) return IpcReply::error(kRelativeRootPrefix + *refused);
   if (!update.saved.ok()) return IpcReply::error(update.saved.error);
 
   AppState& state = *context.core.state;

@@ -4,6 +4,7 @@
 #include "desktop/support_diagnostics.h"
 #include "desktop/support_ticket.h"
 #include "desktop/update_commands.h"
+#include "network_settings/network_settings.h"
 
 namespace quillmere {
 
@@ -22,7 +23,15 @@ CommandHooks system_command_hooks(const DesktopCore& core) {
   };
   hooks.check_for_update = [] { return check_for_update(system_update_environment()); };
   hooks.install_update = [] { return install_update(system_update_environment()); };
+  hooks.services = built_in_services();
   return hooks;
+}
+
+BuildServices built_in_services() {
+  BuildServices services;
+  services.support_service = *kSupportBaseUrl != '\0';
+  services.update_feed = *kUpdateFeedBaseUrl != '\0' && *kUpdatePublicKey != '\0';
+  return services;
 }
 
 }  // namespace quillmere

@@ -117,8 +117,9 @@ ScanItem orphaned_registration(const std::string& repo, const std::string& regis
   item.sizeBytes = dir_size(registration, counters);
   item.lastModifiedEpoch = mtime;
   item.ageHours = static_cast<double>(std::max<std::int64_t>(scanned_at_epoch - mtime, 0)) / 3600.0;
-  item.sessionNote = "Aponta para pasta removida (" + text::to_text_lossy(worktree) +
-                     ") \u2014 limpar com git worktree prune";
+  item.sessionNote =
+      "Aponta para pasta removida (" + text::to_text_lossy(worktree) +
+      ") \u2014 remova s\u00f3 este registro (o pr\u00f3prio item ou git worktree remove)";
   item.parentRepo = text::to_text_lossy(repo);
   item.heavyArtifactsBytes = 0;
   item.isPinned = false;

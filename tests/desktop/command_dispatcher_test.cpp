@@ -24,7 +24,7 @@ using desktop_test::call;
 using desktop_test::FakeDesktop;
 using desktop_test::PendingCall;
 
-TEST(CommandDispatcherTest, KnowsTheNineteenCommandsAndWhereEachRuns) {
+TEST(CommandDispatcherTest, KnowsTheTwentyCommandsAndWhereEachRuns) {
   const struct {
     const char* name;
     CommandRuns runs;
@@ -48,6 +48,7 @@ TEST(CommandDispatcherTest, KnowsTheNineteenCommandsAndWhereEachRuns) {
       {"submit_support_ticket", CommandRuns::kTask},
       {"check_for_update", CommandRuns::kTask},
       {"install_update", CommandRuns::kTask},
+      {"get_build_services", CommandRuns::kInline},
   };
   ASSERT_EQ(ipc_commands().size(), std::size(expected));
   for (const auto& e : expected) {
@@ -227,6 +228,7 @@ TEST(CommandDispatcherTest, UnsetHooksAnswerWhatThisBuildCanSay) {
        "Updater init failed: updates are not configured in this build"},
       {"install_update", "{}", false,
        "Updater init failed: updates are not configured in this build"},
+      {"get_build_services", "{}", true, R"({"supportService":false,"updateFeed":false})"},
   };
   FakeDesktop desktop;
   CommandDispatcher dispatcher(desktop.core());
@@ -234,6 +236,28 @@ TEST(CommandDispatcherTest, UnsetHooksAnswerWhatThisBuildCanSay) {
     IpcReply reply = call(dispatcher, c.cmd, c.args);
     EXPECT_EQ(reply.ok, c.ok) << c.cmd;
     EXPECT_EQ(reply.text, c.text) << c.cmd;
+  }
+}
+
+TEST(CommandDispatcherTest, BuildServicesAnswerWhatTheHooksWereGiven) {
+  const struct {
+    const char* name;
+    BuildServices services;
+    const char* answer;
+  } cases[] = {
+      {"neither", {false, false}, R"({"supportService":false,"updateFeed":false})"},
+      {"support only", {true, false}, R"({"supportService":true,"updateFeed":false})"},
+      {"feed only", {false, true}, R"({"supportService":false,"updateFeed":true})"},
+      {"both", {true, true}, R"({"supportService":true,"updateFeed":true})"},
+  };
+  for (const auto& c : cases) {
+    FakeDesktop desktop;
+    CommandHooks hooks;
+    hooks.services = c.services;
+    CommandDispatcher dispatcher(desktop.core(), hooks);
+    IpcReply reply = call(dispatcher, "get_build_services");
+    EXPECT_TRUE(reply.ok) << c.name;
+    EXPECT_EQ(reply.text, c.answer) << c.name;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,61 @@ TEST(TogglePinnedPathTest, MatchesByPathKeyAndAppendsExactlyAsWritten) {
   for (const auto& c : cases) {
     EXPECT_EQ(toggle_pinned_path(c.pins, c.path), c.expected) << c.name;
   }
+}
+
+TEST(NewRelativeRootTest, FindsOnlyRootsThatAreNeitherAbsoluteNorStoredAlready) {
+  using Roots = std::vector<std::string>;
+  const struct {
+    const char* name;
+    Roots page;
+    Roots file;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"all absolute", {"/a", "/b c"}, {}, std::nullopt},
+      {"the file system's root", {"/"}, {}, std::nullopt},
+      {"a relative path", {"/a", "work/app"}, {"/a"}, "work/app"},
+      {"a drive path", {"D:\\Projects"}, {}, "D:\\Projects"},
+      {"a home shorthand", {"~/code"}, {}, "~/code"},
+      {"a blank before the slash", {" /a"}, {}, " /a"},
+      {"an empty root", {""}, {}, ""},
+      {"stored before: kept", {"D:\\Old", "/a"}, {"D:\\Old"}, std::nullopt},
+      {"stored in other letter case: new", {"d:\\old"}, {"D:\\Old"}, "d:\\old"},
+      {"the first of two", {"x", "y"}, {}, "x"},
+  };
+  for (const auto& c : cases) {
+    AppSettings page;
+    page.workspaceRoots = c.page;
+    AppSettings file;
+    file.workspaceRoots = c.file;
+    EXPECT_EQ(new_relative_root(page, file), c.expected) << c.name;
+  }
+}
+
+TEST_F(SettingsCommandsTest, SaveRefusesANewRootThatIsNotAbsoluteAndKeepsAStoredOne) {
+  AppSettings settings = plain();
+  settings.workspaceRoots = {"/work", "D:\\Old"};
+  start_with(settings);
+  IpcReply loaded = call(*dispatcher_, "get_settings");
+  ASSERT_TRUE(loaded.ok) << loaded.text;
+  const AppSettings before = on_disk();
+
+  nlohmann::json page = nlohmann::json::parse(loaded.text);
+  page["workspaceRoots"] = {"/work", "D:\\Old", "rel/dir"};
+  page["language"] = "es";
+  IpcReply refused = call(*dispatcher_, "save_app_settings",
+                          json::value_to_json(nlohmann::json{{"settings", page}}));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.text, "Workspace root is not an absolute path: rel/dir");
+  EXPECT_EQ(on_disk(), before) << "nothing of the page's copy is saved";
+  EXPECT_EQ(desktop_->backend->scans(), 0u);
+
+  page["workspaceRoots"] = {"D:\\Old", "/new"};
+  IpcReply saved = call(*dispatcher_, "save_app_settings",
+                        json::value_to_json(nlohmann::json{{"settings", page}}));
+  ASSERT_TRUE(saved.ok) << saved.text;
+  EXPECT_EQ(on_disk().workspaceRoots, (std::vector<std::string>{"D:\\Old", "/new"}))
+      << "a root stored before stays";
+  EXPECT_EQ(on_disk().language, "es");
 }
 
 TEST_F(SettingsCommandsTest, TogglePinPathSavesTheFileThenTheCopyThenScans) {

@@ -29,9 +29,10 @@ def git(cwd, *args):
                    stderr=subprocess.DEVNULL, env=dict(os.environ, GIT_OPTIONAL_LOCKS="0"))
 
 
-def build_home(home):
+def build_home(home, orphan=False):
     """Cursor caches (one of them pinned) and a repository with two worktrees under a workspace
-    root: one named like markup, one with a node_modules folder."""
+    root: one named like markup, one with a node_modules folder; with `orphan`, also the
+    registration of a third whose folder is gone."""
     def write(relative, size):
         path = os.path.join(home.home, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -48,6 +49,10 @@ def build_home(home):
     git(repo, "worktree", "add", "-q", os.path.join(work, MARKUP_NAME), "-b", "markup")
     git(repo, "worktree", "add", "-q", os.path.join(work, "heavy"), "-b", "heavy")
     write("work/heavy/node_modules/pkg/index.js", 200_000)
+    if orphan:
+        # Its folder deleted by hand: the registration stays behind in the repository.
+        git(repo, "worktree", "add", "-q", os.path.join(work, "gone"), "-b", "gone")
+        subprocess.run(["rm", "-rf", os.path.join(work, "gone")], check=True)
     os.makedirs(os.path.dirname(home.settings_path), exist_ok=True)
     home.write_settings({"workspaceRoots": [work],
                          "pinnedPaths": [os.path.join(home.home, ".config/Cursor/logs")],
@@ -62,7 +67,7 @@ class DashboardSession(PageActions, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.home = h.FixtureHome()
-        build_home(cls.home)
+        build_home(cls.home, orphan=getattr(cls, "build_orphan", False))
         cls.session = None
         try:
             # The driver starts the program with its own environment: the fixture home.
@@ -128,6 +133,24 @@ class DashboardSession(PageActions, unittest.TestCase):
 
     def choose_tab(self, tab):
         self.click("[data-tab=%s]" % tab)
+
+    def choose_language(self, button, code):
+        """Presses a language button of the top bar (which saves the settings) and waits for the
+        page to speak that language."""
+        self.js("for (const b of document.querySelectorAll('.lang-btn'))"
+                " if (b.textContent === arguments[0]) b.click(); return null;", button)
+        h.wait_until("the page in " + code, lambda: self.js("return document.documentElement.lang;") == code)
+
+    def rows_in_sight(self):
+        """Names of the rows that lie wholly inside the list area and the window."""
+        return self.js("const area = document.querySelector('.list-area');"
+                       "if (!area) return [];"
+                       "const box = area.getBoundingClientRect();"
+                       "const bottom = Math.min(box.bottom, window.innerHeight);"
+                       "return [...document.querySelectorAll('.item-row')].filter(r => {"
+                       " const row = r.getBoundingClientRect();"
+                       " return row.height > 0 && row.top >= box.top - 1 && row.bottom <= bottom + 1; })"
+                       ".map(r => r.getAttribute('aria-label'));")
 
     # Tests -------------------------------------------------------------------------------
 
@@ -215,6 +238,57 @@ class DashboardViewTest(DashboardSession):
         self.active_keys("x")
         self.assertEqual(self.selected_names(), ["Cursor Cache"])
 
+    def test_rows_show_again_after_settings(self):
+        # (way back to the main view, window size to set while the settings view is shown)
+        cases = [
+            ("the settings button", "[data-testid=settings-button]", None),
+            ("Cancel", "[data-testid=settings-cancel]", None),
+            ("Cancel after a resize", "[data-testid=settings-cancel]", (1060, 720)),
+            ("the settings button after a resize", "[data-testid=settings-button]", (1300, 860)),
+        ]
+        for name, back, size in cases:
+            self.click("[data-testid=settings-button]")
+            h.wait_until("the settings view", lambda: self.js(
+                "return !!document.querySelector('[data-testid=settings-view]');"))
+            if size:
+                self.driver.call("POST", "/window/rect", {"width": size[0], "height": size[1]})
+            self.click(back)
+            h.wait_until("the main view", lambda: self.js(
+                "return !!document.querySelector('.list-area');"))
+            try:
+                h.wait_until("rows in sight", lambda: len(self.rows_in_sight()) >= 5, timeout=5)
+            except AssertionError:
+                self.fail("%s: the list shows %r while the tab says %s" % (
+                    name, self.rows_in_sight(),
+                    self.js("return document.querySelector('[data-tab=all] .tab-count').textContent;")))
+
+    def test_smallest_window_shows_three_rows_and_the_drawer_in_every_language(self):
+        self.driver.call("POST", "/window/rect", {"width": 820, "height": 560})
+        self.addCleanup(self.driver.call, "POST", "/window/rect", {"width": 1300, "height": 860})
+        self.addCleanup(self.choose_language, "EN", "en")
+        for button, code in [("EN", "en"), ("PT", "pt-BR"), ("ES", "es")]:
+            self.choose_language(button, code)
+            h.wait_until("the smallest window", lambda: self.js("return window.innerHeight;") <= 560)
+            try:
+                h.wait_until("three rows in sight", lambda: len(self.rows_in_sight()) >= 3, timeout=5)
+            except AssertionError:
+                self.fail("%s: rows in sight %r" % (code, self.rows_in_sight()))
+            self.click(self.row_css("Cursor Cache"))
+            h.wait_until("the drawer", lambda: self.js("return !!document.querySelector('[data-testid=xray]');"))
+            drawer = self.js(
+                "const d = document.querySelector('[data-testid=xray]').getBoundingClientRect();"
+                "const close = document.querySelector('[data-testid=xray] .xray-head button')"
+                ".getBoundingClientRect();"
+                "return {top: d.top, bottom: d.bottom, closeBottom: close.bottom,"
+                " window: window.innerHeight};")
+            self.assertGreaterEqual(drawer["bottom"] - drawer["top"], 240, "%s: %r" % (code, drawer))
+            self.assertLessEqual(drawer["bottom"], drawer["window"] + 1, "%s: %r" % (code, drawer))
+            self.assertGreaterEqual(drawer["top"], 0, "%s: %r" % (code, drawer))
+            self.assertLessEqual(drawer["closeBottom"], drawer["bottom"], "%s: %r" % (code, drawer))
+            self.keys(self.row_css("Cursor Cache"), KEY_ESCAPE)
+            h.wait_until("the drawer to close", lambda: not self.js(
+                "return !!document.querySelector('[data-testid=xray]');"))
+
     def test_confirm_dialog_focus_order_and_escape(self):
         row = ".item-row[data-row-index='0']"
         self.keys(row, " ")
@@ -280,6 +354,42 @@ class DashboardPinTest(DashboardSession):
             "return document.querySelector('[data-testid=scan-button]').disabled;"), timeout=60)
         row = self.row_css("Cursor GPUCache")
         self.assertTrue(self.js("return document.querySelector(arguments[0] + ' .row-check').disabled;", row))
+
+
+class DashboardOrphanTest(DashboardSession):
+    """A worktree whose folder was deleted leaves its registration behind: what the page says
+    about it and about the permanent mode names what the program does, in every language."""
+
+    TEXTS = [
+        ("EN", "en", "Permanent Delete + worktree registration",
+         "Orphaned metadata in .git/worktrees pointing to a deleted folder. Safe to remove this one "
+         "registration: clean this item (or run git worktree remove on its path)."),
+        ("PT", "pt-BR", "Exclusão Permanente + registro da worktree",
+         "Metadado órfão em .git/worktrees apontando para pasta que não existe mais. Seguro remover só "
+         "este registro: limpe este item (ou use git worktree remove no caminho dele)."),
+        ("ES", "es", "Borrado Permanente + registro de la worktree",
+         "Metadato huérfano en .git/worktrees apuntando a una carpeta eliminada. Seguro eliminar solo "
+         "este registro: limpia este elemento (o usa git worktree remove en su ruta)."),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.build_orphan = True
+        super().setUpClass()
+
+    def test_permanent_mode_and_orphan_note_name_one_registration(self):
+        self.addCleanup(self.choose_language, "EN", "en")
+        h.wait_until("the orphaned registration", lambda: any(
+            "gone" in name for name in self.row_names()), timeout=60)
+        for button, code, mode, note in self.TEXTS:
+            self.choose_language(button, code)
+            options = self.js("return [...document.querySelectorAll('.bottom-bar select option')]"
+                              ".map(o => [o.value, o.textContent]);")
+            self.assertIn(["permanent", mode], options, code)
+            row = self.row_css("gone")
+            shown = self.js("return document.querySelector(arguments[0] + ' .row-note').textContent;", row)
+            self.assertEqual(shown, note, code)
+            self.assertNotIn("prune", shown, code)
 
 
 class DashboardLongListTest(DashboardSession):

@@ -1,6 +1,8 @@
 """Screenshots of the dashboard page for a person to look at: the real program through WebDriver,
 a sample report handed to the page through its event bridge, at 1300, 1000, 800 and 600 px wide in
-each language, and the dialog and drawer states at each width in English.
+each language, the dialog and drawer states at each width in English, and the main view, the
+X-Ray drawer and the settings view (its top and from its updates row on) at the smallest window (820x560) and at
+1060x720 in each language.
 
 Usage: page_screens.py HOST WEBDRIVER OUT_DIR, under xvfb-run (a screen of at least 1400x1000)
 and dbus-run-session. Not a test: it asserts nothing beyond the page answering.
@@ -15,6 +17,8 @@ import desktop_harness as h
 from webdriver_test import ProgramSession, show_report
 
 WIDTHS = [1300, 1000, 800, 600]
+# The window's smallest size, and a common laptop one.
+WINDOW_SIZES = [(820, 560), (1060, 720)]
 LANGUAGES = [("EN", "en"), ("PT", "pt-BR"), ("ES", "es")]
 HEIGHT = 860
 
@@ -96,8 +100,8 @@ class Screens:
     def js(self, source, *args):
         return self.driver.script(source, *args)
 
-    def resize(self, width):
-        self.driver.call("POST", "/window/rect", {"width": width, "height": HEIGHT})
+    def resize(self, width, height=HEIGHT):
+        self.driver.call("POST", "/window/rect", {"width": width, "height": height})
 
     def shot(self, name):
         self.driver.async_script(
@@ -174,6 +178,27 @@ def main():
             screens.tab("active")
             screens.shot("live-en-%d" % width)
             screens.tab("all")
+        for button, code in LANGUAGES:
+            settings = home.read_settings()
+            settings["language"] = code
+            home.write_settings(settings)
+            screens.language(button)
+            show_report(driver, report)
+            for width, height in WINDOW_SIZES:
+                size = "%s-%dx%d" % (code, width, height)
+                screens.resize(width, height)
+                screens.shot("main-" + size)
+                screens.js("document.querySelector('[data-item-id=wt-cart]').click(); return null;")
+                h.wait_until("the drawer", lambda: screens.js("return !!document.querySelector('[data-testid=xray]');"))
+                screens.shot("xray-" + size)
+                screens.press_escape()
+                screens.js("document.querySelector('[data-testid=settings-button]').click(); return null;")
+                h.wait_until("the settings view", lambda: screens.js(
+                    "return !!document.querySelector('[data-testid=settings-view]');"))
+                screens.shot("settings-" + size)
+                screens.js("document.querySelector('[data-testid=update-row]').scrollIntoView(); return null;")
+                screens.shot("settings-updates-" + size)
+                screens.js("document.querySelector('[data-testid=settings-button]').click(); return null;")
         for name, width, height, inner in screens.sizes:
             print("%s: %dx%d, page %s" % (name, width, height, inner))
     finally:

@@ -96,6 +96,8 @@ class SettingsViewTest(PageActions, unittest.TestCase):
         h.wait_until("the settings view", self.view_open)
         h.wait_until("the reloaded roots", lambda: self.roots() == [
             self.work, "/dup", "/DUP", "/dup", MARKUP_ROOT])
+        # The root input keeps its text while the page lives: each test starts with it empty.
+        self.set_value("[data-testid=root-input]", "")
 
     # Helpers -----------------------------------------------------------------------------
 
@@ -120,6 +122,26 @@ class SettingsViewTest(PageActions, unittest.TestCase):
     def pins(self):
         return self.js("return [...document.querySelectorAll('[data-testid=pinned-paths] .settings-path')]"
                        ".map(e => e.textContent);")
+
+    def call(self, command, args=None):
+        """Calls a command as the page does: ["ok", answer] or ["error", text]."""
+        return self.driver.async_script(
+            "const done = arguments[arguments.length - 1];"
+            "window.webkit.messageHandlers.ipc.postMessage({cmd: arguments[0], args: arguments[1]})"
+            ".then(v => done(['ok', v]), e => done(['error', String(e && e.message)]));",
+            command, args or {})
+
+    def build_services(self):
+        """What this build offers: {"supportService": bool, "updateFeed": bool}."""
+        answer = self.call("get_build_services")
+        self.assertEqual(answer[0], "ok", answer)
+        return json.loads(answer[1])
+
+    def choose_language(self, code):
+        """Chooses a language in the view's select (an edit; nothing is saved)."""
+        self.js("const s = document.querySelector('#settings-language'); s.value = arguments[0];"
+                "s.dispatchEvent(new Event('change', {bubbles: true})); return null;", code)
+        h.wait_until("the page in " + code, lambda: self.js("return document.documentElement.lang;") == code)
 
     def save_and_wait(self):
         self.click("[data-testid=settings-save]")
@@ -177,6 +199,53 @@ class SettingsViewTest(PageActions, unittest.TestCase):
         h.wait_until("every /dup to go", lambda: "/dup" not in self.roots())
         self.assertIn("/DUP", self.roots(), "a root in other letter case stays")
 
+    def test_root_that_is_not_absolute_is_refused_in_the_users_language(self):
+        placeholder = self.js("return document.querySelector('[data-testid=root-input]').placeholder;")
+        self.assertTrue(placeholder.startswith("/"), placeholder)
+        refusals = {
+            "en": '"%s" is not an absolute path: a workspace root starts with /.',
+            "pt-BR": '"%s" não é um caminho absoluto: uma pasta de trabalho começa com /.',
+            "es": '"%s" no es una ruta absoluta: una carpeta de trabajo empieza por /.',
+        }
+        # (name, language, text, typed or pasted)
+        cases = [
+            ("a drive path typed", "en", "D:\\Projects", True),
+            ("a relative path pasted", "pt-BR", "work/app", False),
+            ("a home shorthand typed", "es", "~/code", True),
+        ]
+        before = self.roots()
+        for name, code, text, typed in cases:
+            self.choose_language(code)
+            if typed:
+                self.keys("[data-testid=root-input]", text + KEY_ENTER)
+            else:
+                self.set_value("[data-testid=root-input]", text)
+                self.click("[data-testid=root-add]")
+            shown = h.wait_until("the refusal", lambda: self.js(
+                "const e = document.querySelector('[data-testid=root-error]');"
+                "return e ? e.textContent : null;"))
+            self.assertEqual(shown, refusals[code] % text, name)
+            self.assertEqual(self.roots(), before, name)
+            self.assertEqual(self.value("[data-testid=root-input]"), text, name + ": the input keeps it")
+            self.set_value("[data-testid=root-input]", "")
+        # Typing again clears the refusal; an absolute path is added.
+        self.keys("[data-testid=root-input]", "/srv/absolute" + KEY_ENTER)
+        h.wait_until("the absolute root", lambda: self.roots()[-1:] == ["/srv/absolute"])
+        self.assertFalse(self.js("return !!document.querySelector('[data-testid=root-error]');"))
+
+    def test_back_end_refuses_a_new_root_that_is_not_absolute(self):
+        stored = self.home.read_settings()
+        # (name, roots sent, error expected)
+        cases = [
+            ("a new relative root", stored["workspaceRoots"] + ["rel/dir"],
+             "Workspace root is not an absolute path: rel/dir"),
+            ("a new drive path", ["D:\\Projects"], "Workspace root is not an absolute path: D:\\Projects"),
+        ]
+        for name, roots, error in cases:
+            sent = dict(stored, workspaceRoots=roots)
+            self.assertEqual(self.call("save_app_settings", {"settings": sent}), ["error", error], name)
+            self.assertEqual(self.home.read_settings(), stored, name + ": nothing saved")
+
     def test_removing_pins_hides_the_card_when_empty(self):
         self.assertEqual(self.pins(), ["/pinned/one", "/pinned/two"])
         for path in ["/pinned/one", "/pinned/two"]:
@@ -201,12 +270,41 @@ class SettingsViewTest(PageActions, unittest.TestCase):
         self.assertEqual(self.js("return document.documentElement.lang;"), "es", "Cancel keeps the edit")
         self.assertEqual(self.home.read_settings()["language"], "en", "nothing saved")
 
+    def test_unsaved_edits_survive_a_reload(self):
+        self.keys("[data-testid=root-input]", "/srv/kept" + KEY_ENTER)
+        h.wait_until("the added root", lambda: "/srv/kept" in self.roots())
+        self.set_value("#settings-scanIntervalMinutes", "42")
+        # Meanwhile another writer changes a field the user has not touched.
+        changed = self.home.read_settings()
+        changed["staleHoursThreshold"] = 99
+        changed["totalTrashedBytes"] = 123456
+        self.home.write_settings(changed)
+        # The window goes to another program and comes back: the page reloads on its focus and
+        # the program sends the settings it reloaded from the file.
+        self.js("window.dispatchEvent(new Event('focus')); return null;")
+        self.js("window.__quillmereEvent('settings-updated', arguments[0]); return null;",
+                json.dumps(changed))
+        h.wait_until("the untouched field from the file",
+                     lambda: self.value("#settings-staleHoursThreshold") == "99")
+        self.assertIn("/srv/kept", self.roots(), "the added root stays")
+        self.assertEqual(self.value("#settings-scanIntervalMinutes"), "42", "the typed number stays")
+        self.assertNotIn("/srv/kept", self.home.read_settings()["workspaceRoots"], "nothing saved")
+        # With the view closed, a reload replaces the copy as before.
+        self.click("[data-testid=settings-cancel]")
+        self.js("window.dispatchEvent(new Event('focus')); return null;")
+        self.click("[data-testid=settings-button]")
+        h.wait_until("the settings view", self.view_open)
+        h.wait_until("the file's roots", lambda: "/srv/kept" not in self.roots())
+        self.assertEqual(self.value("#settings-scanIntervalMinutes"), "15")
+
     def test_history_card_without_runs(self):
         # The fixture home has no history file, so the back end answers an empty history.
         self.assertEqual(self.js("return document.querySelector('[data-testid=history-card] .settings-dim')"
                                  ".textContent;"), "No automatic cleanups recorded yet.")
 
     def test_send_needs_five_characters_after_trimming(self):
+        if not self.build_services()["supportService"]:
+            self.skipTest("this build has no support service: Send stays disabled")
         send = "[data-testid=support-send]"
         self.assertTrue(self.js("return document.querySelector(arguments[0]).disabled;", send))
         self.keys("[data-testid=support-message]", "  abcd   ")
@@ -278,8 +376,40 @@ class SettingsViewTest(PageActions, unittest.TestCase):
         self.save_and_wait()
         self.assertFalse(os.path.exists(entry))
 
+    def test_build_without_services_says_so_up_front_and_sends_nothing(self):
+        services = self.build_services()
+        if services["updateFeed"] and services["supportService"]:
+            self.skipTest("this build has both an update feed and a support service")
+        texts = {
+            "en": ("This build has no update feed; checking for updates is off.",
+                   "This build has no support service: tickets cannot be sent from here."),
+            "pt-BR": ("Esta versão não tem canal de atualizações; a verificação está desligada.",
+                      "Esta versão não tem serviço de suporte: não é possível enviar tickets daqui."),
+            "es": ("Esta versión no tiene canal de actualizaciones; la comprobación está desactivada.",
+                   "Esta versión no tiene servicio de soporte: no se pueden enviar tickets desde aquí."),
+        }
+        self.keys("[data-testid=support-message]", "The list froze after a scan")
+        for code, (no_feed, no_support) in texts.items():
+            self.choose_language(code)
+            if not services["updateFeed"]:
+                self.assertEqual(self.js("return document.querySelector('[data-testid=update-unavailable]')"
+                                         ".textContent;"), no_feed, code)
+                self.assertTrue(self.js("return document.querySelector('[data-testid=update-check]')"
+                                        ".disabled;"), code)
+            if not services["supportService"]:
+                self.assertEqual(self.js("return document.querySelector('[data-testid=support-unavailable]')"
+                                         ".textContent;"), no_support, code)
+                self.assertTrue(self.js("return document.querySelector('[data-testid=support-send]')"
+                                        ".disabled;"), code)
+        self.click("[data-testid=support-send]")
+        self.click("[data-testid=update-check]")
+        self.assertIsNone(self.toast(), "nothing was sent or asked")
+        self.assertEqual(self.value("[data-testid=support-message]"), "The list froze after a scan")
+
     def test_update_check_answers_and_frees_the_button(self):
         self.skip_without("check_for_update")
+        if not self.build_services()["updateFeed"]:
+            self.skipTest("this build has no update feed")
         self.click("[data-testid=update-check]")
         h.wait_until("the check to end", lambda: not self.js(
             "return document.querySelector('[data-testid=update-check]').disabled;"), timeout=60)
@@ -298,6 +428,8 @@ class SettingsViewTest(PageActions, unittest.TestCase):
         self.click("[data-testid=support-diagnostics]")
         h.wait_until("the preview to go", lambda: not self.js(
             "return !!document.querySelector('[data-testid=support-preview]');"))
+        if not self.build_services()["supportService"]:
+            self.skipTest("this build has no support service")
         self.skip_without("submit_support_ticket", {"kind": "bug", "message": "", "email": None,
                                                     "includeDiagnostics": False})
         self.keys("[data-testid=support-email]", "me@example.invalid")
@@ -323,6 +455,55 @@ class SettingsViewTest(PageActions, unittest.TestCase):
                                 text=True, stdin=subprocess.DEVNULL, timeout=120)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIsInstance(json.loads(result.stdout), dict)
+
+
+class ManagedInstallTest(PageActions, unittest.TestCase):
+    """A copy of the program with a package's marker beside it: a package manager updates it,
+    and the updates row says so in every language, naming no other system's store."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.home = h.FixtureHome()
+        folder = os.path.join(cls.home.root, "managed")
+        os.makedirs(folder)
+        cls.program = os.path.join(folder, os.path.basename(HOST))
+        shutil.copy2(HOST, cls.program)
+        open(os.path.join(folder, ".msix-store"), "w").close()
+        cls.session = None
+        try:
+            cls.session = ProgramSession(DRIVER, cls.program, cls.home.env())
+            cls.driver = cls.session.driver
+            h.wait_until("the settings button", lambda: cls.driver.script(
+                "return !!document.querySelector('[data-testid=settings-button]');"))
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.session:
+            cls.session.close()
+        cls.home.close()
+
+    def test_updates_row_names_the_package_manager(self):
+        texts = {
+            "EN": ("en", "Updates for this installation come from Flatpak or your system's package manager."),
+            "PT": ("pt-BR", "As atualizações desta instalação vêm do Flatpak ou do gerenciador de pacotes do sistema."),
+            "ES": ("es", "Las actualizaciones de esta instalación llegan por Flatpak o el gestor de paquetes del sistema."),
+        }
+        h.wait_until("the agent info", lambda: self.js(
+            "return document.querySelector('[data-testid=settings-button]') !== null;"))
+        self.click("[data-testid=settings-button]")
+        h.wait_until("the updates row", lambda: self.js(
+            "return !!document.querySelector('[data-testid=update-row] .settings-desc');"))
+        for button, (code, text) in texts.items():
+            self.js("for (const b of document.querySelectorAll('.lang-btn'))"
+                    " if (b.textContent === arguments[0]) b.click(); return null;", button)
+            h.wait_until("the page in " + code, lambda: self.js("return document.documentElement.lang;") == code)
+            shown = self.js("return document.querySelector('[data-testid=update-row]').textContent;")
+            self.assertEqual(shown, text, code)
+            self.assertNotIn("Microsoft", shown, code)
+            self.assertFalse(self.js("return !!document.querySelector('[data-testid=update-check]');"), code)
 
 
 if __name__ == "__main__":

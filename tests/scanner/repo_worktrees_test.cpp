@@ -152,8 +152,10 @@ TEST_F(RepoWorktreesTest, ADeletedWorktreeLeavesASafeOrphanItem) {
   EXPECT_EQ(item.sizeBytes, dir_size(registration));
   EXPECT_GT(item.lastModifiedEpoch, 0);
   EXPECT_DOUBLE_EQ(item.ageHours, static_cast<double>(kNow - item.lastModifiedEpoch) / 3600.0);
-  EXPECT_EQ(item.sessionNote,
-            "Aponta para pasta removida (" + wt + ") \u2014 limpar com git worktree prune");
+  EXPECT_EQ(
+      item.sessionNote,
+      "Aponta para pasta removida (" + wt +
+          ") \u2014 remova s\u00f3 este registro (o pr\u00f3prio item ou git worktree remove)");
   EXPECT_EQ(item.parentRepo, repo_);
   EXPECT_EQ(item.branch, std::nullopt);
   EXPECT_EQ(item.isDirty, std::nullopt);
@@ -195,8 +197,10 @@ TEST_F(RepoWorktreesTest, ARelativeGitdirIsResolvedAgainstTheRegistrationFolder)
   RepoScanResult gone = scan();
   EXPECT_TRUE(gone.linkedWorktrees.empty());
   ASSERT_EQ(gone.items.size(), 1u);
-  EXPECT_EQ(gone.items[0].sessionNote,
-            "Aponta para pasta removida (" + wt + ") \u2014 limpar com git worktree prune");
+  EXPECT_EQ(
+      gone.items[0].sessionNote,
+      "Aponta para pasta removida (" + wt +
+          ") \u2014 remova s\u00f3 este registro (o pr\u00f3prio item ou git worktree remove)");
 }
 
 TEST_F(RepoWorktreesTest, ARelativeGitdirIsNotResolvedAgainstTheWorkingFolder) {

@@ -150,6 +150,14 @@ export interface AgentIntegrationInfo {
   isStoreManaged: boolean;
 }
 
+/** The network services this build was made with; without one, its buttons stay disabled. */
+export interface BuildServices {
+  /** Tickets can be sent to a support service. */
+  supportService: boolean;
+  /** An update feed (and its signing key) can be asked for new releases. */
+  updateFeed: boolean;
+}
+
 /** Another installation of the program found beside the running one. */
 export interface DuplicateInstallWarning {
   activePath: string;

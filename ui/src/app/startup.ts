@@ -5,6 +5,7 @@ import type {
   AgentIntegrationInfo,
   AppSettings,
   AutoCleanEntry,
+  BuildServices,
   DuplicateInstallWarning,
   ScanReport,
 } from "../types";
@@ -50,7 +51,7 @@ export function startPage(page: Page, focus: FocusSource): { teardown: () => voi
 
 /**
  * The start-up load: settings (and the delete mode from them), then without waiting the agent
- * info, the history and the duplicate warning, then the stored report, or one scan when there is
+ * info, the build's services, the history and the duplicate warning, then the stored report, or one scan when there is
  * none. A failure of the settings, the report or the scan skips the rest and shows the error.
  */
 export async function loadAtStart(page: Page): Promise<void> {
@@ -72,7 +73,10 @@ export async function loadAtStart(page: Page): Promise<void> {
   }
 }
 
-/** The agent info, the cleaning history and the duplicate warning; each failure is silent. */
+/**
+ * The agent info, the build's services, the cleaning history and the duplicate warning; each
+ * failure is silent (a back end that does not know get_build_services leaves the buttons on).
+ */
 function loadSideData(page: Page): Promise<unknown> {
   const { store } = page;
   const quietly = <T>(command: string, use: (value: T) => void) =>
@@ -80,6 +84,14 @@ function loadSideData(page: Page): Promise<unknown> {
   return Promise.all([
     quietly<AgentIntegrationInfo>("get_agent_integration_info", (info) => {
       if (info !== null && info !== undefined) store.dispatch({ type: "agentInfoLoaded", info });
+    }),
+    quietly<BuildServices>("get_build_services", (services) => {
+      if (services !== null && typeof services === "object") {
+        store.dispatch({
+          type: "buildServicesLoaded",
+          services: { supportService: services.supportService === true, updateFeed: services.updateFeed === true },
+        });
+      }
     }),
     quietly<AutoCleanEntry[]>("get_auto_clean_history", (history) => {
       if (Array.isArray(history)) store.dispatch({ type: "historyLoaded", history });

@@ -78,7 +78,7 @@ export const en: Texts = {
   ageMonths: (months) => `${months}mo ago`,
   modeLabel: "Mode:",
   modeTrash: "Move to Trash (Safe)",
-  modePermanent: "Permanent Delete + git worktree prune",
+  modePermanent: "Permanent Delete + worktree registration",
   selectedSummary: (count, size) => `${count} selected · ${size}`,
   selectHint: "Click any item for X-Ray details or pick a quick preset",
   dietBtn: (size) => `Diet (${size})`,
@@ -107,6 +107,7 @@ export const en: Texts = {
     "Scans these folders for Git repos and worktrees (in addition to Claude, Cursor, Antigravity, Codex/ChatGPT, and Hermes).",
   settingsAddBtn: "Add",
   settingsBrowseBtn: "Browse Folder",
+  rootNotAbsolute: (root) => `"${root}" is not an absolute path: a workspace root starts with /.`,
   settingsPinnedTitle: "Pinned / Protected Paths (Whitelist)",
   settingsPrefsTitle: "Language, Prevention, GitHub & System Tray",
   settingsLangLabel: "Interface Language",
@@ -129,12 +130,14 @@ export const en: Texts = {
   updateCheckingBtn: "Checking...",
   updateInstallBtn: (version) => `Update to v${version}`,
   updateUpToDate: (version) => `Up to date (v${version})`,
-  updateManagedByStore: "Updates are managed automatically by Microsoft Store",
+  updateManagedByStore: "Updates for this installation come from Flatpak or your system's package manager.",
+  updateNoFeed: "This build has no update feed; checking for updates is off.",
   autoCleanHistoryTitle: "Recent Auto-Clean Runs",
   autoCleanHistoryEmpty: "No automatic cleanups recorded yet.",
   supportCardTitle: "Support & Feedback",
   supportCardDesc:
     "Send a bug report or suggestion directly to the support team. Diagnostics stay unchecked by default.",
+  supportNoService: "This build has no support service: tickets cannot be sent from here.",
   supportKindLabel: "Type",
   supportKindBug: "Bug Report",
   supportKindSuggestion: "Suggestion",
@@ -182,7 +185,8 @@ export const en: Texts = {
     cache_regenerable: "Safe to delete: 100% regenerable cache/logs. The app rebuilds it automatically if needed.",
     pkg_cache_redownload:
       "Package cache (uv/pnpm): safe to remove; code stays intact and packages only re-download if reinstalled.",
-    git_meta_orphan: "Orphaned metadata in .git/worktrees pointing to a deleted folder. Safe to prune.",
+    git_meta_orphan:
+      "Orphaned metadata in .git/worktrees pointing to a deleted folder. Safe to remove this one registration: clean this item (or run git worktree remove on its path).",
     pr_merged_clean: "PR is already MERGED on GitHub and working tree is clean — safe to remove.",
     branch_merged_local:
       "Branch is already merged locally into the default branch and working tree is clean — safe to remove.",

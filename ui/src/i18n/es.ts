@@ -78,7 +78,7 @@ export const es: Texts = {
   ageMonths: (months) => `hace ${months}m`,
   modeLabel: "Modo:",
   modeTrash: "Mover a la Papelera (Seguro)",
-  modePermanent: "Borrado Permanente + git worktree prune",
+  modePermanent: "Borrado Permanente + registro de la worktree",
   selectedSummary: (count, size) => `${count} seleccionado(s) · ${size}`,
   selectHint: "Haz clic en un elemento para ver los Rayos-X o elige un preset rápido",
   dietBtn: (size) => `Dieta (${size})`,
@@ -107,6 +107,7 @@ export const es: Texts = {
     "Escanea estas carpetas en busca de repositorios Git y worktrees (además de Claude, Cursor, Antigravity, Codex/ChatGPT y Hermes).",
   settingsAddBtn: "Agregar",
   settingsBrowseBtn: "Buscar Carpeta",
+  rootNotAbsolute: (root) => `"${root}" no es una ruta absoluta: una carpeta de trabajo empieza por /.`,
   settingsPinnedTitle: "Rutas Fijadas / Protegidas (Lista Blanca)",
   settingsPrefsTitle: "Idioma, Prevención, GitHub y Bandeja del Sistema",
   settingsLangLabel: "Idioma de la Interfaz",
@@ -129,12 +130,14 @@ export const es: Texts = {
   updateCheckingBtn: "Buscando...",
   updateInstallBtn: (version) => `Actualizar a v${version}`,
   updateUpToDate: (version) => `Ya está al día (v${version})`,
-  updateManagedByStore: "Las actualizaciones las gestiona automáticamente Microsoft Store",
+  updateManagedByStore: "Las actualizaciones de esta instalación llegan por Flatpak o el gestor de paquetes del sistema.",
+  updateNoFeed: "Esta versión no tiene canal de actualizaciones; la comprobación está desactivada.",
   autoCleanHistoryTitle: "Historial reciente de auto-limpieza",
   autoCleanHistoryEmpty: "Aún no hay limpiezas automáticas registradas.",
   supportCardTitle: "Soporte y Comentarios",
   supportCardDesc:
     "Envía un reporte de error o sugerencia al equipo de soporte. Por defecto no se adjunta diagnóstico.",
+  supportNoService: "Esta versión no tiene servicio de soporte: no se pueden enviar tickets desde aquí.",
   supportKindLabel: "Tipo",
   supportKindBug: "Reporte de Error",
   supportKindSuggestion: "Sugerencia",
@@ -182,7 +185,8 @@ export const es: Texts = {
     cache_regenerable: "Seguro borrar: caché/logs 100% regenerables. La app los recrea automáticamente.",
     pkg_cache_redownload:
       "Caché de paquetes (uv/pnpm): seguro borrar; el código sigue intacto y solo se descargan si reinstalas.",
-    git_meta_orphan: "Metadato huérfano en .git/worktrees apuntando a una carpeta eliminada. Seguro limpiar.",
+    git_meta_orphan:
+      "Metadato huérfano en .git/worktrees apuntando a una carpeta eliminada. Seguro eliminar solo este registro: limpia este elemento (o usa git worktree remove en su ruta).",
     pr_merged_clean: "PR ya mergeado en GitHub y sin cambios locales — seguro eliminar esta worktree.",
     branch_merged_local:
       "Rama ya fusionada localmente en la principal y sin cambios locales — seguro eliminar esta worktree.",

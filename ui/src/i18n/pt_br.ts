@@ -78,7 +78,7 @@ export const ptBr: Texts = {
   ageMonths: (months) => `há ${months}m`,
   modeLabel: "Modo:",
   modeTrash: "Mover para a Lixeira (Seguro)",
-  modePermanent: "Exclusão Permanente + git worktree prune",
+  modePermanent: "Exclusão Permanente + registro da worktree",
   selectedSummary: (count, size) => `${count} selecionado(s) · ${size}`,
   selectHint: "Clique em um item para ver o Raio-X ou escolha um preset rápido",
   dietBtn: (size) => `Dieta (${size})`,
@@ -108,6 +108,7 @@ export const ptBr: Texts = {
     "Varre estas pastas em busca de repositórios Git e worktrees (além de Claude, Cursor, Antigravity, Codex/ChatGPT e Hermes).",
   settingsAddBtn: "Adicionar",
   settingsBrowseBtn: "Procurar Pasta",
+  rootNotAbsolute: (root) => `"${root}" não é um caminho absoluto: uma pasta de trabalho começa com /.`,
   settingsPinnedTitle: "Caminhos Fixados / Protegidos (Whitelist)",
   settingsPrefsTitle: "Idioma, Prevenção, GitHub e Bandeja do Sistema",
   settingsLangLabel: "Idioma da Interface",
@@ -130,12 +131,14 @@ export const ptBr: Texts = {
   updateCheckingBtn: "Verificando...",
   updateInstallBtn: (version) => `Atualizar para v${version}`,
   updateUpToDate: (version) => `Já está na versão mais recente (v${version})`,
-  updateManagedByStore: "As atualizações são feitas automaticamente pela Microsoft Store",
+  updateManagedByStore: "As atualizações desta instalação vêm do Flatpak ou do gerenciador de pacotes do sistema.",
+  updateNoFeed: "Esta versão não tem canal de atualizações; a verificação está desligada.",
   autoCleanHistoryTitle: "Histórico recente da auto-limpeza",
   autoCleanHistoryEmpty: "Nenhuma limpeza automática registrada ainda.",
   supportCardTitle: "Suporte e Feedback",
   supportCardDesc:
     "Envie um relato de bug ou sugestão direto para a equipe de suporte. Por padrão, nenhum diagnóstico é anexado.",
+  supportNoService: "Esta versão não tem serviço de suporte: não é possível enviar tickets daqui.",
   supportKindLabel: "Tipo",
   supportKindBug: "Relato de Bug",
   supportKindSuggestion: "Sugestão",
@@ -185,7 +188,7 @@ export const ptBr: Texts = {
     pkg_cache_redownload:
       "Cache de pacotes (uv/pnpm): seguro apagar; seu código continua intacto e pacotes só são baixados de novo se reinstalar.",
     git_meta_orphan:
-      "Metadado órfão em .git/worktrees apontando para pasta que não existe mais. Seguro podar com git worktree prune.",
+      "Metadado órfão em .git/worktrees apontando para pasta que não existe mais. Seguro remover só este registro: limpe este item (ou use git worktree remove no caminho dele).",
     pr_merged_clean: "PR já mergeado no GitHub e sem alterações pendentes: seguro remover esta worktree.",
     branch_merged_local:
       "Branch já mesclada localmente na principal e sem alterações pendentes: seguro remover esta worktree.",

@@ -142,6 +142,8 @@ export interface Texts {
   settingsWorkspacesDesc: string;
   settingsAddBtn: string;
   settingsBrowseBtn: string;
+  /** A typed root that is not an absolute path, refused. */
+  rootNotAbsolute: (root: string) => string;
   settingsPinnedTitle: string;
   settingsPrefsTitle: string;
   settingsLangLabel: string;
@@ -165,10 +167,14 @@ export interface Texts {
   updateInstallBtn: (version: string) => string;
   updateUpToDate: (version: string) => string;
   updateManagedByStore: string;
+  /** The updates row of a build made without an update feed. */
+  updateNoFeed: string;
   autoCleanHistoryTitle: string;
   autoCleanHistoryEmpty: string;
   supportCardTitle: string;
   supportCardDesc: string;
+  /** The support card of a build made without a support service. */
+  supportNoService: string;
   supportKindLabel: string;
   supportKindBug: string;
   supportKindSuggestion: string;

@@ -23,6 +23,7 @@ export const BottomBar = forwardRef<HTMLButtonElement, BottomBarProps>(function 
   const count = figures.items.length;
   const dietText = t.dietBtn(formatBytes(figures.dietBytes));
   const cleanText = cleaning ? t.cleaningBtn : t.cleanBtn;
+  const hint = count > 0 ? t.selectedSummary(count, formatBytes(figures.totalBytes)) : t.selectHint;
   return (
     <footer className="bottom-bar">
       <div className="bottom-left">
@@ -34,8 +35,9 @@ export const BottomBar = forwardRef<HTMLButtonElement, BottomBarProps>(function 
         </select>
       </div>
       <div className="bottom-right">
-        <span className="hint" data-testid="selection-hint">
-          {count > 0 ? t.selectedSummary(count, formatBytes(figures.totalBytes)) : t.selectHint}
+        {/* A short window may cut the hint short; the title keeps it whole. */}
+        <span className="hint" title={hint} data-testid="selection-hint">
+          {hint}
         </span>
         {figures.dietItems.length > 0 && (
           <button type="button" className="btn btn-diet" aria-label={dietText} disabled={cleaning} onClick={onDiet} data-testid="diet-button">

@@ -1,6 +1,6 @@
 // The main view: apps strip, toolbar, the GitHub banner, the list area with the X-Ray drawer, and
 // the bottom bar.
-import { useMemo, useRef } from "react";
+import { useMemo, useRef, useState } from "react";
 import { RefreshCw, TriangleExclamationPoint } from "lucide-react";
 import { usePage } from "../app/page_context";
 import { manualScan } from "../app/page_actions";
@@ -33,7 +33,11 @@ export function MainView({ state, t, figures }: MainViewProps) {
   );
   const counts = useMemo(() => tabCounts(report), [report]);
   const cleanRef = useRef<HTMLButtonElement>(null);
-  const areaRef = useRef<HTMLDivElement>(null);
+  // Held as state, not as a ref: the list must draw again once its scroll area exists. When the
+  // view comes back with the list already in it (after the settings view), the list's first
+  // layout runs before the area's ref is set, and a ref would leave it empty until the next
+  // change of the list.
+  const [area, setArea] = useState<HTMLDivElement | null>(null);
 
   let listArea;
   if (tab === "active") {
@@ -59,7 +63,7 @@ export function MainView({ state, t, figures }: MainViewProps) {
     listArea = (
       <ScanList
         items={shown}
-        scrollArea={areaRef}
+        scrollArea={area}
         selected={state.selected}
         focusedIndex={state.focusedIndex}
         xrayId={state.xrayItem?.id ?? null}
@@ -97,7 +101,7 @@ export function MainView({ state, t, figures }: MainViewProps) {
         </div>
       )}
       <div className="list-wrap">
-        <div className="list-area" ref={areaRef}>
+        <div className="list-area" ref={setArea}>
           {listArea}
         </div>
         {state.xrayItem !== null && (

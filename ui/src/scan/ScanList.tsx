@@ -4,7 +4,7 @@
 // in and near sight are built (and the focused row, wherever it is): a list of thousands filters,
 // sorts and selects as quickly as a short one. Rows are measured once built, so a row whose
 // badges wrap keeps its true height.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, type KeyboardEvent, type RefObject } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, type KeyboardEvent } from "react";
 import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
 import type { Texts } from "../i18n/texts";
 import type { ScanItem } from "../types";
@@ -12,8 +12,8 @@ import { ItemRow, type RowHandlers } from "./ItemRow";
 
 interface ScanListProps {
   items: readonly ScanItem[];
-  /** The element the list scrolls in. */
-  scrollArea: RefObject<HTMLElement>;
+  /** The element the list scrolls in; null until it is mounted (the list then builds no row). */
+  scrollArea: HTMLElement | null;
   selected: ReadonlySet<string>;
   focusedIndex: number;
   xrayId: string | null;
@@ -70,7 +70,7 @@ export function ScanList(props: ScanListProps) {
   const extractRange = useCallback((range: Range) => rowsToBuild(range, focusable), [focusable]);
   const virtualizer = useVirtualizer({
     count: items.length,
-    getScrollElement: () => scrollArea.current,
+    getScrollElement: () => scrollArea,
     estimateSize: () => kEstimatedRowHeight + kRowGap,
     overscan: kOverscanRows,
     paddingStart: kListPaddingTop,

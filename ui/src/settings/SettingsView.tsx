@@ -42,6 +42,9 @@ export interface SettingsViewProps {
   t: Texts;
 }
 
+/** An example root for this system: an absolute path, as the scanner needs. */
+const kRootPlaceholder = "/home/you/projects";
+
 const kLanguageOptions: ReadonlyArray<readonly [string, string]> = [
   ["auto", "Auto (OS / Browser)"],
   ["pt-BR", "Português (Brasil)"],
@@ -80,8 +83,9 @@ export function SettingsView({ state, dispatch, t }: SettingsViewProps) {
   const edit = (next: AppSettings) => dispatch({ type: "patch", patch: { settings: next } });
   const add = () => {
     const result = addRoot(settings, state.newRootInput);
-    dispatch({ type: "patch", patch: { settings: result.settings, newRootInput: result.input } });
+    dispatch({ type: "patch", patch: { settings: result.settings, newRootInput: result.input, refusedRoot: result.refused } });
   };
+  const services = state.buildServices;
   const onRootKey = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === "Enter") {
       event.preventDefault();
@@ -101,10 +105,12 @@ export function SettingsView({ state, dispatch, t }: SettingsViewProps) {
           <input
             type="text"
             className="settings-input mono"
-            placeholder="D:\Projects"
+            placeholder={kRootPlaceholder}
             aria-label={t.settingsWorkspaces}
+            aria-invalid={state.refusedRoot !== null}
+            aria-describedby={state.refusedRoot !== null ? "settings-root-error" : undefined}
             value={state.newRootInput}
-            onChange={(event) => dispatch({ type: "patch", patch: { newRootInput: event.target.value } })}
+            onChange={(event) => dispatch({ type: "patch", patch: { newRootInput: event.target.value, refusedRoot: null } })}
             onKeyDown={onRootKey}
             data-testid="root-input"
           />
@@ -116,6 +122,11 @@ export function SettingsView({ state, dispatch, t }: SettingsViewProps) {
             {t.settingsBrowseBtn}
           </button>
         </div>
+        {state.refusedRoot !== null && (
+          <p className="settings-error" role="alert" id="settings-root-error" data-testid="root-error">
+            {t.rootNotAbsolute(state.refusedRoot)}
+          </p>
+        )}
       </section>
 
       {settings.pinnedPaths.length > 0 && (
@@ -174,11 +185,23 @@ export function SettingsView({ state, dispatch, t }: SettingsViewProps) {
         </div>
       </section>
 
-      <UpdateRow state={state} t={t} onCheck={() => void checkForUpdate(page)} onInstall={() => void installUpdate(page)} />
+      <UpdateRow
+        state={state}
+        noFeed={services !== null && !services.updateFeed}
+        t={t}
+        onCheck={() => void checkForUpdate(page)}
+        onInstall={() => void installUpdate(page)}
+      />
 
       <HistoryCard history={state.autoCleanHistory} t={t} />
 
-      <SupportCard form={form} t={t} onDiagnostics={(include) => void setIncludeDiagnostics(page, form, include)} onSend={() => void sendTicket(page, form)} />
+      <SupportCard
+        form={form}
+        noService={services !== null && !services.supportService}
+        t={t}
+        onDiagnostics={(include) => void setIncludeDiagnostics(page, form, include)}
+        onSend={() => void sendTicket(page, form)}
+      />
 
       {state.agentInfo !== null && (
         <section className="card settings-card" aria-labelledby="settings-agent-title" data-testid="agent-card">
@@ -230,8 +253,8 @@ function PathList(props: { paths: string[]; testId: string; removeLabel: (path: 
   );
 }
 
-function UpdateRow(props: { state: UiState; t: Texts; onCheck: () => void; onInstall: () => void }) {
-  const { state, t } = props;
+function UpdateRow(props: { state: UiState; noFeed: boolean; t: Texts; onCheck: () => void; onInstall: () => void }) {
+  const { state, noFeed, t } = props;
   if (state.agentInfo !== null && state.agentInfo.isStoreManaged) {
     return (
       <section className="card settings-card settings-update" data-testid="update-row">
@@ -241,10 +264,15 @@ function UpdateRow(props: { state: UiState; t: Texts; onCheck: () => void; onIns
   }
   return (
     <section className="card settings-card settings-update" data-testid="update-row">
-      <button type="button" className="btn" disabled={state.updateBusy} onClick={props.onCheck} data-testid="update-check">
+      <button type="button" className="btn" disabled={state.updateBusy || noFeed} onClick={props.onCheck} data-testid="update-check">
         {state.updateBusy ? t.updateCheckingBtn : t.updateCheckBtn}
       </button>
-      {state.availableUpdateVersion !== null && (
+      {noFeed && (
+        <span className="settings-desc" data-testid="update-unavailable">
+          {t.updateNoFeed}
+        </span>
+      )}
+      {!noFeed && state.availableUpdateVersion !== null && (
         <button type="button" className="btn btn-primary" disabled={state.updateBusy} onClick={props.onInstall} data-testid="update-install">
           {t.updateInstallBtn(state.availableUpdateVersion)}
         </button>
@@ -276,8 +304,14 @@ function HistoryCard(props: { history: AutoCleanEntry[]; t: Texts }) {
   );
 }
 
-function SupportCard(props: { form: FormStore; t: Texts; onDiagnostics: (include: boolean) => void; onSend: () => void }) {
-  const { form: store, t } = props;
+function SupportCard(props: {
+  form: FormStore;
+  noService: boolean;
+  t: Texts;
+  onDiagnostics: (include: boolean) => void;
+  onSend: () => void;
+}) {
+  const { form: store, noService, t } = props;
   const form = useSyncExternalStore(store.subscribe, store.get);
   return (
     <section className="card settings-card" aria-labelledby="settings-support-title" data-testid="support-card">
@@ -285,6 +319,11 @@ function SupportCard(props: { form: FormStore; t: Texts; onDiagnostics: (include
         {t.supportCardTitle}
       </h2>
       <p className="settings-desc">{t.supportCardDesc}</p>
+      {noService && (
+        <p className="settings-desc settings-unavailable" data-testid="support-unavailable">
+          {t.supportNoService}
+        </p>
+      )}
       <div className="settings-support-row">
         <label htmlFor="support-kind-select">{t.supportKindLabel}:</label>
         <select id="support-kind-select" value={form.kind} onChange={(event) => store.update({ kind: event.target.value as SupportKind })}>
@@ -320,7 +359,7 @@ function SupportCard(props: { form: FormStore; t: Texts; onDiagnostics: (include
         </div>
       )}
       <div className="settings-send-row">
-        <button type="button" className="btn btn-primary" disabled={!canSend(form)} onClick={props.onSend} data-testid="support-send">
+        <button type="button" className="btn btn-primary" disabled={noService || !canSend(form)} onClick={props.onSend} data-testid="support-send">
           <Send size={14} aria-hidden="true" />
           {form.sending ? t.supportSendingBtn : t.supportSendBtn}
         </button>

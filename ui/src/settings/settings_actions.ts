@@ -28,7 +28,7 @@ export async function browseForRoot(page: Page): Promise<void> {
   try {
     const picked = await page.invoke<string | null>("pick_workspace_folder");
     const settings = addPickedRoot(before, picked);
-    if (settings !== null) page.store.dispatch({ type: "settingsLoaded", settings });
+    if (settings !== null) page.store.dispatch({ type: "patch", patch: { settings } });
   } catch (err) {
     showRawErrorToast(page, err);
   }
@@ -52,11 +52,12 @@ export async function saveSettings(page: Page): Promise<void> {
 }
 
 /**
- * The update check: a found version offers the install button; no update (or one without a
+ * The update check (nothing at all in a build without an update feed): a found version offers the install button; no update (or one without a
  * version) says the program is up to date. Failures are translated.
  */
 export async function checkForUpdate(page: Page): Promise<void> {
   const { store } = page;
+  if (store.getState().buildServices?.updateFeed === false) return;
   store.dispatch({ type: "patch", patch: { updateBusy: true } });
   try {
     const result = await page.invoke<UpdateCheckResult>("check_for_update");
@@ -74,9 +75,10 @@ export async function checkForUpdate(page: Page): Promise<void> {
   }
 }
 
-/** The install button: on success the program restarts and the page with it; a failure is translated. */
+/** The install button (nothing in a build without an update feed): on success the program restarts and the page with it; a failure is translated. */
 export async function installUpdate(page: Page): Promise<void> {
   const { store } = page;
+  if (store.getState().buildServices?.updateFeed === false) return;
   store.dispatch({ type: "patch", patch: { updateBusy: true } });
   try {
     await page.invoke<null>("install_update");
@@ -110,13 +112,13 @@ interface TicketAnswer {
 }
 
 /**
- * Send: a message shorter than the minimum does nothing. Otherwise the ticket goes with the
+ * Send: a message shorter than the minimum, or a build without a support service, does nothing. Otherwise the ticket goes with the
  * trimmed message and e-mail (null when empty); on success the message empties and an ok toast
  * names the ticket; a failure is translated. The kind, e-mail and box stay.
  */
 export async function sendTicket(page: Page, form: FormStore): Promise<void> {
   const current = form.get();
-  if (!canSend(current)) return;
+  if (!canSend(current) || page.store.getState().buildServices?.supportService === false) return;
   const email = current.email.trim();
   form.update({ sending: true });
   try {

@@ -46,21 +46,32 @@ export function withNumberText(settings: AppSettings, field: NumberField, text: 
   return { ...settings, [field]: coerceNumber(text, kNumberRules[field]) };
 }
 
-/** What adding the typed root gives: the new copy (unchanged when nothing is added) and the input's new text. */
+/**
+ * What adding the typed root gives: the new copy (unchanged when nothing is added), the input's
+ * new text, and the root refused as not absolute (null when none was).
+ */
 export interface AddRootResult {
   settings: AppSettings;
   input: string;
+  refused: string | null;
+}
+
+/** Whether `root` names a folder from the file system's root: the scanner skips any other. */
+export function isAbsoluteRoot(root: string): boolean {
+  return root.startsWith("/");
 }
 
 /**
  * Adds the typed `input` as a workspace root: trimmed; an empty text changes nothing and keeps the
- * input; otherwise the root is appended unless an entry equals it exactly, and the input empties.
+ * input; a text that is not an absolute path is refused (nothing added, the input kept);
+ * otherwise the root is appended unless an entry equals it exactly, and the input empties.
  */
 export function addRoot(settings: AppSettings, input: string): AddRootResult {
   const root = input.trim();
-  if (root === "") return { settings, input };
-  if (settings.workspaceRoots.includes(root)) return { settings, input: "" };
-  return { settings: { ...settings, workspaceRoots: [...settings.workspaceRoots, root] }, input: "" };
+  if (root === "") return { settings, input, refused: null };
+  if (!isAbsoluteRoot(root)) return { settings, input, refused: root };
+  if (settings.workspaceRoots.includes(root)) return { settings, input: "", refused: null };
+  return { settings: { ...settings, workspaceRoots: [...settings.workspaceRoots, root] }, input: "", refused: null };
 }
 
 /**

@@ -1,10 +1,12 @@
 // Every change of the page state, as actions and one pure reducer.
 import { dropPath, pruneSelection, toggleSelection } from "../scan/selection";
+import { mergeReload, sameSettings } from "../settings/settings_reload";
 import type {
   AgentIntegrationInfo,
   AppKind,
   AppSettings,
   AutoCleanEntry,
+  BuildServices,
   DeleteMode,
   InspectResult,
   RiskLevel,
@@ -21,11 +23,15 @@ export type UiAction =
   | { type: "patch"; patch: Partial<UiState> }
   | { type: "toast"; toast: Toast | null }
   | { type: "clockTick"; now: number }
-  /** A settings reload or save answered: the working copy is replaced wholesale. */
+  /**
+   * A settings reload answered: the working copy is replaced, except that while the settings
+   * view is shown its unsaved edits stay (reloadedSettings).
+   */
   | { type: "settingsLoaded"; settings: AppSettings }
   /** The start-up load's settings: also sets the delete mode from them. */
   | { type: "startupSettingsLoaded"; settings: AppSettings }
   | { type: "agentInfoLoaded"; info: AgentIntegrationInfo }
+  | { type: "buildServicesLoaded"; services: BuildServices }
   | { type: "historyLoaded"; history: AutoCleanEntry[] }
   /** Start-up found a stored report. */
   | { type: "storedReportLoaded"; report: ScanReport }
@@ -76,11 +82,18 @@ export function reduce(state: UiState, action: UiAction): UiState {
     case "clockTick":
       return { ...state, now: action.now };
     case "settingsLoaded":
-      return { ...state, settings: action.settings };
+      return { ...state, settings: reloadedSettings(state, action.settings), settingsBase: action.settings };
     case "startupSettingsLoaded":
-      return { ...state, settings: action.settings, deleteMode: deleteModeOf(action.settings) };
+      return {
+        ...state,
+        settings: action.settings,
+        settingsBase: action.settings,
+        deleteMode: deleteModeOf(action.settings),
+      };
     case "agentInfoLoaded":
       return { ...state, agentInfo: action.info };
+    case "buildServicesLoaded":
+      return { ...state, buildServices: action.services };
     case "historyLoaded":
       return { ...state, autoCleanHistory: action.history.slice(0, kAutoCleanHistoryLimit) };
     case "storedReportLoaded":
@@ -163,8 +176,24 @@ export function reduce(state: UiState, action: UiAction): UiState {
     case "xrayClosed":
       return { ...state, xrayItem: null, xrayResult: null, xrayLoading: false };
     case "pinToggled":
-      return { ...state, settings: action.settings, selected: dropPath(state.selected, state.report, action.path) };
+      return {
+        ...state,
+        settings: reloadedSettings(state, action.settings),
+        settingsBase: action.settings,
+        selected: dropPath(state.selected, state.report, action.path),
+      };
   }
+}
+
+/**
+ * The working copy after a reload brought `loaded`: while the settings view is shown and holds
+ * edits not yet saved, mergeReload keeps them; otherwise `loaded` wholesale.
+ */
+function reloadedSettings(state: UiState, loaded: AppSettings): AppSettings {
+  const { settings, settingsBase } = state;
+  if (!state.showSettings || settings === null || settingsBase === null) return loaded;
+  if (sameSettings(settings, settingsBase)) return loaded;
+  return mergeReload(settings, settingsBase, loaded);
 }
 
 /** What a manual scan's new report changes besides the report: selection and drawer item. */

@@ -6,6 +6,7 @@ import type {
   AppKind,
   AppSettings,
   AutoCleanEntry,
+  BuildServices,
   DeleteMode,
   InspectResult,
   RiskLevel,
@@ -33,6 +34,11 @@ export interface UiState {
   scanError: string | null;
   /** The page's working copy of the settings; the settings view edits it in place. */
   settings: AppSettings | null;
+  /**
+   * The settings as last loaded or saved: what the working copy's edits started from. While the
+   * settings view is shown, a reload keeps every field in which the working copy differs from it.
+   */
+  settingsBase: AppSettings | null;
   /** A scan started by the page is running. */
   scanning: boolean;
   /** A removal or diet is running. */
@@ -59,11 +65,15 @@ export interface UiState {
   toast: Toast | null;
   /** The settings view's root input. */
   newRootInput: string;
+  /** The typed root that was refused as not absolute; cleared when the input changes. */
+  refusedRoot: string | null;
   /** The item in the X-Ray drawer; the drawer is open while it is set. */
   xrayItem: ScanItem | null;
   xrayResult: InspectResult | null;
   xrayLoading: boolean;
   agentInfo: AgentIntegrationInfo | null;
+  /** What this build offers; null until known (the buttons then stay as they are). */
+  buildServices: BuildServices | null;
   /** Newest first, at most 20. */
   autoCleanHistory: AutoCleanEntry[];
   /** An update check or installation is running. */
@@ -78,6 +88,7 @@ export function initialUiState(now: number): UiState {
     report: null,
     scanError: null,
     settings: null,
+    settingsBase: null,
     scanning: false,
     cleaning: false,
     showSettings: false,
@@ -94,10 +105,12 @@ export function initialUiState(now: number): UiState {
     confirm: null,
     toast: null,
     newRootInput: "",
+    refusedRoot: null,
     xrayItem: null,
     xrayResult: null,
     xrayLoading: false,
     agentInfo: null,
+    buildServices: null,
     autoCleanHistory: [],
     updateBusy: false,
     availableUpdateVersion: null,

@@ -43,6 +43,7 @@ describe("start-up", () => {
     expect(backend.commands()).toEqual([
       "get_settings",
       "get_agent_integration_info",
+      "get_build_services",
       "get_auto_clean_history",
       "get_duplicate_install_warning",
       "get_last_scan",
@@ -140,6 +141,25 @@ describe("start-up", () => {
     expect(state().agentInfo).toBeNull();
     expect(state().autoCleanHistory).toHaveLength(1);
     expect(state().toast).toEqual({ kind: "err", text: "Outra instalação encontrada" });
+  });
+
+  it("learns what the build offers; a back end that does not answer leaves it unknown", async () => {
+    // (name, answer or failure, services expected)
+    const cases: ReadonlyArray<readonly [string, { answer?: unknown; fail?: string }, unknown]> = [
+      ["neither", { answer: { supportService: false, updateFeed: false } }, { supportService: false, updateFeed: false }],
+      ["both", { answer: { supportService: true, updateFeed: true } }, { supportService: true, updateFeed: true }],
+      ["a key missing counts as none", { answer: { updateFeed: true } }, { supportService: false, updateFeed: true }],
+      ["unknown command", { fail: "Command get_build_services not found" }, null],
+      ["null", { answer: null }, null],
+    ];
+    for (const [name, reply, expected] of cases) {
+      const { backend, state } = started();
+      await backend.answer("get_settings", makeSettings());
+      if (reply.fail !== undefined) await backend.fail("get_build_services", reply.fail);
+      else await backend.answer("get_build_services", reply.answer);
+      expect(state().buildServices, name).toEqual(expected);
+      expect(state().toast, name).toBeNull();
+    }
   });
 
   it("shows no toast for a duplicate warning without a message, or none at all", async () => {

@@ -49,6 +49,7 @@ describe("text tables", () => {
       ["xrayFilesDirs", (t) => t.xrayFilesDirs(11, 12), ["11", "12"]],
       ["itemSelectAria", (t) => t.itemSelectAria("repo-x"), ["repo-x"]],
       ["updateInstallBtn", (t) => t.updateInstallBtn("1.2.3"), ["v1.2.3"]],
+      ["rootNotAbsolute", (t) => t.rootNotAbsolute("D:\\Projects"), ["D:\\Projects", "/"]],
     ];
     for (const language of kLanguages) {
       for (const [name, render, parts] of cases) {
@@ -105,4 +106,19 @@ describe("resolveLanguage", () => {
   for (const [name, language, tag, expected] of cases) {
     it(name, () => expect(resolveLanguage(language, tag), name).toBe(expected));
   }
+});
+
+describe("texts about what the program does", () => {
+  it("say only what this program does on this system", () => {
+    // (text, what it must not name)
+    const cases: [string, (t: Texts) => string, RegExp][] = [
+      ["modePermanent", (t) => t.modePermanent, /prune/i],
+      ["git_meta_orphan", (t) => t.impacts.git_meta_orphan, /prune|podar/i],
+      ["updateManagedByStore", (t) => t.updateManagedByStore, /Microsoft/],
+    ];
+    for (const language of kLanguages) {
+      for (const [name, text, banned] of cases) expect(text(kTextTables[language]), `${language} ${name}`).not.toMatch(banned);
+      expect(kTextTables[language].impacts.git_meta_orphan, language).toContain("git worktree remove");
+    }
+  });
 });

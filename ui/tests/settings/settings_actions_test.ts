@@ -119,6 +119,15 @@ describe("updates", () => {
     }
   });
 
+  it("asks nothing in a build without an update feed", async () => {
+    const backend = new FakeBackend();
+    const page = backend.page({ settings: makeSettings(), buildServices: { supportService: true, updateFeed: false } });
+    await checkForUpdate(page);
+    await installUpdate(page);
+    expect(backend.calls).toHaveLength(0);
+    expect(page.store.getState().updateBusy).toBe(false);
+  });
+
   it("translates a failed check and a failed installation", async () => {
     const backend = new FakeBackend();
     const page = backend.page({ settings: makeSettings({ language: "es" }), availableUpdateVersion: "2.0" });
@@ -167,6 +176,16 @@ describe("support form", () => {
       await sendTicket(backend.page({ settings: makeSettings() }), formWith({ message }));
       expect(backend.calls, JSON.stringify(message)).toHaveLength(0);
     }
+  });
+
+  it("sends nothing in a build without a support service, keeping the message", async () => {
+    const backend = new FakeBackend();
+    const form = formWith({ message: "The list froze" });
+    const page = backend.page({ settings: makeSettings(), buildServices: { supportService: false, updateFeed: true } });
+    await sendTicket(page, form);
+    expect(backend.calls).toHaveLength(0);
+    expect(form.get().message).toBe("The list froze");
+    expect(page.store.getState().toast).toBeNull();
   });
 
   it("sends the trimmed texts, null for an empty e-mail, then empties only the message", async () => {

@@ -46,11 +46,34 @@ describe("workspace roots and pins", () => {
       ["only blanks", ["/a"], "   ", ["/a"], "   "],
       ["empty", [], "", [], ""],
       ["other letter case is another root", ["/A"], "/a", ["/A", "/a"], ""],
+      ["the file system's root", [], "/", ["/"], ""],
     ];
     for (const [name, roots, input, expectedRoots, expectedInput] of cases) {
       const result = addRoot(makeSettings({ workspaceRoots: roots }), input);
       expect(result.settings.workspaceRoots, name).toEqual(expectedRoots);
       expect(result.input, name).toBe(expectedInput);
+      expect(result.refused, name).toBeNull();
+    }
+  });
+
+  it("refuses a typed root that is not absolute and keeps the input", () => {
+    const cases: ReadonlyArray<readonly [string, string, string]> = [
+      ["a drive path", "D:\\Projects", "D:\\Projects"],
+      ["a relative path", " work/app ", "work/app"],
+      ["a home shorthand", "~/code", "~/code"],
+      ["a dot path", "./x", "./x"],
+      ["a blank before the slash is trimmed, not refused", "  /ok", ""],
+    ];
+    for (const [name, input, refused] of cases) {
+      const settings = makeSettings({ workspaceRoots: ["/a"] });
+      const result = addRoot(settings, input);
+      if (refused === "") {
+        expect(result.refused, name).toBeNull();
+        continue;
+      }
+      expect(result.refused, name).toBe(refused);
+      expect(result.settings, name).toBe(settings);
+      expect(result.input, name).toBe(input);
     }
   });
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { reduce, type UiAction } from "../../src/state/reducer";
 import { initialUiState, type UiState } from "../../src/state/ui_state";
-import type { AutoCleanEntry } from "../../src/types";
+import type { AppSettings, AutoCleanEntry } from "../../src/types";
 import { makeItem, makeReport, makeSettings } from "../support/fixtures";
 
 function run(state: UiState, ...actions: UiAction[]): UiState {
@@ -60,6 +60,48 @@ describe("reduce", () => {
     });
     const switched = reduce(edited, { type: "languageChosen", language: "es" });
     expect(switched.settings).toEqual(makeSettings({ language: "es", scanIntervalMinutes: 99 }));
+  });
+
+  it("keeps the settings view's unsaved edits through a reload and takes the rest from it", () => {
+    const file = makeSettings({ workspaceRoots: ["/a"], scanIntervalMinutes: 15, staleHoursThreshold: 24 });
+    const loaded = (view: boolean) => run(start, { type: "startupSettingsLoaded", settings: file }, { type: "patch", patch: { showSettings: view } });
+    const edit = (state: UiState, changes: Partial<AppSettings>) =>
+      reduce(state, { type: "patch", patch: { settings: { ...(state.settings as AppSettings), ...changes } } });
+    const reloaded = makeSettings({ workspaceRoots: ["/a", "/other"], scanIntervalMinutes: 30, staleHoursThreshold: 99, totalTrashedBytes: 7 });
+    // (name, view shown, edits made, the copy expected after the reload)
+    const cases: ReadonlyArray<readonly [string, boolean, Partial<AppSettings>, AppSettings]> = [
+      ["no edits: the reload wholesale", true, {}, reloaded],
+      [
+        "an added root and a typed number stay; untouched fields and counters follow the file",
+        true,
+        { workspaceRoots: ["/a", "/kept"], scanIntervalMinutes: 42 },
+        { ...reloaded, workspaceRoots: ["/a", "/kept"], scanIntervalMinutes: 42 },
+      ],
+      ["a field the file changed too keeps the user's value", true, { staleHoursThreshold: 5 }, { ...reloaded, staleHoursThreshold: 5 }],
+      ["an edit undone by hand counts as none", true, { scanIntervalMinutes: 15 }, reloaded],
+      ["the view closed: the reload wholesale", false, { workspaceRoots: ["/a", "/kept"] }, reloaded],
+    ];
+    for (const [name, view, changes, expected] of cases) {
+      const after = reduce(edit(loaded(view), changes), { type: "settingsLoaded", settings: reloaded });
+      expect(after.settings, name).toEqual(expected);
+      expect(after.settingsBase, name).toEqual(reloaded);
+    }
+  });
+
+  it("keeps the edits through a second reload and drops them once saved", () => {
+    const file = makeSettings({ scanIntervalMinutes: 15 });
+    let state = run(
+      start,
+      { type: "startupSettingsLoaded", settings: file },
+      { type: "patch", patch: { showSettings: true } },
+      { type: "patch", patch: { settings: { ...file, scanIntervalMinutes: 42 } } },
+      { type: "settingsLoaded", settings: file },
+      { type: "settingsLoaded", settings: { ...file, language: "es" } },
+    );
+    expect(state.settings).toEqual({ ...file, scanIntervalMinutes: 42, language: "es" });
+    const saved = { ...file, scanIntervalMinutes: 42, language: "es" };
+    state = run(state, { type: "startupSettingsLoaded", settings: saved }, { type: "settingsLoaded", settings: { ...saved, scanIntervalMinutes: 60 } });
+    expect(state.settings?.scanIntervalMinutes, "nothing unsaved is left to keep").toBe(60);
   });
 
   it("never selects a locked item by toggle", () => {
