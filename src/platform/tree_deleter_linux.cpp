@@ -119,7 +119,7 @@ class TreeRemover {
       int error = errno;
       if (error == ENOENT) return true;
       if (expected && (error == ELOOP || error == ENOTDIR)) {
-        return fail(join(current_path(), name), kChangedText);
+        return fail(join_path(current_path(), name), kChangedText);
       }
       // A link or file swapped in for the folder: it is removed as what it is now, not entered.
       if (error == ELOOP || error == ENOTDIR) {
@@ -133,7 +133,7 @@ class TreeRemover {
       return fail(join_path(current_path(), name), error_text(errno));
     }
     if (expected && identity(opened) != *expected) {
-      return fail(join(current_path(), name), kChangedText);
+      return fail(join_path(current_path(), name), kChangedText);
     }
     if (opened.st_dev != dev_ || is_mount_root(child.get())) {
       return fail(join_path(current_path(), name),
