@@ -16,8 +16,9 @@ using test_support::GitSandbox;
 
 // Long enough to stand for "for ever" in a test that must never reach it.
 constexpr std::chrono::milliseconds kForever = std::chrono::hours(1);
-// A FIFO never answers, so whatever the machine's load a run on it ends only at this limit.
-constexpr std::chrono::milliseconds kShort = 300ms;
+// A FIFO never answers, so whatever the machine's load a run on it ends only at this limit; a
+// healthy run ends well within it.
+constexpr std::chrono::milliseconds kShort = 1000ms;
 
 class GitBudgetTest : public ::testing::Test {
  protected:

@@ -229,7 +229,8 @@ TEST_F(WorktreeInspectTest, AHeadThatNeverAnswersCostsOneTimeOutAndLeavesTheFact
   std::string stuck = sandbox_.add_worktree(repo, sandbox_.path("stuck"), {"-b", "stuck"});
   sandbox_.make_head_a_fifo(repo, stuck);
 
-  GitBudget budget(std::chrono::milliseconds(300), std::chrono::hours(1));
+  // A FIFO answers never, a healthy run within a second.
+  GitBudget budget(std::chrono::seconds(1), std::chrono::hours(1));
   WorktreeFacts facts = analyze_worktree(candidate_at(stuck, repo), nullptr, &budget);
   EXPECT_TRUE(facts.gitTimedOut);
   EXPECT_EQ(facts.branch, std::nullopt);

@@ -36,7 +36,19 @@ enum HostilePart : unsigned {
   kLockedWorktree = 1u << 7,
   // A Claude session folder named "\xff" (old) beside one literally named U+FFFD (fresh).
   kUndecodableNames = 1u << 8,
-  kEveryHostilePart = (1u << 9) - 1,
+  // An old Codex worktree, branched at main, with uncommitted work, whose main repository was
+  // moved away: git can tell nothing about it.
+  kMovedMainRepository = 1u << 9,
+  // An old, clean, merged worktree of the workspace repository "nest" (which ignores ".claude/"
+  // and "vendor/") holding a nested clone with a commit found nowhere else (vendor/lib) and a
+  // pinned, dirty worktree of "nest" at .claude/worktrees/y; git status of the outer one sees
+  // neither.
+  kNestedWork = 1u << 10,
+  // An old, merged worktree of the workspace repository "fifo" whose registration's HEAD is a
+  // FIFO: every git run in it waits until killed (300 s in the shipped program, so the binary
+  // runs leave this part out).
+  kFifoHead = 1u << 11,
+  kEveryHostilePart = (1u << 12) - 1,
 };
 
 // A path that must outlive every cleanup, and why a person would expect that.
@@ -75,6 +87,9 @@ class HostileHome {
   const std::vector<KeptPath>& kept() const { return kept_; }
   // Worktrees the user pinned, which must show as pinned in every scan.
   const std::vector<std::string>& pinned_worktrees() const { return pinned_worktrees_; }
+  // The settings' workspace roots and pins, as settings_json() writes them.
+  const std::vector<std::string>& workspace_roots() const { return roots_; }
+  const std::vector<std::string>& pinned_paths() const { return pins_; }
 
   // The folders a cleanup may change: the agents' and the workspace folders, the trash and the
   // program's own configuration; and the empty folder reserved for a sandbox root.
@@ -101,6 +116,9 @@ class HostileHome {
   void build_stale_registrations();
   void build_locked_worktree();
   void build_undecodable_names();
+  void build_moved_main_repository();
+  void build_nested_work();
+  void build_fifo_head();
   // A worktree of `repo` at ~/ws-trees/<name> on a new branch at main, made old.
   std::string old_merged_worktree(const std::string& repo, const std::string& name);
   void keep(const std::string& path, unsigned part, const std::string& why);
