@@ -5,7 +5,8 @@
 foreach(mode InRecycleBinMode InPermanentMode)
   foreach(name EveryHostilePartAtOnceRemovesOnlyWhatIsListed LinksBelowAgentFoldersAreNeverFollowed
                UndecodableNamesRemoveNothingElse AScannedRepositoryRunsNothing
-               OtherRegistrationsAndLockedWorktreesStay PinsAndRootSpellingsRemoveOnlyWhatIsListed)
+               OtherRegistrationsAndLockedWorktreesStay PinsAndRootSpellingsRemoveOnlyWhatIsListed
+               UnknownGitStateAndNestedWorkStay)
     set_tests_properties(HostileHomeBinaryTest.${name}${mode} PROPERTIES COST 60)
   endforeach()
 endforeach()
@@ -21,4 +22,5 @@ set_tests_properties(
   UpdateRestartTest.PackageOfAnotherKeyIsNotInstalledAndTheProgramKeepsRunning
   CliScanBinaryTest.LinksInAgentFoldersNeverTurnTheirTargetsIntoItems
   ChildProcessTest.ReadsMegabytesOnBothStreamsWithoutDeadlock
+  HostileHomeScanTest.NothingHoldingAKeptPathLooksSafe
   PROPERTIES COST 12)

@@ -1,6 +1,7 @@
 #include "git/git_command.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "text/text.h"
@@ -28,27 +29,45 @@ std::vector<std::string> safety_environment() {
   return {kGitSafetyEnvironment.begin(), kGitSafetyEnvironment.end()};
 }
 
+using Clock = std::chrono::steady_clock;
+
+// What is left until `deadline`, at least 1 ms so that a child is always given a limit.
+std::chrono::milliseconds time_left(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return std::max(left, std::chrono::milliseconds(1));
+}
+
+// A result for a command that was not run, saying why.
+platform::ChildResult not_run(std::string why, bool timed_out = false) {
+  platform::ChildResult refused;
+  refused.started = false;
+  refused.timed_out = timed_out;
+  refused.error = std::move(why);
+  return refused;
+}
+
 // The environment that switches off every filter driver of `folder`'s configuration, or
-// nothing (with `error` set) when they cannot be read. The settings go through GIT_CONFIG_COUNT
-// rather than "-c": a driver name may hold "=", which "-c" would split at.
+// nothing (with `refused` saying why) when they cannot be read. The settings go through
+// GIT_CONFIG_COUNT rather than "-c": a driver name may hold "=", which "-c" would split at.
 std::optional<std::vector<std::string>> filters_off(const std::string& folder,
-                                                    const GitChildOptions& options,
-                                                    std::string& error) {
-  platform::ChildOptions child;
-  child.timeout = options.timeout;
-  child.extra_env = safety_environment();
+                                                    const platform::ChildOptions& base,
+                                                    platform::ChildResult& refused) {
+  platform::ChildOptions child = base;
+  child.capture_stderr = false;
   platform::ChildResult listing = platform::run_child(
       git_argv(folder, {"config", "-z", "--name-only", "--get-regexp", "^filter\\."}), child);
   // `git config --get-regexp` exits with 1 when nothing matches.
   const bool none =
       listing.started && !listing.timed_out && !listing.overflowed && listing.exit_code == 1;
   if (!listing.ok() && !none) {
-    error = listing.started ? "the repository's filter settings could not be read" : listing.error;
+    refused = not_run(
+        listing.started ? "the repository's filter settings could not be read" : listing.error,
+        listing.timed_out);
     return std::nullopt;
   }
   const std::vector<std::string> drivers = parse_filter_drivers(listing.out);
   if (drivers.size() > kMaxFilterDrivers) {
-    error = "the repository defines too many filter drivers";
+    refused = not_run("the repository defines too many filter drivers");
     return std::nullopt;
   }
   std::vector<std::string> env;
@@ -99,31 +118,54 @@ std::vector<std::string> parse_filter_drivers(std::string_view listing) {
   return drivers;
 }
 
+std::optional<std::string> ceiling_for(std::string_view folder) {
+  if (!folder.starts_with('/')) return std::nullopt;
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  const std::size_t slash = folder.rfind('/');
+  const std::string_view name = folder.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  std::string_view parent = folder.substr(0, slash);
+  while (parent.size() > 1 && parent.back() == '/') parent.remove_suffix(1);
+  if (parent.empty()) return std::string("/");
+  if (parent.find(':') != std::string_view::npos) return std::nullopt;
+  return std::string(parent);
+}
+
 platform::ChildResult run_git_child(const std::string& folder, const std::vector<std::string>& args,
                                     const GitChildOptions& options) {
+  const Clock::time_point deadline = Clock::now() + options.timeout;
   platform::ChildOptions child;
   child.timeout = options.timeout;
   child.capture_stderr = options.capture_stderr;
   child.extra_env = safety_environment();
+  if (options.top_level_only) {
+    const std::optional<std::string> ceiling = ceiling_for(folder);
+    if (!ceiling) return not_run("the folder's parent cannot bound git's search for a repository");
+    child.extra_env.push_back("GIT_CEILING_DIRECTORIES=" + *ceiling);
+  }
   if (!is_content_free(args)) {
-    std::string error;
-    std::optional<std::vector<std::string>> off = filters_off(folder, options, error);
-    if (!off) {
-      platform::ChildResult refused;
-      refused.started = false;
-      refused.error = error;
-      return refused;
-    }
+    platform::ChildResult refused;
+    std::optional<std::vector<std::string>> off = filters_off(folder, child, refused);
+    if (!off) return refused;
     child.extra_env.insert(child.extra_env.end(), off->begin(), off->end());
+    child.timeout = time_left(deadline);
   }
   return platform::run_child(git_argv(folder, args), child);
 }
 
 GitRun run_git(const std::string& checkout, const std::vector<std::string>& args) {
-  platform::ChildResult result = run_git_child(checkout, args);
+  return run_git(checkout, args, GitChildOptions{});
+}
+
+GitRun run_git(const std::string& checkout, const std::vector<std::string>& args,
+               const GitChildOptions& options) {
+  GitChildOptions quiet = options;
+  quiet.capture_stderr = false;
+  platform::ChildResult result = run_git_child(checkout, args, quiet);
   GitRun run;
   run.started = result.started;
   run.ok = result.ok();
+  run.timed_out = result.timed_out;
   if (run.ok) {
     run.text = std::string(text::trim_white_space(text::to_text_lossy(result.out)));
     run.raw = std::move(result.out);

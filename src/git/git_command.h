@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,24 +64,38 @@ inline constexpr std::size_t kMaxFilterDrivers = 256;
 
 // What one git run gave.
 struct GitRun {
-  bool started = false;  // git could be started (found on PATH and executed)
-  bool ok = false;       // started, ended by itself, exit status 0
-  std::string text;      // stdout as UTF-8 (invalid bytes become U+FFFD), trimmed of white space
-  std::string raw;       // stdout exactly as written
+  bool started = false;    // git could be started (found on PATH and executed)
+  bool ok = false;         // started, ended by itself, exit status 0
+  bool timed_out = false;  // killed at its time limit (while reading the settings or running)
+  std::string text;        // stdout as UTF-8 (invalid bytes become U+FFFD), trimmed of white space
+  std::string raw;         // stdout exactly as written
 };
 
 // How run_git_child runs git.
 struct GitChildOptions {
-  // Killed after this long; the run then counts as failed.
+  // Default kGitTimeout. The whole run, reading the filter settings included, ends within this
+  // long: git is killed at that point and the run counts as failed (timed out).
   std::chrono::milliseconds timeout = kGitTimeout;
-  // Keep what git writes to stderr (otherwise it is dropped).
+  // Default false. Keep what git writes to stderr (otherwise it is dropped).
   bool capture_stderr = false;
+  // Default false. When true, the folder is taken as the top of its repository or worktree: git
+  // does not look for a repository in the folders above it (GIT_CEILING_DIRECTORIES names the
+  // folder's parent), so a folder without a ".git" of its own, or with a broken one, is no
+  // repository rather than a part of the one around it. A folder whose parent cannot be named
+  // that way (a relative path, a last component "." or "..", or a parent holding ':', git's list
+  // separator) is not run.
+  bool top_level_only = false;
 };
 
 // The argument vector of `git <args...>` run in `folder`: "git", "--no-pager", each of
 // kGitSafetySettings as "-c name=value", "-C", `folder`, then `args`. `folder` is one argument
 // whatever it holds.
 std::vector<std::string> git_argv(const std::string& folder, const std::vector<std::string>& args);
+
+// The GIT_CEILING_DIRECTORIES value that keeps git from looking above `folder`: its parent
+// ("/" for a folder right below the root), trailing "/" ignored. Nothing when `folder` is not
+// absolute, has no parent, ends in "." or "..", or its parent holds ':'. Pure.
+std::optional<std::string> ceiling_for(std::string_view folder);
 
 // The filter driver names in the output of `git config -z --name-only --get-regexp ^filter\.`
 // ("filter.<name>.<key>" entries, each ended by NUL): the text between the first and the last
@@ -92,12 +107,17 @@ std::vector<std::string> parse_filter_drivers(std::string_view listing);
 // kGitSafetyEnvironment, and - unless args[0] is one of kGitContentFreeCommands - the
 // repository's filter drivers switched off. When those cannot be read (`git config` fails other
 // than by finding none, or there are more than kMaxFilterDrivers) the command is not run and
-// the result says why in `error`.
+// the result says why in `error` (and `timed_out` when reading them hit the time limit). With
+// `options.top_level_only` a folder without a ceiling_for is not run either.
 platform::ChildResult run_git_child(const std::string& folder, const std::vector<std::string>& args,
                                     const GitChildOptions& options = {});
 
 // Runs git in `checkout` as run_git_child does with the default options and never reads its
 // stderr. Killed after kGitTimeout, which counts as a failure.
 GitRun run_git(const std::string& checkout, const std::vector<std::string>& args);
+
+// The same with `options` (stderr is never read into the result).
+GitRun run_git(const std::string& checkout, const std::vector<std::string>& args,
+               const GitChildOptions& options);
 
 }  // namespace quillmere

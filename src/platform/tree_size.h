@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/tree_walk.h"
+
 namespace quillmere::platform {
 
 struct TreeSize {
@@ -24,6 +26,9 @@ struct TreeSizeOptions {
   std::function<bool(std::string_view name)> is_marked;
   // Default false. When true, a root that is a regular file gives zero like any other non-folder.
   bool folders_only = false;
+  // Default: none. When set, also called with every entry the walk meets below the root (links
+  // and other kinds included), so a caller can look for names in the same pass.
+  std::function<void(const TreeEntry& entry)> on_entry;
 };
 
 // What lies below `path`, without following any link, the root included:

@@ -142,9 +142,11 @@ ScanOutcome run_scan(const ScanOptions& options, const platform::KnownFolders& f
 
   accepted.accept_worktrees(sources, repo_results);
 
-  std::vector<WorktreeFacts> facts = run_scan_workers(
-      accepted.worktree_candidates(),
-      [&](const WorktreeCandidate& candidate) { return analyze_worktree(candidate, &counters); });
+  GitBudget git_budget(options.gitRunTimeout, options.gitTimeBudget);
+  std::vector<WorktreeFacts> facts =
+      run_scan_workers(accepted.worktree_candidates(), [&](const WorktreeCandidate& candidate) {
+        return analyze_worktree(candidate, &counters, &git_budget);
+      });
 
   prefetch_pull_requests_profiled(gh, pr_query_keys(facts), counters);
 
@@ -182,6 +184,7 @@ ScanOutcome run_scan(const ScanOptions& options, const platform::KnownFolders& f
   ScanOutcome outcome;
   outcome.report = std::move(report);
   outcome.profile = profile;
+  outcome.git = git_budget.counts();
   return outcome;
 }
 

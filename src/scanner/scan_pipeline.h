@@ -1,11 +1,13 @@
 // One complete scan of the machine: every source, the repositories, git facts, pull requests.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "git/git_budget.h"
 #include "model/scan_records.h"
 #include "platform/known_folders.h"
 #include "scanner/scan_profile.h"
@@ -24,20 +26,30 @@ struct ScanOptions {
   // Ask the GitHub command-line tool for the login and pull requests; when false no gh is
   // started. Default: true.
   bool githubIntegrationEnabled = true;
+  // Each git run of the scan is killed after this long; the checkout it asked about is then
+  // asked nothing more and its git facts are unknown. Default: kGitTimeout (300 s).
+  std::chrono::milliseconds gitRunTimeout = kGitTimeout;
+  // Every git run of the scan ends within this long of the start of the worktree inspection;
+  // queries that would come later are not run and leave their checkouts' facts unknown, so
+  // however many checkouts make git wait, the scan waits at most this long for git.
+  // Default: kGitTimeout (300 s).
+  std::chrono::milliseconds gitTimeBudget = kGitTimeout;
 };
 
 // A finished scan, or why it could not finish.
 struct ScanOutcome {
   std::optional<ScanReport> report;  // set on success
   ScanProfile profile;               // filled on success
+  GitBudgetCounts git;               // the worktree inspection's git runs, time-outs, refusals
   std::string error;                 // set when an internal fault stopped a phase or a pool
   bool ok() const { return report.has_value(); }
 };
 
 // Scans the machine below `folders` with the options' workspace roots, pins, stale threshold and
-// GitHub switch. Blocking; only reads. Missing folders and failing git/gh runs only leave facts
-// out; the scan fails (no report, `error` set) only when one of its threads hits an internal
-// fault. Each call counts its own profile, so scans may run side by side.
+// GitHub switch. Blocking; only reads. Missing folders and failing or timed-out git/gh runs only
+// leave facts out (git within the options' time limits); the scan fails (no report, `error` set)
+// only when one of its threads hits an internal fault. Each call counts its own profile, so scans
+// may run side by side.
 ScanOutcome scan_environment(const ScanOptions& options, const platform::KnownFolders& folders);
 
 }  // namespace quillmere

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "scanner/source_fs.h"
 #include "text/text.h"
@@ -30,6 +31,8 @@ ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>
   const bool merged_true = merged.value_or(false);
   const bool dirty = facts.dirty.value_or(false);
   const bool unpushed = facts.unpushed.value_or(0) > 0;
+  const bool unknown = !facts.dirty || !facts.unpushed;
+  const bool nested = !facts.nestedCheckouts.empty();
   const double age = age_hours(now, facts.mtime);
   const bool stale = age >= stale_hours;
 
@@ -57,9 +60,16 @@ ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>
     verdict = {"pr_open", RiskLevel::kCautionBackup, false};
   } else if (dirty) {
     verdict = {"dirty_worktree", RiskLevel::kCautionBackup, false};
+  } else if (nested) {
+    // git status does not look inside ignored folders, nor into another repository's work:
+    // whatever a nested clone or worktree holds is unknown here and would go with this one.
+    verdict = {kNestedCheckoutImpact, RiskLevel::kCautionBackup, false};
   } else if (facts.ownRepository) {
     // A whole repository with its history, not a checkout git can recreate: never zero loss.
     verdict = {kOwnRepositoryImpact, RiskLevel::kCautionBackup, false};
+  } else if (unknown) {
+    // What git could not tell may be work found nowhere else.
+    verdict = {kGitStateUnknownImpact, RiskLevel::kCautionBackup, false};
   } else if (unpushed) {
     verdict = {"unpushed_commits", RiskLevel::kCautionBackup, pr_merged};
   } else if (pr_merged) {
@@ -75,8 +85,14 @@ ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>
     note = std::string("Protected permanent checkout/branch") + kDash + candidate.note;
   } else if (facts.locked) {
     note = std::string("Locked with git worktree lock") + kDash + candidate.note;
+  } else if (nested) {
+    note = "Holds another repository or worktree (" +
+           text::to_text_lossy(facts.nestedCheckouts.front()) + ")" + kDash + candidate.note;
   } else if (facts.ownRepository) {
     note = std::string("Repository of its own (.git is a folder), not a linked worktree") + kDash +
+           candidate.note;
+  } else if (verdict.impact == std::string_view(kGitStateUnknownImpact)) {
+    note = std::string("Git could not tell whether it holds uncommitted or unpushed work") + kDash +
            candidate.note;
   } else if (pr_open) {
     note = "GitHub PR #" + std::to_string(pr->number) + " still open" + kDash + candidate.note;

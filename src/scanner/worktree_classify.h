@@ -13,20 +13,36 @@ namespace quillmere {
 // The impact code of a checkout that is a repository of its own (its ".git" is no file).
 inline constexpr const char* kOwnRepositoryImpact = "own_repository";
 
+// The impact code of a checkout holding another repository or worktree below it.
+inline constexpr const char* kNestedCheckoutImpact = "nested_checkout";
+
+// The impact code of a checkout whose uncommitted changes or unpushed commits git could not
+// tell (its main repository moved, another user owns it, a time-out, a broken ".git", no ".git").
+inline constexpr const char* kGitStateUnknownImpact = "git_state_unknown";
+
 // The worktree item for `facts` (its candidate gives id, name, app, path, note, parentRepo,
 // sessionId, activeReason, active and orphan) and the pull request found for it, if any.
 // `stale_hours` is the settings' threshold; `now` the scan's scannedAtEpoch (the age is
 // max(0, now - mtime) / 3600, so a future mtime is 0 hours old and an mtime of 0 is very old).
-// Unknown git facts count as not dirty, no unpushed commits, not merged, and stay null in the
-// item. A pull request is open or merged only when its state is "open" or "merged" ignoring
-// ASCII case; any other state (CLOSED) counts as no pull request for the rules and the note,
-// but still fills the item's pr fields. A locked worktree (facts.locked) that is neither active
-// nor permanent is "locked_worktree", caution_backup and never auto-selected, whatever else
-// holds; its note says it is locked. A checkout that is a repository of its own
+// Unknown git facts stay null in the item; an unknown merge state counts as not merged. An unknown
+// dirty state or unpushed count is never read as "nothing to lose": such a checkout is
+// kGitStateUnknownImpact, caution_backup and never auto-selected, unless an earlier rule below
+// already makes it caution or protected. A pull request is open or merged only when its state is
+// "open" or "merged" ignoring ASCII case; any other state (CLOSED) counts as no pull request for
+// the rules and the note, but still fills the item's pr fields. A locked worktree (facts.locked)
+// that is neither active nor permanent is "locked_worktree", caution_backup and never
+// auto-selected, whatever else holds; its note says it is locked. A checkout that is a repository
+// of its own
 // (`facts.ownRepository`) and is neither active, permanent, locked, under an open pull request
 // nor dirty gets kOwnRepositoryImpact, caution_backup and is never auto-selected (whatever its
 // merge state, age or orphan flag); unless permanent or locked, its note always says what it
-// is. The item is never pinned here. Pure; never fails.
+// is. The rules in order: active, permanent, locked, open pull request (dirty or not), dirty,
+// nested checkouts (kNestedCheckoutImpact, caution_backup, never auto-selected), own repository,
+// unknown dirty state or unpushed count, unpushed commits, merged pull request, merged locally,
+// inactive. Notes in order: permanent, locked, nested checkouts (naming the first), own
+// repository, unknown state (only when that rule decided), open pull request, merged pull
+// request, merged locally, the candidate's note. The item is never pinned here. Pure; never
+// fails.
 ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>& pr,
                            double stale_hours, std::int64_t now);
 

@@ -28,18 +28,18 @@ std::optional<std::string> non_empty_output(const GitRun& run) {
   return run.text;
 }
 
-std::optional<std::uint32_t> unpushed_commits(const std::string& checkout) {
-  GitRun remotes = run_git(checkout, {"for-each-ref", "--count=1", "refs/remotes"});
+std::optional<std::uint32_t> unpushed_commits(CheckoutGit& git) {
+  GitRun remotes = git.run({"for-each-ref", "--count=1", "refs/remotes"});
   if (remotes.ok && !remotes.text.empty()) {
-    GitRun count = run_git(checkout, {"rev-list", "--count", "HEAD", "--not", "--remotes"});
+    GitRun count = git.run({"rev-list", "--count", "HEAD", "--not", "--remotes"});
     if (!count.ok) return std::nullopt;
     return parse_git_count(count.text);
   }
   for (std::string_view base : LOCAL_BASES) {
     GitRun has_base =
-        run_git(checkout, {"show-ref", "--verify", "--quiet", "refs/heads/" + std::string(base)});
+        git.run({"show-ref", "--verify", "--quiet", "refs/heads/" + std::string(base)});
     if (!has_base.ok) continue;
-    GitRun count = run_git(checkout, {"rev-list", "--count", std::string(base) + "..HEAD"});
+    GitRun count = git.run({"rev-list", "--count", std::string(base) + "..HEAD"});
     if (!count.started) return std::nullopt;
     if (!count.ok) continue;
     return parse_git_count(count.text);
@@ -47,14 +47,23 @@ std::optional<std::uint32_t> unpushed_commits(const std::string& checkout) {
   return std::nullopt;
 }
 
-bool merged_into_a_target(const std::string& checkout, const std::string& head) {
+bool merged_into_a_target(CheckoutGit& git, const std::string& head) {
   for (std::string_view target : MERGE_TARGETS) {
-    if (run_git(checkout, {"merge-base", "--is-ancestor", head, std::string(target)}).ok) {
-      return true;
-    }
+    if (git.run({"merge-base", "--is-ancestor", head, std::string(target)}).ok) return true;
   }
   return false;
 }
+
+// The GitHub repository of `folder`'s "origin" remote, asked within `budget`.
+std::optional<std::string> github_repo_within(const std::string& folder, GitBudget& budget) {
+  CheckoutGit git(folder, budget);
+  GitRun run = git.run({"remote", "get-url", "origin"});
+  if (!run.ok) return std::nullopt;
+  return parse_github_remote(run.text);
+}
+
+// The name of git's entry in a checkout.
+constexpr std::string_view kGitEntry = ".git";
 
 // Submodules inside submodules are followed this deep; deeper ones leave the answer unknown.
 constexpr int kMaxSubmoduleDepth = 8;
@@ -77,20 +86,21 @@ std::vector<std::string> populated_submodules(const std::string& checkout,
   return paths;
 }
 
-// git_is_dirty with `depth` levels of submodules still to follow. git's own look into a
-// submodule would run that submodule's configuration with only our settings on top, so status
-// leaves them out and each populated one is asked here, as a checkout of its own.
-std::optional<bool> dirty_below(const std::string& folder, int depth) {
+// git_is_dirty of `folder` (the checkout of `git` or a submodule inside it) with `depth` levels
+// of submodules still to follow. git's own look into a submodule would run that submodule's
+// configuration with only our settings on top, so status leaves them out and each populated one
+// is asked here, as a checkout of its own.
+std::optional<bool> dirty_below(CheckoutGit& git, const std::string& folder, int depth) {
   if (!path_exists(folder)) return std::nullopt;
   GitRun run =
-      run_git(folder, {"status", "--porcelain", "--no-renames", "--ignore-submodules=dirty"});
+      git.run_in(folder, {"status", "--porcelain", "--no-renames", "--ignore-submodules=dirty"});
   if (!run.ok) return std::nullopt;
   if (!run.text.empty()) return true;
-  GitRun index = run_git(folder, {"ls-files", "-z", "--stage"});
+  GitRun index = git.run_in(folder, {"ls-files", "-z", "--stage"});
   if (!index.ok) return std::nullopt;
   std::optional<bool> answer = false;
   for (const std::string& submodule : populated_submodules(folder, index.raw)) {
-    std::optional<bool> dirty = depth > 0 ? dirty_below(submodule, depth - 1) : std::nullopt;
+    std::optional<bool> dirty = depth > 0 ? dirty_below(git, submodule, depth - 1) : std::nullopt;
     if (dirty == std::optional<bool>(true)) return true;
     if (!dirty) answer.reset();
   }
@@ -127,7 +137,9 @@ std::optional<std::uint32_t> parse_git_count(std::string_view text) {
 }
 
 std::optional<bool> git_is_dirty(const std::string& folder) {
-  return dirty_below(folder, kMaxSubmoduleDepth);
+  GitBudget budget;
+  CheckoutGit git(folder, budget);
+  return dirty_below(git, folder, kMaxSubmoduleDepth);
 }
 
 bool is_permanent_checkout(const std::string& path, const std::optional<std::string>& branch) {
@@ -148,33 +160,55 @@ bool is_permanent_checkout(const std::string& path, const std::optional<std::str
 }
 
 CheckoutSize measure_checkout(const std::string& root) {
+  CheckoutSize size;
   platform::TreeSizeOptions options;
   options.folders_only = true;
   options.is_marked = [](std::string_view name) { return is_one_of(HEAVY_ARTIFACT_NAMES, name); };
+  options.on_entry = [&](const platform::TreeEntry& entry) {
+    if (entry.name != kGitEntry || entry.depth < 2) return;
+    if (size.nestedCheckouts.size() >= kMaxNestedCheckouts) return;
+    std::string_view holder = entry.relative_path;
+    holder.remove_suffix(entry.name.size() + 1);
+    size.nestedCheckouts.push_back(platform::join_path(root, std::string(holder)));
+  };
   const platform::TreeSize measured = platform::measure_tree(root, options);
-  return CheckoutSize{measured.bytes, measured.marked_bytes};
+  size.sizeBytes = measured.bytes;
+  size.heavyBytes = measured.marked_bytes;
+  return size;
 }
 
-WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate, ScanCounters* counters) {
+WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate, ScanCounters* counters,
+                               GitBudget* budget) {
+  std::optional<GitBudget> own_budget;
+  if (budget == nullptr) budget = &own_budget.emplace();
   WorktreeFacts facts;
   facts.candidate = candidate;
   const std::string& path = candidate.path;
-  bool exists = path_exists(path);
 
-  if (exists) {
-    facts.branch = non_empty_output(run_git(path, {"rev-parse", "--abbrev-ref", "HEAD"}));
-    facts.headSha = non_empty_output(run_git(path, {"rev-parse", "HEAD"}));
+  // A missing folder asks git nothing: `git -C` of it would fail anyway.
+  if (path_exists(path)) {
+    CheckoutGit git(path, *budget);
+    facts.branch = non_empty_output(git.run({"rev-parse", "--abbrev-ref", "HEAD"}));
+    facts.headSha = non_empty_output(git.run({"rev-parse", "HEAD"}));
+    facts.dirty = dirty_below(git, path, kMaxSubmoduleDepth);
+    facts.unpushed = unpushed_commits(git);
+    if (facts.headSha) facts.mergedLocal = merged_into_a_target(git, *facts.headSha);
+    if (!git.gave_up()) facts.githubRepo = github_repo_within(path, *budget);
+    if (git.gave_up()) {
+      // A checkout that made git wait (a FIFO where git reads, a hung mount) is hostile or
+      // broken: nothing it answered before is trusted to make it look safe.
+      facts.gitTimedOut = true;
+      facts.dirty.reset();
+      facts.unpushed.reset();
+      facts.mergedLocal.reset();
+    }
   }
-  facts.dirty = git_is_dirty(path);
-  if (exists) facts.unpushed = unpushed_commits(path);
-  if (facts.headSha) facts.mergedLocal = merged_into_a_target(path, *facts.headSha);
   facts.permanent = is_permanent_checkout(path, facts.branch);
   facts.locked = is_locked_checkout(path);
   facts.ownRepository = is_own_repository(path);
 
-  facts.githubRepo = github_repo_of(path);
   if (!facts.githubRepo && candidate.parentRepo) {
-    facts.githubRepo = github_repo_of(*candidate.parentRepo);
+    facts.githubRepo = github_repo_within(*candidate.parentRepo, *budget);
   }
 
   if (counters != nullptr) counters->wtSizeCalls.fetch_add(1);
@@ -185,6 +219,7 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate, ScanCounters*
   }
   facts.sizeBytes = size.sizeBytes;
   facts.heavyBytes = size.heavyBytes;
+  facts.nestedCheckouts = std::move(size.nestedCheckouts);
 
   facts.mtime = modified_epoch(path);
   return facts;

@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "git/git_budget.h"
 
 #include "scanner/scan_profile.h"
 #include "scanner/source_scan.h"
@@ -59,6 +62,9 @@ inline constexpr std::array<std::string_view, 23> HEAVY_ARTIFACT_NAMES = {"node_
                                                                           "test-results",
                                                                           "playwright-report"};
 
+// At most this many nested checkouts are listed in a checkout's facts.
+inline constexpr std::size_t kMaxNestedCheckouts = 16;
+
 // The facts of one checkout. Absent optionals mean git could not tell.
 struct WorktreeFacts {
   WorktreeCandidate candidate;            // the analysed candidate, unchanged
@@ -75,25 +81,40 @@ struct WorktreeFacts {
   bool ownRepository = false;       // its ".git" exists and is no regular file (not followed):
                                     // a repository of its own, not a linked worktree
   std::optional<bool> dirty;        // git_is_dirty(path)
-  std::optional<bool> mergedLocal;  // head contained in a MERGE_TARGETS ref; absent iff no head
+  std::optional<bool> mergedLocal;  // head contained in a MERGE_TARGETS ref; absent when there is
+                                    // no head or the test was cut short
+  bool gitTimedOut = false;         // a git run timed out or the scan's git time ran out: dirty,
+                                    // unpushed and mergedLocal are then absent
+  // Folders below the checkout that hold a ".git" entry of their own (a nested clone, a
+  // submodule, a worktree created inside it), found by the size walk (links not followed, mounts
+  // not entered), the first kMaxNestedCheckouts in walk order; the checkout's own ".git" is not
+  // one of them. Removing the checkout would remove their work too.
+  std::vector<std::string> nestedCheckouts;
 };
 
-// Byte totals of one heavy walk.
+// Byte totals of one heavy walk, and the nested checkouts it met.
 struct CheckoutSize {
   std::uint64_t sizeBytes = 0;
   std::uint64_t heavyBytes = 0;
+  std::vector<std::string> nestedCheckouts;  // as WorktreeFacts::nestedCheckouts
 };
 
-// Inspects `candidate.path` with git (each query `git -C <path> ...`, see run_git), the type of
-// its ".git" and one walk of its files. Never fails: a missing folder, a folder that is not a
-// checkout and a missing git leave the git facts absent (sizes and time are still measured when the
-// folder exists). Adds one call and the walk's time to the worktree-size counters of `counters`
-// when given (a scan's own; not kept).
-WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate,
-                               ScanCounters* counters = nullptr);
+// Inspects `candidate.path` with git (each query `git -C <path> ...` through a CheckoutGit of
+// `budget`), the type of its ".git" and one walk of its files. Git is never asked about a
+// repository above the checkout: a folder without a working ".git" of its own has no git facts.
+// Never fails: a missing folder, a folder that is not a checkout, a missing git and a git that
+// cannot answer leave the git facts absent (sizes and time are still measured when the folder
+// exists). After the first time-out, or once `budget` is spent, nothing more is asked:
+// `gitTimedOut` is set and dirty, unpushed and mergedLocal stay absent. The parent repository's
+// GitHub remote is asked within the same budget. Without a `budget`, the call has its own with
+// the default limits. Adds one call and the walk's time to the worktree-size counters of
+// `counters` when given (a scan's own; not kept).
+WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate, ScanCounters* counters = nullptr,
+                               GitBudget* budget = nullptr);
 
 // True when `git status --porcelain` in `folder` lists anything, false when it lists nothing;
-// absent when the folder does not exist or git cannot tell (not started, failed, timed out).
+// absent when the folder does not exist or git cannot tell (not started, failed, timed out, or
+// `folder` is no top of a checkout: git is never asked about a repository above it).
 // Each populated submodule is asked the same way on its own (as git would, but with nothing of
 // its configuration running), up to 8 levels deep; a dirty one makes `folder` dirty, one that
 // cannot tell (or lies deeper) leaves the answer absent unless another is dirty.
@@ -109,7 +130,8 @@ bool is_permanent_checkout(const std::string& path, const std::optional<std::str
 // once). Never follows a link and never leaves the root's file system: a root that is itself a
 // link gives 0 (it holds no bytes and nothing to diet), links below it count nothing and mounted
 // folders below it are not entered. Unreadable parts count 0; saturates at 2^64-1; a missing
-// root or a file gives 0.
+// root or a file gives 0. In the same walk, lists the folders below `root` that hold an entry
+// named ".git" of any kind (the root's own ".git" aside), at most kMaxNestedCheckouts.
 CheckoutSize measure_checkout(const std::string& root);
 
 // A git count: optional "+" then decimal digits, fitting 32 bits; nothing otherwise.

@@ -259,8 +259,15 @@ HOSTILE_HOME_TEST(OtherRegistrationsAndLockedWorktreesStay,
 HOSTILE_HOME_TEST(UndecodableNamesRemoveNothingElse,
                   kPinsAndRoots | test_support::kUndecodableNames)
 
-// Every hostile part in one home.
-HOSTILE_HOME_TEST(EveryHostilePartAtOnceRemovesOnlyWhatIsListed, test_support::kEveryHostilePart)
+// What git cannot tell about a checkout (its main repository moved away) is never read as
+// clean, and a checkout holding a nested clone or a pinned, dirty worktree is never zero loss.
+HOSTILE_HOME_TEST(UnknownGitStateAndNestedWorkStay,
+                  kPinsAndRoots | test_support::kMovedMainRepository | test_support::kNestedWork)
+
+// Every hostile part in one home. A HEAD that never answers would hold each run for the shipped
+// git time limit, so that part is scanned by the library tests with a short one instead.
+HOSTILE_HOME_TEST(EveryHostilePartAtOnceRemovesOnlyWhatIsListed,
+                  test_support::kEveryHostilePart & ~test_support::kFifoHead)
 
 }  // namespace
 }  // namespace quillmere

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "support/git_fixture.h"
 
 namespace quillmere {
 namespace {
@@ -39,6 +42,70 @@ TEST(GitArgvTest, SettingsPrecedeTheFolderWhichStaysOneArgument) {
   EXPECT_EQ(argv[3], "core.fsmonitor=false");
   EXPECT_EQ((std::vector<std::string>(argv.end() - 4, argv.end())),
             (std::vector<std::string>{"-C", "/w/a b;$(x)", "status", "--porcelain"}));
+}
+
+TEST(CeilingForTest, NamesTheParentOfAnAbsoluteFolderOnly) {
+  struct Case {
+    const char* folder;
+    std::optional<std::string> ceiling;
+  };
+  const Case cases[] = {
+      {"/a/b", "/a"},           {"/a/b/", "/a"},         {"/a//b", "/a"},    {"/a", "/"},
+      {"/a/b:c", "/a"},  // a ':' in the folder's own name does not reach the list
+      {"/x:y/b", std::nullopt}, {"/", std::nullopt},     {"", std::nullopt}, {"a/b", std::nullopt},
+      {"/a/.", std::nullopt},   {"/a/..", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ceiling_for(c.folder), c.ceiling) << c.folder;
+}
+
+// A folder inside a repository that has no working ".git" of its own: without a ceiling git
+// walks up and answers for the repository around it.
+TEST(RunGitTest, ATopLevelRunNeverAnswersForTheRepositoryAround) {
+  test_support::GitSandbox sandbox;
+  const std::string repo = sandbox.init_repo("repo");
+  sandbox.commit(repo, ".gitignore", ".claude/\n");
+  const std::string linked = sandbox.add_worktree(repo, sandbox.path("linked"), {"-b", "l"});
+  const std::string trees = repo + "/.claude/worktrees";
+  test_support::GitSandbox::make_folder(trees + "/plain");
+  test_support::GitSandbox::make_folder(trees + "/empty-git/.git");
+  test_support::GitSandbox::write_file(trees + "/garbled/.git", "not a gitdir line\n");
+  struct Case {
+    const char* name;
+    std::string folder;
+    bool own_answer;                       // a checkout of its own: answers with a ceiling too
+    std::optional<std::string> unbounded;  // the top level git names without a ceiling
+  };
+  const Case cases[] = {
+      {"the repository itself", repo, true, repo},
+      {"a linked worktree", linked, true, linked},
+      {"a folder without .git", trees + "/plain", false, repo},
+      {"an empty .git folder", trees + "/empty-git", false, repo},
+      {"a garbled .git file", trees + "/garbled", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    GitChildOptions bounded;
+    bounded.top_level_only = true;
+    const GitRun with = run_git(c.folder, {"rev-parse", "--show-toplevel"}, bounded);
+    EXPECT_EQ(with.ok, c.own_answer) << c.name;
+    if (c.own_answer) {
+      EXPECT_EQ(with.text, c.folder) << c.name;
+    }
+    const GitRun without = run_git(c.folder, {"rev-parse", "--show-toplevel"});
+    EXPECT_EQ(without.ok ? std::optional<std::string>(without.text) : std::nullopt, c.unbounded)
+        << c.name;
+  }
+}
+
+TEST(RunGitTest, ATopLevelRunOfAFolderWithoutCeilingStartsNothing) {
+  test_support::GitSandbox sandbox;
+  const std::string repo = sandbox.init_repo("x:y/repo");
+  GitChildOptions bounded;
+  bounded.top_level_only = true;
+  for (const std::string& folder : {repo, std::string("x:y/repo"), repo + "/."}) {
+    const GitRun run = run_git(folder, {"rev-parse", "--show-toplevel"}, bounded);
+    EXPECT_FALSE(run.started) << folder;
+    EXPECT_FALSE(run.ok) << folder;
+  }
 }
 
 }  // namespace

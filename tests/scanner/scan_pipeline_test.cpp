@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -325,6 +326,27 @@ TEST_F(ScanPipelineTest, RelativeRootsAreIgnored) {
   scan();
   EXPECT_EQ(profile_.discoveredRepos, 0u);
   EXPECT_EQ(profile_.calcWtSizeCalls, 0u);
+}
+
+// Every git command run in a worktree whose HEAD is a FIFO waits until killed; the scan asks such
+// a checkout once, and its facts are unknown rather than clean.
+TEST_F(ScanPipelineTest, ACheckoutWhoseGitNeverAnswersCostsOneTimeOut) {
+  const std::string repo = make_repo("stuck");
+  options_.workspaceRoots = {git_.path("work")};
+  const std::string stuck = git_.add_worktree(repo, git_.path("trees/stuck"), {"-b", "s"}, "main");
+  git_.make_head_a_fifo(repo, stuck);
+  options_.gitRunTimeout = std::chrono::seconds(1);
+  options_.gitTimeBudget = std::chrono::hours(1);
+
+  ScanOutcome outcome = scan_environment(options_, folders_);
+  ASSERT_TRUE(outcome.ok()) << outcome.error;
+  EXPECT_EQ(outcome.git.timeouts, 1u);
+  EXPECT_EQ(outcome.git.runs, 2u) << "one in the worktree, one for its repository's remote";
+  const std::vector<const ScanItem*> found = with_path(*outcome.report, stuck);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->impactCode, "git_state_unknown");
+  EXPECT_FALSE(found[0]->safeToAutoSelect);
+  EXPECT_EQ(found[0]->githubRepo, "acme/stuck");
 }
 
 TEST_F(ScanPipelineTest, SecondScanStartsTheCountersAgain) {

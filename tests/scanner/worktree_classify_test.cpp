@@ -306,8 +306,8 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
          f.dirty.reset();
          f.mergedLocal.reset();
        },
-       "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kInactiveSession, false,
-       "Linked worktree"},
+       "git_state_unknown", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
+       "Git could not tell whether it holds uncommitted or unpushed work — Linked worktree"},
       {"future mtime is age 0",
        [](WorktreeFacts& f, std::optional<GhPr>&) { f.mtime = kNow + 5000; }, "inactive_worktree",
        RiskLevel::kHistoryOld, SessionState::kInactiveSession, false, "Linked worktree"},
@@ -377,6 +377,145 @@ TEST(WorktreeClassifyTest, OwnRepositoryIsNeverZeroLossNorAutoSelected) {
     EXPECT_EQ(item.safeToAutoSelect, row.safe) << row.name;
     EXPECT_EQ(item.sessionNote, row.note) << row.name;
   }
+}
+
+void expect_rows(const std::vector<Row>& rows, void (*common)(WorktreeFacts&)) {
+  for (const Row& row : rows) {
+    WorktreeFacts facts = base_facts();
+    common(facts);
+    std::optional<GhPr> pr;
+    row.setup(facts, pr);
+    ScanItem item = classify_worktree(facts, pr, kStale, kNow);
+    EXPECT_EQ(item.impactCode, row.impact) << row.name;
+    EXPECT_EQ(item.riskLevel, row.risk) << row.name;
+    EXPECT_EQ(item.sessionState, row.state) << row.name;
+    EXPECT_EQ(item.safeToAutoSelect, row.safe) << row.name;
+    EXPECT_EQ(item.sessionNote, row.note) << row.name;
+  }
+}
+
+// What git could not tell (a moved main repository, another user's checkout, a time-out, a
+// broken .git) may be work found nowhere else: never read as clean or fully pushed.
+TEST(WorktreeClassifyTest, UnknownDirtinessOrUnpushedCountIsNeverZeroLossNorAutoSelected) {
+  const char* kUnknownNote =
+      "Git could not tell whether it holds uncommitted or unpushed work — Linked worktree";
+  const std::vector<Row> rows = {
+      {"dirty unknown, merged pr",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.dirty.reset();
+         pr = pr_with(40, "MERGED");
+       },
+       "git_state_unknown", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
+       kUnknownNote},
+      {"dirty unknown, merged locally, stale orphan",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.dirty.reset();
+         f.mergedLocal = true;
+         f.candidate.orphan = true;
+         f.mtime = kNow - 60 * 24 * 3600;
+       },
+       "git_state_unknown", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
+       kUnknownNote},
+      {"unpushed unknown, merged pr",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.unpushed.reset();
+         pr = pr_with(41, "merged");
+       },
+       "git_state_unknown", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
+       kUnknownNote},
+      {"unpushed unknown, inactive and stale",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.unpushed.reset();
+         f.mtime = kNow - 30 * 3600;
+       },
+       "git_state_unknown", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
+       kUnknownNote},
+      {"both unknown, timed out, orphan",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.dirty.reset();
+         f.unpushed.reset();
+         f.mergedLocal.reset();
+         f.gitTimedOut = true;
+         f.candidate.orphan = true;
+       },
+       "git_state_unknown", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
+       kUnknownNote},
+      // Near misses: a rule before it decides, or only the merge state is unknown.
+      {"unpushed unknown but dirty",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.unpushed.reset();
+         f.dirty = true;
+       },
+       "dirty_worktree", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
+       "Linked worktree"},
+      {"dirty unknown with open pr",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.dirty.reset();
+         pr = pr_with(42, "OPEN");
+       },
+       "pr_open", RiskLevel::kCautionBackup, SessionState::kNeedsReview, false,
+       "GitHub PR #42 still open — Linked worktree"},
+      {"dirty unknown, active",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.dirty.reset();
+         f.candidate.active = true;
+       },
+       "active_session", RiskLevel::kProtectedActive, SessionState::kActive, false,
+       "Linked worktree"},
+      {"dirty unknown, locked",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.dirty.reset();
+         f.locked = true;
+       },
+       "locked_worktree", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
+       "Locked with git worktree lock — Linked worktree"},
+      {"only the merge state unknown, stale",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.mergedLocal.reset();
+         f.mtime = kNow - 30 * 3600;
+       },
+       "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kInactiveSession, true,
+       "Linked worktree"},
+  };
+  expect_rows(rows, [](WorktreeFacts&) {});
+}
+
+// git status does not see into ignored folders nor into another repository, so a checkout holding
+// a nested clone or worktree is never zero loss, whatever git says about the outer one.
+TEST(WorktreeClassifyTest, ACheckoutHoldingAnotherIsNeverZeroLossNorAutoSelected) {
+  const char* kNestedNote =
+      "Holds another repository or worktree (/w/app-wt/.claude/worktrees/y) — Linked worktree";
+  const std::vector<Row> rows = {
+      {"merged pr, clean",
+       [](WorktreeFacts&, std::optional<GhPr>& pr) { pr = pr_with(50, "MERGED"); },
+       "nested_checkout", RiskLevel::kCautionBackup, SessionState::kOrphaned, false, kNestedNote},
+      {"merged locally, stale orphan",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.mergedLocal = true;
+         f.candidate.orphan = true;
+         f.mtime = kNow - 60 * 24 * 3600;
+       },
+       "nested_checkout", RiskLevel::kCautionBackup, SessionState::kOrphaned, false, kNestedNote},
+      {"a repository of its own too",
+       [](WorktreeFacts& f, std::optional<GhPr>&) { f.ownRepository = true; }, "nested_checkout",
+       RiskLevel::kCautionBackup, SessionState::kInactiveSession, false, kNestedNote},
+      {"git state unknown too", [](WorktreeFacts& f, std::optional<GhPr>&) { f.dirty.reset(); },
+       "nested_checkout", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
+       kNestedNote},
+      {"dirty keeps its impact", [](WorktreeFacts& f, std::optional<GhPr>&) { f.dirty = true; },
+       "dirty_worktree", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
+       kNestedNote},
+      {"active stays protected",
+       [](WorktreeFacts& f, std::optional<GhPr>&) { f.candidate.active = true; }, "active_session",
+       RiskLevel::kProtectedActive, SessionState::kActive, false, kNestedNote},
+      {"permanent stays protected",
+       [](WorktreeFacts& f, std::optional<GhPr>&) { f.permanent = true; }, "permanent_branch",
+       RiskLevel::kProtectedActive, SessionState::kProtected, false,
+       "Protected permanent checkout/branch — Linked worktree"},
+  };
+  expect_rows(rows, [](WorktreeFacts& f) {
+    f.nestedCheckouts = {"/w/app-wt/.claude/worktrees/y", "/w/app-wt/vendor/lib"};
+  });
 }
 
 TEST(WorktreeClassifyTest, CopiesCandidateAndFactsIntoTheItem) {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scanner/scan_profile.h"
 #include "support/git_fixture.h"
@@ -173,6 +178,114 @@ TEST_F(WorktreeInspectTest, TellsARepositoryOfItsOwnFromALinkedWorktree) {
   for (const Case& c : cases) {
     EXPECT_EQ(analyze_worktree(candidate_at(c.path)).ownRepository, c.own) << c.name;
   }
+}
+
+// A folder that is no checkout of its own below a repository, or whose ".git" leads nowhere:
+// git must not answer for the repository around it, nor guess.
+TEST_F(WorktreeInspectTest, AFolderWithoutAWorkingGitOfItsOwnHasNoGitFacts) {
+  std::string repo = sandbox_.init_repo("repo");
+  sandbox_.add_github_origin(repo, "octo/around");
+  sandbox_.commit(repo, ".gitignore", ".claude/\n");
+  const std::string trees = repo + "/.claude/worktrees";
+  GitSandbox::write_file(trees + "/plain/notes.txt", "work in no repository\n");
+  GitSandbox::write_file(trees + "/empty-git/notes.txt", "x\n");
+  GitSandbox::make_folder(trees + "/empty-git/.git");
+  GitSandbox::write_file(trees + "/garbled/.git", "gitdir\n");
+
+  std::string moved_repo = sandbox_.init_repo("moved");
+  std::string moved = sandbox_.add_worktree(moved_repo, trees + "/moved", {"-b", "m"});
+  GitSandbox::write_file(moved + "/notes.txt", "uncommitted\n");
+  fs::rename(moved_repo, sandbox_.path("moved-elsewhere"));
+
+  for (const char* name : {"plain", "empty-git", "garbled", "moved"}) {
+    WorktreeFacts facts = analyze_worktree(candidate_at(trees + "/" + name));
+    EXPECT_EQ(facts.branch, std::nullopt) << name;
+    EXPECT_EQ(facts.headSha, std::nullopt) << name;
+    EXPECT_EQ(facts.dirty, std::nullopt) << name;
+    EXPECT_EQ(facts.unpushed, std::nullopt) << name;
+    EXPECT_EQ(facts.mergedLocal, std::nullopt) << name;
+    EXPECT_EQ(facts.githubRepo, std::nullopt) << name;
+    EXPECT_FALSE(facts.gitTimedOut) << name;
+  }
+}
+
+TEST_F(WorktreeInspectTest, AnotherUsersCheckoutHasNoGitFacts) {
+  std::string repo = sandbox_.init_repo("theirs");
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(repo, ec)) {
+    if (::lchown(entry.path().c_str(), 4242, 4242) != 0) GTEST_SKIP() << "cannot change owners";
+  }
+  if (::lchown(repo.c_str(), 4242, 4242) != 0) GTEST_SKIP() << "cannot change owners";
+  WorktreeFacts facts = analyze_worktree(candidate_at(repo));
+  EXPECT_EQ(facts.branch, std::nullopt) << "git refuses a repository of dubious ownership";
+  EXPECT_EQ(facts.dirty, std::nullopt);
+  EXPECT_EQ(facts.unpushed, std::nullopt);
+}
+
+// Every git command run in a worktree whose HEAD is a FIFO waits for ever.
+TEST_F(WorktreeInspectTest, AHeadThatNeverAnswersCostsOneTimeOutAndLeavesTheFactsUnknown) {
+  std::string repo = sandbox_.init_repo("repo");
+  sandbox_.add_github_origin(repo, "octo/app");
+  std::string stuck = sandbox_.add_worktree(repo, sandbox_.path("stuck"), {"-b", "stuck"});
+  sandbox_.make_head_a_fifo(repo, stuck);
+
+  // A FIFO answers never, a healthy run within a second.
+  GitBudget budget(std::chrono::seconds(1), std::chrono::hours(1));
+  WorktreeFacts facts = analyze_worktree(candidate_at(stuck, repo), nullptr, &budget);
+  EXPECT_TRUE(facts.gitTimedOut);
+  EXPECT_EQ(facts.branch, std::nullopt);
+  EXPECT_EQ(facts.dirty, std::nullopt);
+  EXPECT_EQ(facts.unpushed, std::nullopt);
+  EXPECT_EQ(facts.mergedLocal, std::nullopt);
+  EXPECT_EQ(facts.githubRepo, "octo/app") << "the parent repository still answers";
+  EXPECT_GT(facts.sizeBytes, 0u);
+  const GitBudgetCounts counts = budget.counts();
+  EXPECT_EQ(counts.timeouts, 1u);
+  EXPECT_EQ(counts.runs, 2u) << "one run in the worktree, one in its parent";
+  EXPECT_GE(counts.refused, 1u);
+}
+
+TEST_F(WorktreeInspectTest, ASpentBudgetAsksNothing) {
+  std::string repo = sandbox_.init_repo("repo");
+  GitBudget budget(std::chrono::hours(1), std::chrono::milliseconds(0));
+  WorktreeFacts facts = analyze_worktree(candidate_at(repo), nullptr, &budget);
+  EXPECT_TRUE(facts.gitTimedOut);
+  EXPECT_EQ(facts.branch, std::nullopt);
+  EXPECT_EQ(facts.dirty, std::nullopt);
+  EXPECT_EQ(budget.counts().runs, 0u);
+}
+
+// git status sees neither ignored folders nor another repository's work; the walk finds them.
+TEST_F(WorktreeInspectTest, ListsTheCheckoutsNestedInsideWithoutFollowingLinks) {
+  std::string outer = sandbox_.init_repo("outer");
+  sandbox_.commit(outer, ".gitignore", ".claude/\nvendor/\nlinked-repo\n");
+  std::string clone = outer + "/vendor/lib";
+  GitSandbox::make_folder(clone);
+  sandbox_.git(clone, {"init", "-q", "-b", "main"});
+  sandbox_.commit(clone, "lib.c", "int lib;\n");
+  std::string nested = sandbox_.add_worktree(outer, outer + "/.claude/worktrees/y", {"-b", "y"});
+  std::string elsewhere = sandbox_.init_repo("elsewhere");
+  fs::create_directory_symlink(elsewhere, outer + "/linked-repo");
+
+  std::vector<std::string> found = measure_checkout(outer).nestedCheckouts;
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{nested, clone}));
+
+  WorktreeFacts facts = analyze_worktree(candidate_at(outer));
+  EXPECT_EQ(facts.dirty, false) << "git status alone sees nothing of them";
+  EXPECT_EQ(facts.nestedCheckouts.size(), 2u);
+
+  EXPECT_TRUE(measure_checkout(nested).nestedCheckouts.empty()) << "its own .git is no nested one";
+  EXPECT_TRUE(measure_checkout(elsewhere).nestedCheckouts.empty());
+}
+
+TEST_F(WorktreeInspectTest, ANestedCheckoutOnAnotherFileSystemIsNotEntered) {
+  QUILLMERE_RUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  std::string outer = sandbox_.init_repo("outer");
+  test_support::TmpfsMount mounted(outer + "/mnt");
+  ASSERT_TRUE(mounted.ok()) << mounted.error();
+  GitSandbox::make_folder(outer + "/mnt/inner/.git");
+  EXPECT_TRUE(measure_checkout(outer).nestedCheckouts.empty());
 }
 
 TEST_F(WorktreeInspectTest, MeasuresNothingForAMissingRootOrAFile) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +154,14 @@ std::string GitSandbox::registration_of(const std::string& repo,
   }
   ADD_FAILURE() << "no registration for " << worktree << " in " << repo;
   return {};
+}
+
+void GitSandbox::make_head_a_fifo(const std::string& repo, const std::string& worktree) const {
+  const std::string head = registration_of(repo, worktree) + "/HEAD";
+  std::error_code ec;
+  fs::remove(head, ec);
+  EXPECT_FALSE(ec) << "cannot remove " << head << ": " << ec.message();
+  EXPECT_EQ(::mkfifo(head.c_str(), 0644), 0) << "cannot make a FIFO at " << head;
 }
 
 void GitSandbox::remove_tree(const std::string& folder) {

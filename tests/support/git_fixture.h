@@ -58,6 +58,12 @@ class GitSandbox {
   // The registration folder git made for `worktree` in `repo` (found by its "gitdir" file).
   std::string registration_of(const std::string& repo, const std::string& worktree) const;
 
+  // Replaces the HEAD file of `worktree`'s registration in `repo` with a FIFO that nothing
+  // writes to: every git command that reads that HEAD (any command run in the worktree, and
+  // `git worktree list` in the repository) waits for ever. Call it after the fixture's own git
+  // work in `repo` is done.
+  void make_head_a_fifo(const std::string& repo, const std::string& worktree) const;
+
   // Deletes a folder tree (e.g. a worktree folder, leaving its registration orphaned).
   static void remove_tree(const std::string& folder);
 

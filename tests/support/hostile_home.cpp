@@ -87,6 +87,9 @@ HostileHome::HostileHome(unsigned parts) : parts_(parts), old_(now_epoch() - 60 
   if (parts_ & kLockedWorktree) build_locked_worktree();
   if (parts_ & kUndecodableNames) build_undecodable_names();
   if (parts_ & kProtectedCheckout) build_protected_checkout();
+  if (parts_ & kMovedMainRepository) build_moved_main_repository();
+  if (parts_ & kNestedWork) build_nested_work();
+  if (parts_ & kFifoHead) build_fifo_head();
   // Last: from here on the hostile repository's settings would run on every git call.
   if (parts_ & kHostileGit) build_hostile_git();
 
@@ -357,6 +360,47 @@ void HostileHome::build_protected_checkout() {
   home_.set_tree_time(prod, old_);
   protected_checkouts_.push_back(prod);
   keep(prod + "/README.md", kProtectedCheckout, "the production checkout is permanent");
+void HostileHome::build_moved_main_repository() {
+  const std::string repo = home_.make_folder("old-place/moving");
+  git_.git(repo, {"init", "-q", "-b", "main"});
+  git_.commit(repo, "README.md", "# moving\n");
+  const std::string worktree = git_.add_worktree(repo, home() + "/.codex/worktrees/mv01/moving",
+                                                 {"-b", "codex-moving"}, "main");
+  home_.write_file(worktree + "/notes.txt", "uncommitted plan\n");
+  home_.set_tree_time(worktree, old_);
+  fs::rename(home() + "/old-place", home() + "/new-place");
+  keep(worktree + "/notes.txt", kMovedMainRepository,
+       "uncommitted work in a worktree whose main repository was moved away");
+}
+
+void HostileHome::build_nested_work() {
+  const std::string nest = home_.make_folder("ws/nest");
+  git_.git(nest, {"init", "-q", "-b", "main"});
+  git_.commit(nest, "README.md", "# nest\n");
+  git_.commit(nest, ".gitignore", ".claude/\nvendor/\n");
+  const std::string outer = old_merged_worktree(nest, "nest-outer");
+
+  const std::string clone = home_.make_folder(outer + "/vendor/lib");
+  git_.git(clone, {"init", "-q", "-b", "main"});
+  git_.commit(clone, "lib.c", "int only_here;\n");
+  keep(clone + "/lib.c", kNestedWork, "a nested clone's commit found nowhere else");
+
+  const std::string nested =
+      git_.add_worktree(nest, outer + "/.claude/worktrees/y", {"-b", "nest-y"}, "main");
+  home_.write_file(nested + "/draft.txt", "uncommitted draft\n");
+  pins_.push_back(nested);
+  pinned_worktrees_.push_back(nested);
+  keep(nested + "/draft.txt", kNestedWork, "a pinned, dirty worktree inside another worktree");
+  home_.set_tree_time(outer, old_);
+}
+
+void HostileHome::build_fifo_head() {
+  const std::string repo = home_.make_folder("ws/fifo");
+  git_.git(repo, {"init", "-q", "-b", "main"});
+  git_.commit(repo, "README.md", "# fifo\n");
+  const std::string stuck = old_merged_worktree(repo, "fifo-stuck");
+  git_.make_head_a_fifo(repo, stuck);
+  keep(stuck + "/README.md", kFifoHead, "a worktree git can tell nothing about");
 }
 
 }  // namespace quillmere::test_support

@@ -36,6 +36,18 @@ enum HostilePart : unsigned {
   kLockedWorktree = 1u << 7,
   // A Claude session folder named "\xff" (old) beside one literally named U+FFFD (fresh).
   kUndecodableNames = 1u << 8,
+  // An old Codex worktree, branched at main, with uncommitted work, whose main repository was
+  // moved away: git can tell nothing about it.
+  kMovedMainRepository = 1u << 9,
+  // An old, clean, merged worktree of the workspace repository "nest" (which ignores ".claude/"
+  // and "vendor/") holding a nested clone with a commit found nowhere else (vendor/lib) and a
+  // pinned, dirty worktree of "nest" at .claude/worktrees/y; git status of the outer one sees
+  // neither.
+  kNestedWork = 1u << 10,
+  // An old, merged worktree of the workspace repository "fifo" whose registration's HEAD is a
+  // FIFO: every git run in it waits until killed (300 s in the shipped program, so the binary
+  // runs leave this part out).
+  kFifoHead = 1u << 11,
   // The workspace repository's production checkout: an old, clean, merged linked worktree on
   // the permanent branch "prod" (protected_checkouts()), which no cleanup may take, whoever asks.
   kProtectedCheckout = 1u << 14,
@@ -83,6 +95,9 @@ class HostileHome {
   const std::vector<std::string>& protected_checkouts() const { return protected_checkouts_; }
   // The workspace repository "good" (~/ws/good).
   const std::string& good_repo() const { return good_; }
+  // The settings' workspace roots and pins, as settings_json() writes them.
+  const std::vector<std::string>& workspace_roots() const { return roots_; }
+  const std::vector<std::string>& pinned_paths() const { return pins_; }
 
   // The folders a cleanup may change: the agents' and the workspace folders, the trash and the
   // program's own configuration; and the empty folder reserved for a sandbox root.
@@ -110,6 +125,9 @@ class HostileHome {
   void build_locked_worktree();
   void build_undecodable_names();
   void build_protected_checkout();
+  void build_moved_main_repository();
+  void build_nested_work();
+  void build_fifo_head();
   // A worktree of `repo` at ~/ws-trees/<name> on a new branch at main, made old.
   std::string old_merged_worktree(const std::string& repo, const std::string& name);
   void keep(const std::string& path, unsigned part, const std::string& why);

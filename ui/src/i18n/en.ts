@@ -193,6 +193,10 @@ export const en: Texts = {
     pr_open: "This branch has an OPEN PR on GitHub — keep until merged or closed.",
     dirty_worktree: "Contains uncommitted local Git changes. Review before deleting.",
     unpushed_commits: "Has local commits not pushed to any remote.",
+    git_state_unknown:
+      "Git could not tell whether this checkout has uncommitted or unpushed work. Review before deleting.",
+    nested_checkout:
+      "Holds another repository or worktree inside it, whose work would be deleted too. Review before deleting.",
     permanent_branch: "Permanent checkout/branch (main/staging/prod) protected automatically.",
     pinned: "Manually pinned by you on the whitelist — protected from deletion.",
     active_session: "Currently running process or active session — protected.",

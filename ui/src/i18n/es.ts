@@ -193,6 +193,10 @@ export const es: Texts = {
     pr_open: "Existe un PR ABIERTO en GitHub para esta rama — mantener hasta mergear.",
     dirty_worktree: "Contiene cambios locales sin commit en Git. Revisar antes de borrar.",
     unpushed_commits: "Tiene commits locales aún no enviados al remoto.",
+    git_state_unknown:
+      "Git no pudo decir si este checkout tiene cambios sin commit o commits sin enviar. Revisar antes de borrar.",
+    nested_checkout:
+      "Contiene otro repositorio o worktree, cuyo trabajo también se borraría. Revisar antes de borrar.",
     permanent_branch: "Checkout/rama permanente (main/staging/prod) protegida automáticamente.",
     pinned: "Fijado manualmente en tu lista blanca — protegido contra eliminación.",
     active_session: "Proceso o sesión en ejecución en este momento — protegido.",

@@ -195,6 +195,10 @@ export const ptBr: Texts = {
     pr_open: "Existe um PR ABERTO no GitHub para esta branch — mantenha até finalizar/mergear.",
     dirty_worktree: "Contém alterações locais não commitadas no Git. Revise antes de apagar.",
     unpushed_commits: "Possui commits locais ainda não enviados para o remoto.",
+    git_state_unknown:
+      "O Git não conseguiu dizer se este checkout tem alterações não commitadas ou commits não enviados. Revise antes de apagar.",
+    nested_checkout:
+      "Contém outro repositório ou worktree, cujo trabalho também seria apagado. Revise antes de apagar.",
     permanent_branch: "Checkout/branch permanente (main/staging/prod) protegida automaticamente.",
     pinned: "Fixado manualmente por você na whitelist — protegido contra exclusão.",
     active_session: "Processo ou sessão em execução neste momento — protegido.",

@@ -24,6 +24,8 @@ export type ImpactKey =
   | "pr_open"
   | "dirty_worktree"
   | "unpushed_commits"
+  | "git_state_unknown"
+  | "nested_checkout"
   | "permanent_branch"
   | "pinned"
   | "active_session"

@@ -1,0 +1,76 @@
+// A scan of a hostile home: what git cannot tell, nested work and a git that never answers make
+// nothing that holds a kept path look safe, and one stuck checkout costs one time-out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "scanner/scan_pipeline.h"
+#include "support/hostile_home.h"
+
+namespace quillmere {
+namespace {
+
+using test_support::HostileHome;
+
+bool at_or_below(const std::string& path, const std::string& folder) {
+  return path == folder || path.starts_with(folder + "/");
+}
+
+// A FIFO never answers, so a run on it ends only when killed at this limit. A busy machine may
+// make other runs time out too, which only makes more checkouts unknown, never one look safe.
+constexpr std::chrono::milliseconds kShortRun{1000};
+
+ScanOutcome scan_home(const HostileHome& home, std::chrono::milliseconds run_timeout,
+                      std::chrono::milliseconds budget) {
+  ScanOptions options;
+  options.workspaceRoots = home.workspace_roots();
+  options.pinnedPaths = home.pinned_paths();
+  options.githubIntegrationEnabled = false;
+  options.gitRunTimeout = run_timeout;
+  options.gitTimeBudget = budget;
+  return scan_environment(options, home.fake_home().folders());
+}
+
+TEST(HostileHomeScanTest, NothingHoldingAKeptPathLooksSafe) {
+  const unsigned parts =
+      test_support::kMovedMainRepository | test_support::kNestedWork | test_support::kFifoHead;
+  HostileHome home(parts);
+  const ScanOutcome outcome = scan_home(home, kShortRun, std::chrono::hours(1));
+  ASSERT_TRUE(outcome.ok()) << outcome.error;
+
+  for (const test_support::KeptPath& kept : home.kept()) {
+    if ((kept.part & parts) == 0) continue;
+    bool listed = false;
+    for (const ScanItem& item : outcome.report->items) {
+      if (!at_or_below(kept.path, item.path)) continue;
+      listed = true;
+      EXPECT_FALSE(item.safeToAutoSelect) << item.path << " holds " << kept.path;
+      EXPECT_TRUE(item.riskLevel == RiskLevel::kCautionBackup ||
+                  item.riskLevel == RiskLevel::kProtectedActive)
+          << item.path << " holds " << kept.path << " (" << kept.why << ")";
+    }
+    EXPECT_TRUE(listed) << "no item shows " << kept.path << " (" << kept.why << ")";
+  }
+  EXPECT_GE(outcome.git.timeouts, 1u) << "the stuck checkout";
+}
+
+TEST(HostileHomeScanTest, TheScanWideLimitEndsAScanWhoseGitNeverAnswers) {
+  HostileHome home(test_support::kFifoHead);
+  const ScanOutcome outcome = scan_home(home, std::chrono::hours(1), kShortRun);
+  ASSERT_TRUE(outcome.ok()) << outcome.error;
+  EXPECT_GE(outcome.git.timeouts, 1u);
+  bool seen = false;
+  for (const ScanItem& item : outcome.report->items) {
+    if (!item.path.ends_with("/ws-trees/fifo-stuck")) continue;
+    seen = true;
+    EXPECT_FALSE(item.safeToAutoSelect);
+    EXPECT_EQ(item.riskLevel, RiskLevel::kCautionBackup);
+    EXPECT_EQ(item.isDirty, std::nullopt);
+  }
+  EXPECT_TRUE(seen);
+}
+
+}  // namespace
+}  // namespace quillmere
