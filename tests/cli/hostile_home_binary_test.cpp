@@ -259,6 +259,12 @@ HOSTILE_HOME_TEST(OtherRegistrationsAndLockedWorktreesStay,
 HOSTILE_HOME_TEST(UndecodableNamesRemoveNothingElse,
                   kPinsAndRoots | test_support::kUndecodableNames)
 
+// The registration of a worktree on an unplugged drive stays while git itself would keep it or
+// while it is the only way to a commit, and a ".git" file in an agent's folder that names another
+// repository's registration brings none of that repository's worktrees into the lists.
+HOSTILE_HOME_TEST(VanishedDrivesAndForgedGitFilesLoseNothing,
+                  kPinsAndRoots | test_support::kVanishedDrive | test_support::kForgedGitFile)
+
 // Every hostile part in one home.
 HOSTILE_HOME_TEST(EveryHostilePartAtOnceRemovesOnlyWhatIsListed, test_support::kEveryHostilePart)
 
