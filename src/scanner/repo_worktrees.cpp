@@ -123,8 +123,7 @@ class PruneGraceOnce {
 bool prunable_without_loss(const std::string& repo, const std::string& registration,
                            std::int64_t now, PruneGraceOnce& grace) {
   // git worktree prune keeps a locked registration (its worktree lives on storage that may be
-  // unplugged).
-  // Any entry counts, a dangling link too, as git only asks whether the name exists.
+  // unplugged). Any entry named "locked" counts, a dangling link too.
   if (entry_kind(platform::join_path(registration, "locked"))) return false;
   // 0: the time could not be read (or lies at or before 1970), so the age is unknown.
   const std::int64_t touched = modified_epoch(platform::join_path(registration, "gitdir"));
