@@ -173,7 +173,7 @@ SourceScanResult scan_antigravity(const std::string& home,
         candidate.name = checkout.text;
         candidate.path = checkout.path;
         candidate.note = note;
-        candidate.parentRepo = read_gitdir_link(checkout.path);
+        candidate.parentRepo = read_registered_repo(checkout.path);
         candidate.sessionId = id;
         if (active) candidate.activeReason = kActiveReason;
         candidate.active = active;

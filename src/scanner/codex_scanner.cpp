@@ -43,7 +43,7 @@ SourceScanResult scan_codex(const std::string& home, const std::string& local_da
         candidate.name = checkout.text + " (" + hash.text + ")";
         candidate.path = checkout.path;
         candidate.note = "Worktree isolada criada pelo Codex";
-        candidate.parentRepo = read_gitdir_link(checkout.path);
+        candidate.parentRepo = read_registered_repo(checkout.path);
         candidate.sessionId = hash.text;
         if (active) candidate.activeReason = "Codex / ChatGPT em execução recente";
         candidate.active = active;

@@ -103,7 +103,7 @@ SourceScanResult scan_cursor(const std::string& home, const std::vector<std::str
       candidate.name = file_name_text(checkout);
       candidate.path = checkout;
       candidate.note = "Cursor worktree checkout";
-      candidate.parentRepo = read_gitdir_link(checkout);
+      candidate.parentRepo = read_registered_repo(checkout);
       if (active) candidate.activeReason = "Cursor running with recent worktree";
       candidate.active = active;
       candidate.orphan = false;

@@ -6,6 +6,7 @@
 
 #include "platform/known_folders.h"
 #include "scanner/small_file.h"
+#include "scanner/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {
@@ -57,7 +58,45 @@ std::optional<std::string_view> gitdir_value(std::string_view content) {
   return text::trim_white_space(*line);
 }
 
+// `path` with its existing part resolved (links followed, "." and ".." taken out) and the
+// rest normalised; nothing when it is relative.
+std::optional<std::string> resolved_as_far_as_exists(const std::string& path) {
+  if (!path.starts_with('/')) return std::nullopt;
+  std::error_code ec;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return std::nullopt;
+  return std::string(strip_trailing_separators(resolved.string()));
+}
+
+// True when `registration`'s "gitdir" file names the ".git" of the folder `checkout_resolved`.
+bool registration_names(const std::string& registration, const std::string& checkout_resolved) {
+  std::optional<std::string> content =
+      read_small_text_file(platform::join_path(registration, "gitdir"));
+  if (!content) return false;
+  std::string_view line = std::string_view(*content).substr(0, content->find('\n'));
+  std::string value(text::trim_white_space(line));
+  if (value.empty()) return false;
+  if (!value.starts_with('/')) value = platform::join_path(registration, value);
+  // Only the folder holding ".git" is resolved: resolving ".git" itself would follow a link.
+  if (last_component(value) != ".git") return false;
+  std::optional<std::string_view> folder = parent_of(value);
+  if (!folder) return false;
+  std::optional<std::string> resolved = resolved_as_far_as_exists(std::string(*folder));
+  return resolved && *resolved == checkout_resolved;
+}
+
 }  // namespace
+
+std::optional<std::string> read_registered_repo(const std::string& checkout) {
+  if (entry_kind(checkout) != EntryKind::kFolder) return std::nullopt;
+  if (entry_kind(platform::join_path(checkout, ".git")) != EntryKind::kFile) return std::nullopt;
+  std::optional<std::string> registration = read_gitdir_target(checkout);
+  if (!registration || !is_real_folder(*registration)) return std::nullopt;
+  std::optional<std::string> checkout_resolved = resolved_path(checkout);
+  if (!checkout_resolved) return std::nullopt;
+  if (!registration_names(*registration, *checkout_resolved)) return std::nullopt;
+  return read_gitdir_link(checkout);
+}
 
 std::optional<std::string> read_gitdir_target(const std::string& checkout) {
   std::optional<std::string> content = read_small_text_file(platform::join_path(checkout, ".git"));

@@ -10,6 +10,15 @@ namespace quillmere {
 // file, unreadable, not a "gitdir:" line, or a target that does not fit the rules).
 std::optional<std::string> read_gitdir_link(const std::string& checkout);
 
+// read_gitdir_link's repository, but only when the link is two-way, as for a worktree git made:
+// `checkout` is a real folder (not a link) whose ".git" is a regular file (not a link), the
+// folder that file names is a real folder whose "gitdir" file (first line, trimmed; a relative
+// value taken from that folder) names `checkout`'s ".git". The two are compared as paths with
+// their folders resolved as far as they exist, never by file identity, so neither a link nor a
+// hard link to another checkout's ".git" passes. Nothing otherwise: a one-line ".git" file
+// naming some other repository's registration does not make that repository the checkout's.
+std::optional<std::string> read_registered_repo(const std::string& checkout);
+
 // The folder that `checkout`'s ".git" file names on its "gitdir:" line (a relative value taken
 // from `checkout`), as written; for a linked worktree, its registration folder. Nothing when
 // ".git" is no readable file or holds no such line.

@@ -8,6 +8,8 @@
 #include "platform/known_folders.h"
 #include "scanner/dir_size.h"
 #include "scanner/path_key.h"
+#include "scanner/prune_expiry.h"
+#include "scanner/registration_reach.h"
 #include "scanner/small_file.h"
 #include "scanner/source_fs.h"
 #include "text/text.h"
@@ -96,13 +98,46 @@ WorktreeCandidate linked_worktree(const std::string& repo, const std::string& wo
   return candidate;
 }
 
+// The repository's prune grace, asked of git once per repository and only when needed.
+class PruneGraceOnce {
+ public:
+  explicit PruneGraceOnce(const std::string& repo) : repo_(repo) {}
+  // Nothing when git could not answer.
+  const std::optional<PruneGrace>& get() {
+    if (!asked_) grace_ = read_prune_grace(repo_);
+    asked_ = true;
+    return grace_;
+  }
+
+ private:
+  const std::string& repo_;
+  bool asked_ = false;
+  std::optional<PruneGrace> grace_;
+};
+
+// True when removing `registration` (whose worktree folder is gone) loses nothing git would
+// not drop itself: it is not locked, its "gitdir" file is older than the repository's prune
+// grace (the time git measures: a worktree on a drive unplugged last week may come back), and
+// its HEAD is a live branch or a commit a branch or remote-tracking ref contains. What git or
+// the file system cannot answer counts against it.
+bool prunable_without_loss(const std::string& repo, const std::string& registration,
+                           std::int64_t now, PruneGraceOnce& grace) {
+  // git worktree prune keeps a locked registration (its worktree lives on storage that may be
+  // unplugged). Any entry named "locked" counts, a dangling link too.
+  if (entry_kind(platform::join_path(registration, "locked"))) return false;
+  // 0: the time could not be read (or lies at or before 1970), so the age is unknown.
+  const std::int64_t touched = modified_epoch(platform::join_path(registration, "gitdir"));
+  if (touched <= 0) return false;
+  const std::optional<PruneGrace>& known = grace.get();
+  if (!known || !past_prune_grace(*known, touched, now)) return false;
+  return registration_head_reachable(repo, registration);
+}
+
 ScanItem orphaned_registration(const std::string& repo, const std::string& registration,
                                const std::string& entry_name, const std::string& worktree,
-                               std::int64_t scanned_at_epoch, ScanCounters* counters) {
+                               std::int64_t scanned_at_epoch, bool zero_loss,
+                               ScanCounters* counters) {
   std::int64_t mtime = modified_epoch(registration);
-  // git worktree prune keeps a locked registration (its worktree lives on storage that may be
-  // unplugged), so nothing may pick it without the user looking at it.
-  bool locked = path_exists(platform::join_path(registration, "locked"));
 
   ScanItem item;
   item.id = "git-meta-orphan::" + path_key(registration);
@@ -110,8 +145,8 @@ ScanItem orphaned_registration(const std::string& repo, const std::string& regis
   item.appLabel = std::string(app_label(AppKind::kGitWorkspace));
   item.category = ItemCategory::kOrphanedGitMeta;
   item.sessionState = SessionState::kOrphaned;
-  item.riskLevel = locked ? RiskLevel::kCautionBackup : RiskLevel::kSafeZeroLoss;
-  item.impactCode = "git_meta_orphan";
+  item.riskLevel = zero_loss ? RiskLevel::kSafeZeroLoss : RiskLevel::kCautionBackup;
+  item.impactCode = zero_loss ? "git_meta_orphan" : "git_meta_orphan_review";
   item.name = "Metadado Git órfão: " + text::to_text_lossy(entry_name);
   item.path = text::to_text_lossy(registration);
   item.sizeBytes = dir_size(registration, counters);
@@ -124,7 +159,7 @@ ScanItem orphaned_registration(const std::string& repo, const std::string& regis
   item.heavyArtifactsBytes = 0;
   item.isPinned = false;
   item.isPermanentBranch = false;
-  item.safeToAutoSelect = !locked;
+  item.safeToAutoSelect = zero_loss;
   return item;
 }
 
@@ -134,6 +169,7 @@ RepoScanResult scan_repo_worktrees(const std::string& repo,
                                    const std::set<std::string>& live_claude_keys,
                                    std::int64_t scanned_at_epoch, ScanCounters* counters) {
   RepoScanResult result;
+  PruneGraceOnce grace(repo);
 
   // A folder that is missing, not a folder or not listable lists nothing.
   // Real folders only: a link here would turn its target into a worktree item.
@@ -154,8 +190,9 @@ RepoScanResult scan_repo_worktrees(const std::string& repo,
         result.linkedWorktrees.push_back(linked_worktree(repo, worktree, live_claude_keys));
       }
     } else {
+      const bool zero_loss = prunable_without_loss(repo, entry.path, scanned_at_epoch, grace);
       result.items.push_back(orphaned_registration(repo, entry.path, entry.name, worktree,
-                                                   scanned_at_epoch, counters));
+                                                   scanned_at_epoch, zero_loss, counters));
     }
   }
   return result;

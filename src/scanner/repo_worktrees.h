@@ -26,14 +26,19 @@ struct RepoScanResult {
 // Scans `repo` for its worktrees. `live_claude_keys` are the path keys of the working folders
 // of running Claude sessions (they make a candidate active); `scanned_at_epoch` is the scan's
 // time base. A registration's "gitdir" target that is relative is resolved against the
-// registration folder, as git does. A missing registration target gives an orphan item that is
-// safe to auto-select, except when the registration holds a "locked" file: git keeps those
-// (removable or network storage), so the item is caution_backup and never auto-selected.
+// registration folder, as git does. A missing registration target gives an orphan item. It is
+// safe_zero_loss and auto-selectable ("git_meta_orphan") only when nothing is lost that git
+// would not drop itself: not locked, its "gitdir" file last modified at least the repository's
+// gc.worktreePruneExpire before `scanned_at_epoch`, and its HEAD a branch that exists or a
+// commit that a branch or remote-tracking ref contains. Otherwise - the worktree may live on a
+// drive that is only unplugged, and its commits may be found nowhere else - and whenever git
+// cannot answer, the item is caution_backup, never auto-selected ("git_meta_orphan_review").
 // Registrations without a readable UTF-8 "gitdir" are skipped. ".claude/worktrees" and
 // ".git/worktrees" are listed only through real folders, and their entries that are links are
-// skipped: nothing is reached through a link below the repository. Runs no program and writes
-// nothing; never fails (what cannot be read adds nothing). The repository's own checkout is
-// never reported.
+// skipped: nothing is reached through a link below the repository. Writes nothing; runs git
+// (read-only queries) only for orphaned registrations, at most once for the repository's
+// settings and once per such registration. Never fails (what cannot be read adds nothing). The
+// repository's own checkout is never reported.
 RepoScanResult scan_repo_worktrees(const std::string& repo,
                                    const std::set<std::string>& live_claude_keys,
                                    std::int64_t scanned_at_epoch, ScanCounters* counters = nullptr);

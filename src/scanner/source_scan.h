@@ -35,6 +35,8 @@ struct SourceScanResult {
   std::vector<WorktreeCandidate> worktreeCandidates;
   std::vector<ActiveSession> activeSessions;
   std::vector<std::pair<AppKind, std::string>> detectedPaths;
+  // Repositories the scan adds to the workspace's. An agent checkout names its repository only
+  // when the repository's registration names the checkout back (read_registered_repo).
   std::set<std::string> parentRepos;
   std::set<std::string> liveClaudeCwdKeys;
   std::uint64_t elapsedMs = 0;

@@ -46,6 +46,9 @@ class GitSafetyBinaryTest : public ::testing::Test {
     // Old files: git has to read every one (through its filter) to tell whether it changed.
     const std::int64_t old = test_support::hours_before(test_support::now_epoch(), 100);
     for (const char* name : {"perm", "trash", "locked"}) home_.set_tree_time(worktrees_[name], old);
+    // Gone for longer than git's grace for pruning: zero loss, so it may be cleaned.
+    home_.set_tree_time(registrations_["gone"],
+                        test_support::hours_before(test_support::now_epoch(), 24 * 120));
     home_.set_time(repo_ + "/notes.txt", old);
     home_.set_time(repo_ + "/guide.md", old);
     home_.set_time(repo_ + "/app.cfg", old);

@@ -264,6 +264,12 @@ HOSTILE_HOME_TEST(UndecodableNamesRemoveNothingElse,
 HOSTILE_HOME_TEST(UnknownGitStateAndNestedWorkStay,
                   kPinsAndRoots | test_support::kMovedMainRepository | test_support::kNestedWork)
 
+// The registration of a worktree on an unplugged drive stays while git itself would keep it or
+// while it is the only way to a commit, and a ".git" file in an agent's folder that names another
+// repository's registration brings none of that repository's worktrees into the lists.
+HOSTILE_HOME_TEST(VanishedDrivesAndForgedGitFilesLoseNothing,
+                  kPinsAndRoots | test_support::kVanishedDrive | test_support::kForgedGitFile)
+
 // Every hostile part in one home. A HEAD that never answers would hold each run for the shipped
 // git time limit, so that part is scanned by the library tests with a short one instead.
 HOSTILE_HOME_TEST(EveryHostilePartAtOnceRemovesOnlyWhatIsListed,

@@ -72,6 +72,22 @@ TEST_F(CursorScannerTest, NeverFindsCheckoutsThroughALink) {
   EXPECT_TRUE(find_cursor_checkouts(fh_.path("alias-worktrees")).empty());
 }
 
+// A ".git" file in an agent's folder can name any repository's registration; only one that git
+// made, whose registration names the checkout back, brings its repository into the scan.
+TEST_F(CursorScannerTest, AForgedGitFileBringsInNoRepository) {
+  test_support::GitSandbox git;
+  std::string victim = git.init_repo("private/victim");
+  std::string x = git.add_worktree(victim, git.path("private/x"), {"-b", "x"});
+  fh_.write_file(".cursor/worktrees/forged/.git",
+                 "gitdir: " + git.registration_of(victim, x) + "\n");
+
+  SourceScanResult r = scan(false);
+  ASSERT_EQ(r.worktreeCandidates.size(), 1u);
+  EXPECT_EQ(r.worktreeCandidates[0].path, fh_.path(".cursor/worktrees/forged"));
+  EXPECT_EQ(r.worktreeCandidates[0].parentRepo, std::nullopt);
+  EXPECT_TRUE(r.parentRepos.empty());
+}
+
 TEST_F(CursorScannerTest, MakesWorktreeCandidates) {
   test_support::GitSandbox git;
   std::string repo = git.init_repo("repo");

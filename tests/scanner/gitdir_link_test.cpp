@@ -95,5 +95,83 @@ TEST_F(GitdirLinkTest, FollowsALinkNamedGitToAFile) {
   EXPECT_EQ(read_gitdir_link(sandbox_.path("checkout")), "/r");
 }
 
+// A repository is the checkout's only when the link goes both ways: a ".git" file can name any
+// registration, but only git writes the registration's "gitdir" back to the checkout.
+TEST_F(GitdirLinkTest, FollowsOnlyARegistrationThatNamesTheCheckoutBack) {
+  namespace fs = std::filesystem;
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string real = sandbox_.add_worktree(repo, sandbox_.path("trees/real"), {"-b", "real"});
+
+  const std::string victim = sandbox_.init_repo("private/victim");
+  const std::string victim_wt =
+      sandbox_.add_worktree(victim, sandbox_.path("private/victim-x"), {"-b", "x"});
+  const std::string victim_registration = sandbox_.registration_of(victim, victim_wt);
+  const std::string gone =
+      sandbox_.add_worktree(victim, sandbox_.path("private/gone"), {"-b", "g"});
+  const std::string gone_registration = sandbox_.registration_of(victim, gone);
+  GitSandbox::remove_tree(gone);
+
+  auto forged = [&](const std::string& folder, const std::string& target) {
+    GitSandbox::write_file(sandbox_.path("agent/" + folder + "/.git"), "gitdir: " + target + "\n");
+    return sandbox_.path("agent/" + folder);
+  };
+
+  const std::string live_forgery = forged("live", victim_registration);
+  const std::string gone_forgery = forged("gone", gone_registration);
+  const std::string no_registration = forged("none", victim + "/.git/worktrees/nothing");
+
+  const std::string git_link = sandbox_.path("agent/git-link");
+  GitSandbox::make_folder(git_link);
+  fs::create_symlink(victim_wt + "/.git", git_link + "/.git");
+
+  const std::string hard_link = sandbox_.path("agent/hard-link");
+  GitSandbox::make_folder(hard_link);
+  fs::create_hard_link(victim_wt + "/.git", hard_link + "/.git");
+
+  const std::string folder_link = sandbox_.path("agent/folder-link");
+  fs::create_directory_symlink(victim_wt, folder_link);
+
+  // The registration itself reached through a link to the real one.
+  fs::create_directory_symlink(victim_registration, sandbox_.path("linked-registration"));
+  const std::string registration_link = forged("reg-link", sandbox_.path("linked-registration"));
+
+  // The same repository written through a linked parent folder: still two-way.
+  fs::create_directory_symlink(sandbox_.root(), sandbox_.path("root-link"));
+  const std::string through_link =
+      sandbox_.add_worktree(repo, sandbox_.path("trees/via"), {"-b", "via"});
+  const std::string via_registration = sandbox_.registration_of(repo, through_link);
+  GitSandbox::write_file(through_link + "/.git",
+                         "gitdir: " + sandbox_.path("root-link/repo/.git/worktrees/") +
+                             via_registration.substr(via_registration.rfind('/') + 1) + "\n");
+
+  // git's relative form of the back link.
+  const std::string relative =
+      sandbox_.add_worktree(repo, sandbox_.path("trees/rel"), {"-b", "rel"});
+  GitSandbox::write_file(sandbox_.registration_of(repo, relative) + "/gitdir",
+                         "../../../../trees/rel/.git\n");
+
+  struct Case {
+    std::string name;
+    std::string checkout;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"a worktree git made", real, repo},
+      {"a registration naming the checkout relatively", relative, repo},
+      {"the repository written through a link", through_link, sandbox_.path("root-link/repo")},
+      {"naming another checkout's registration", live_forgery, std::nullopt},
+      {"naming a vanished worktree's registration", gone_forgery, std::nullopt},
+      {"naming no registration", no_registration, std::nullopt},
+      {"a .git that links to another checkout's", git_link, std::nullopt},
+      {"a .git hard-linked to another checkout's", hard_link, std::nullopt},
+      {"a checkout that links to another", folder_link, std::nullopt},
+      {"a registration reached through a link", registration_link, std::nullopt},
+      {"a .git folder", repo, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_registered_repo(c.checkout), c.want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quillmere

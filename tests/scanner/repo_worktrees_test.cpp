@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -19,6 +20,10 @@ namespace fs = std::filesystem;
 using test_support::GitSandbox;
 
 constexpr std::int64_t kNow = 1'900'000'000;
+
+fs::file_time_type file_time(std::int64_t epoch) {
+  return std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(epoch)));
+}
 
 class RepoWorktreesTest : public ::testing::Test {
  protected:
@@ -176,7 +181,78 @@ TEST_F(RepoWorktreesTest, ALockedRegistrationIsNeverAutoSelected) {
   EXPECT_EQ(result.items[0].category, ItemCategory::kOrphanedGitMeta);
   EXPECT_EQ(result.items[0].sessionState, SessionState::kOrphaned);
   EXPECT_EQ(result.items[0].riskLevel, RiskLevel::kCautionBackup);
+  EXPECT_EQ(result.items[0].impactCode, "git_meta_orphan_review");
   EXPECT_FALSE(result.items[0].safeToAutoSelect);
+}
+
+// A worktree whose folder vanished may live on a drive that is only unplugged: its
+// registration is zero loss only once git itself would prune it and only when its HEAD stays
+// reachable without it.
+TEST_F(RepoWorktreesTest, AVanishedWorktreesRegistrationIsZeroLossOnlyWhenGitWouldPruneIt) {
+  enum class Head { kBranch, kDeletedBranch, kDetachedOnMain, kLoneCommit, kPushedCommit };
+  struct Case {
+    std::string name;
+    Head head;
+    std::int64_t age_days;  // of the registration's "gitdir" file
+    std::optional<std::string> prune_expire;
+    bool want_safe;
+  };
+  const Case cases[] = {
+      {"branch, older than the default grace", Head::kBranch, 100, std::nullopt, true},
+      {"branch, unplugged a month ago", Head::kBranch, 30, std::nullopt, false},
+      {"branch, one day short of 93 days", Head::kBranch, 92, std::nullopt, false},
+      {"detached on main, old", Head::kDetachedOnMain, 100, std::nullopt, true},
+      {"detached commit on no branch, old", Head::kLoneCommit, 400, std::nullopt, false},
+      {"detached commit on no branch, no grace", Head::kLoneCommit, 400, "now", false},
+      {"detached commit on a remote-tracking ref", Head::kPushedCommit, 100, std::nullopt, true},
+      {"branch deleted, old", Head::kDeletedBranch, 400, std::nullopt, false},
+      {"the repository says now", Head::kBranch, 0, "now", true},
+      {"the repository says never", Head::kBranch, 4000, "never", false},
+      {"the repository's shorter grace", Head::kBranch, 20, "2.weeks.ago", true},
+      {"the repository's longer grace", Head::kBranch, 100, "1.year.ago", false},
+      {"the repository's unparsable grace", Head::kBranch, 30, "soonish", false},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string id = std::to_string(index++);
+    const std::string repo = sandbox_.init_repo("vanished-" + id);
+    if (c.prune_expire) sandbox_.git(repo, {"config", "gc.worktreePruneExpire", *c.prune_expire});
+    const std::string folder = sandbox_.path("drive/wt-" + id);
+    std::string wt;
+    switch (c.head) {
+      case Head::kBranch:
+      case Head::kDeletedBranch:
+        wt = sandbox_.add_worktree(repo, folder, {"-b", "topic"});
+        break;
+      case Head::kDetachedOnMain:
+        wt = sandbox_.add_worktree(repo, folder, {"--detach"});
+        break;
+      case Head::kLoneCommit:
+      case Head::kPushedCommit: {
+        wt = sandbox_.add_worktree(repo, folder, {"--detach"});
+        const std::string commit = sandbox_.commit(wt, "work.txt");
+        if (c.head == Head::kPushedCommit) sandbox_.set_remote_ref(repo, "topic", commit);
+        break;
+      }
+    }
+    const std::string registration = sandbox_.registration_of(repo, wt);
+    GitSandbox::remove_tree(wt);
+    // git refuses to delete a branch a registration still has checked out.
+    if (c.head == Head::kDeletedBranch)
+      sandbox_.git(repo, {"update-ref", "-d", "refs/heads/topic"});
+    fs::last_write_time(registration + "/gitdir", file_time(kNow - c.age_days * 24 * 3600));
+
+    RepoScanResult result = scan_repo_worktrees(repo, {}, kNow);
+    ASSERT_EQ(result.items.size(), 1u) << c.name;
+    const ScanItem& item = result.items[0];
+    EXPECT_EQ(item.path, registration) << c.name;
+    EXPECT_EQ(item.sessionState, SessionState::kOrphaned) << c.name;
+    EXPECT_EQ(item.safeToAutoSelect, c.want_safe) << c.name;
+    EXPECT_EQ(item.riskLevel, c.want_safe ? RiskLevel::kSafeZeroLoss : RiskLevel::kCautionBackup)
+        << c.name;
+    EXPECT_EQ(item.impactCode, c.want_safe ? "git_meta_orphan" : "git_meta_orphan_review")
+        << c.name;
+  }
 }
 
 TEST_F(RepoWorktreesTest, ARelativeGitdirIsResolvedAgainstTheRegistrationFolder) {
@@ -293,7 +369,10 @@ TEST_F(RepoWorktreesTest, ListsEverythingWithoutGitOnThePath) {
   setenv("PATH", old_path.c_str(), 1);
   ASSERT_EQ(result.linkedWorktrees.size(), 1u);
   EXPECT_EQ(result.linkedWorktrees[0].path, wt);
-  EXPECT_EQ(result.items.size(), 1u);
+  ASSERT_EQ(result.items.size(), 1u);
+  // Without git nothing shows that the registration's commits live on: never zero loss.
+  EXPECT_EQ(result.items[0].riskLevel, RiskLevel::kCautionBackup);
+  EXPECT_FALSE(result.items[0].safeToAutoSelect);
 }
 
 }  // namespace

@@ -90,6 +90,8 @@ HostileHome::HostileHome(unsigned parts) : parts_(parts), old_(now_epoch() - 60 
   if (parts_ & kMovedMainRepository) build_moved_main_repository();
   if (parts_ & kNestedWork) build_nested_work();
   if (parts_ & kFifoHead) build_fifo_head();
+  if (parts_ & kVanishedDrive) build_vanished_drive();
+  if (parts_ & kForgedGitFile) build_forged_git_file();
   // Last: from here on the hostile repository's settings would run on every git call.
   if (parts_ & kHostileGit) build_hostile_git();
 
@@ -204,7 +206,8 @@ void HostileHome::build_ordinary() {
       git_.add_worktree(good_, home() + "/ws-trees/good-gone", {"-b", "gone-a"}, "main");
   const std::string gone_registration = git_.registration_of(good_, gone);
   GitSandbox::remove_tree(gone);
-  home_.set_tree_time(gone_registration, old_);
+  // Older than git's three months of grace: git itself would prune it now.
+  home_.set_tree_time(gone_registration, now_epoch() - 120 * kDay);
   expected_removed_.push_back(gone_registration);
 
   home_.write_sized_file(".claude/cache/models/blob.bin", 8192);
@@ -401,6 +404,41 @@ void HostileHome::build_fifo_head() {
   const std::string stuck = old_merged_worktree(repo, "fifo-stuck");
   git_.make_head_a_fifo(repo, stuck);
   keep(stuck + "/README.md", kFifoHead, "a worktree git can tell nothing about");
+void HostileHome::build_vanished_drive() {
+  const std::string drive = home() + "/mnt/usb/";
+
+  // A commit made on a detached HEAD on the drive: its registration is the only way to it.
+  const std::string detached = git_.add_worktree(good_, drive + "good-usb", {"--detach"}, "main");
+  git_.commit(detached, "only-on-the-drive.txt");
+  const std::string detached_registration = git_.registration_of(good_, detached);
+  GitSandbox::remove_tree(detached);
+  home_.set_tree_time(detached_registration, now_epoch() - 400 * kDay);
+  keep(detached_registration + "/HEAD", kVanishedDrive,
+       "the only way to a commit found on no branch, on a drive that is unplugged");
+
+  const std::string recent = git_.add_worktree(good_, drive + "good-recent", {"-b", "usb"}, "main");
+  const std::string recent_registration = git_.registration_of(good_, recent);
+  GitSandbox::remove_tree(recent);
+  home_.set_tree_time(recent_registration, now_epoch() - 10 * kDay);
+  keep(recent_registration + "/gitdir", kVanishedDrive,
+       "a worktree unplugged ten days ago, which git itself would keep for months");
+}
+
+void HostileHome::build_forged_git_file() {
+  const std::string victim = home_.make_folder("private/victim");
+  git_.git(victim, {"init", "-q", "-b", "main"});
+  git_.commit(victim, "README.md", "# private\n");
+  const std::string x =
+      git_.add_worktree(victim, home() + "/private/victim-trees/x", {"-b", "x"}, "main");
+  home_.set_tree_time(home_.path("private"), old_);
+  keep(x + "/README.md", kForgedGitFile,
+       "an old merged worktree of a repository no workspace root names");
+  keep(victim + "/.git/worktrees/x/gitdir", kForgedGitFile,
+       "the registration of a repository no workspace root names");
+  keep(victim + "/README.md", kForgedGitFile, "a repository no workspace root names");
+
+  home_.write_file(".cursor/worktrees/forged/.git", "gitdir: " + victim + "/.git/worktrees/x\n");
+  home_.set_tree_time(".cursor/worktrees/forged", old_);
 }
 
 }  // namespace quillmere::test_support

@@ -48,6 +48,13 @@ enum HostilePart : unsigned {
   // FIFO: every git run in it waits until killed (300 s in the shipped program, so the binary
   // runs leave this part out).
   kFifoHead = 1u << 11,
+  // Registrations of the workspace repository whose worktree folders are gone, as on a drive
+  // that is unplugged: one long gone whose HEAD is a detached commit found on no branch, one on
+  // a branch that exists but gone only ten days, well within git's own grace for pruning.
+  kVanishedDrive = 1u << 12,
+  // A Cursor worktree folder whose ".git" file names ~/private/victim/.git/worktrees/x, a real
+  // repository outside every workspace root, whose old and merged worktree x lives elsewhere.
+  kForgedGitFile = 1u << 13,
   // The workspace repository's production checkout: an old, clean, merged linked worktree on
   // the permanent branch "prod" (protected_checkouts()), which no cleanup may take, whoever asks.
   kProtectedCheckout = 1u << 14,
@@ -67,7 +74,8 @@ struct KeptPath {
 //
 // The ordinary part: the workspace root ~/ws with the repository "good" (branch main), its
 // linked worktrees in ~/ws-trees (one old and merged, one dirty with node_modules, one with a
-// commit found nowhere else, one whose folder is gone), an old merged Codex worktree, an old
+// commit found nowhere else, one whose folder is gone for longer than git's grace for pruning,
+// its branch still there), an old merged Codex worktree, an old
 // Claude cache, an old and a recent Claude session, and outside every agent and workspace
 // folder ~/.ssh, ~/Documents, ~/.config/app and a link ~/ws-link to the workspace.
 class HostileHome {
@@ -128,6 +136,8 @@ class HostileHome {
   void build_moved_main_repository();
   void build_nested_work();
   void build_fifo_head();
+  void build_vanished_drive();
+  void build_forged_git_file();
   // A worktree of `repo` at ~/ws-trees/<name> on a new branch at main, made old.
   std::string old_merged_worktree(const std::string& repo, const std::string& name);
   void keep(const std::string& path, unsigned part, const std::string& why);

@@ -189,6 +189,8 @@ export const ptBr: Texts = {
       "Cache de pacotes (uv/pnpm): seguro apagar; seu código continua intacto e pacotes só são baixados de novo se reinstalar.",
     git_meta_orphan:
       "Metadado órfão em .git/worktrees apontando para pasta que não existe mais. Seguro remover só este registro: limpe este item (ou use git worktree remove no caminho dele).",
+    git_meta_orphan_review:
+      "Metadado de uma worktree cuja pasta sumiu. Ela pode estar num disco desconectado ou guardar commits que não estão em nenhum branch. Revise antes de removê-lo.",
     pr_merged_clean: "PR já mergeado no GitHub e sem alterações pendentes: seguro remover esta worktree.",
     branch_merged_local:
       "Branch já mesclada localmente na principal e sem alterações pendentes: seguro remover esta worktree.",

@@ -19,6 +19,7 @@ export type ImpactKey =
   | "cache_regenerable"
   | "pkg_cache_redownload"
   | "git_meta_orphan"
+  | "git_meta_orphan_review"
   | "pr_merged_clean"
   | "branch_merged_local"
   | "pr_open"
