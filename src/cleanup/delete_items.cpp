@@ -79,8 +79,7 @@ std::optional<std::string> worktree_refusal(const ScanItem& item, DeleteMode mod
   if (is_link(item.path)) return std::nullopt;
   const std::string repo = item.parentRepo.value_or("");
   if (mode == DeleteMode::kRecycleBin) {
-    if (is_locked_worktree(item.path, repo)) return item.path + " is a locked worktree";
-    return std::nullopt;
+    return lock_refusal(item.path, repo);
   }
   if (std::optional<std::string> refusal = permanent_removal_refusal(item.path, repo)) {
     return refusal;

@@ -16,12 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs git in `repo` for a question asked before a removal: stderr kept, and no practical time
-// limit (a day only bounds a hung child).
+// Runs git in `repo` for a question asked before a removal: stderr kept, killed after the same
+// time as a scan's git runs (a HEAD that is a FIFO would otherwise hold the removal forever).
 platform::ChildResult run_removal_git(const std::string& repo,
                                       const std::vector<std::string>& args) {
   GitChildOptions options;
-  options.timeout = std::chrono::hours(24);
+  options.timeout = kGitTimeout;
   options.capture_stderr = true;
   return run_git_child(repo, args, options);
 }
@@ -98,19 +98,29 @@ std::vector<std::string> parse_locked_worktrees(std::string_view porcelain) {
   return locked;
 }
 
-bool is_locked_worktree(const std::string& path, const std::string& repo) {
+std::optional<bool> is_locked_worktree(const std::string& path, const std::string& repo) {
   std::error_code ec;
   if (std::optional<fs::path> registration = registration_of(path)) {
     if (fs::exists(fs::symlink_status(*registration / "locked", ec))) return true;
   }
   if (repo.empty()) return false;
   platform::ChildResult run = run_removal_git(repo, {"worktree", "list", "--porcelain"});
+  // A git that hangs or floods may be hiding a lock; one that refuses outright has no
+  // registrations to read, and the worktree's own registration was checked above.
+  if (run.timed_out || run.overflowed) return std::nullopt;
   if (!run.ok()) return false;
   const std::string wanted = comparable(path);
   for (const std::string& locked : parse_locked_worktrees(run.out)) {
     if (comparable(locked) == wanted) return true;
   }
   return false;
+}
+
+std::optional<std::string> lock_refusal(const std::string& path, const std::string& repo) {
+  const std::optional<bool> locked = is_locked_worktree(path, repo);
+  if (!locked) return path + ": git did not tell in time whether this worktree is locked";
+  if (*locked) return path + " is a locked worktree";
+  return std::nullopt;
 }
 
 std::optional<std::string> permanent_removal_refusal(const std::string& path,
@@ -126,7 +136,7 @@ std::optional<std::string> permanent_removal_refusal(const std::string& path,
     return *mount + ": another file system is mounted here; not crossing into it";
   }
   if (is_main_checkout(path)) return path + " is a main checkout with its history";
-  if (is_locked_worktree(path, repo)) return path + " is a locked worktree";
+  if (std::optional<std::string> refusal = lock_refusal(path, repo)) return refusal;
   return std::nullopt;
 }
 

@@ -21,7 +21,7 @@ struct WorktreeRemoval {
 // Why the worktree folder `path` may not be removed for good, or nothing. A `path` that is itself
 // a link is never refused (only the link would go). Otherwise, in this order: a NUL byte in
 // `path` or `repo`; a folder that is a mount point or has one below it; a main checkout
-// (is_main_checkout: its history would go); a locked worktree (is_locked_worktree with `repo`).
+// (is_main_checkout: its history would go); a locked worktree or one whose lock git did not tell (lock_refusal).
 std::optional<std::string> permanent_removal_refusal(const std::string& path,
                                                      const std::string& repo);
 
@@ -45,7 +45,14 @@ std::optional<std::string> live_worktree_of(const std::string& registration);
 
 // True when the worktree at `path` is registered as locked: its `.git` file points to a
 // registration folder holding `locked`, or `git worktree list` in `repo` lists it as locked.
-bool is_locked_worktree(const std::string& path, const std::string& repo);
+// Absent when that is not so and git, asked, gave no answer (killed at kGitTimeout or for
+// writing too much): the lock is then unknown. False when `repo` is empty, git cannot be
+// started or it refuses (no repository there any more).
+std::optional<bool> is_locked_worktree(const std::string& path, const std::string& repo);
+
+// Why the worktree at `path` must stay because of its lock: "<path> is a locked worktree", or
+// a text saying git did not tell (is_locked_worktree absent); nothing when it is not locked.
+std::optional<std::string> lock_refusal(const std::string& path, const std::string& repo);
 
 // The worktree paths that `git worktree list --porcelain` output marks as locked. Pure.
 std::vector<std::string> parse_locked_worktrees(std::string_view porcelain);

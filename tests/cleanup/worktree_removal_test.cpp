@@ -36,10 +36,10 @@ TEST(WorktreeRemovalTest, TellsMainCheckoutsAndLockedWorktreesApart) {
   EXPECT_TRUE(is_main_checkout(repo));
   EXPECT_FALSE(is_main_checkout(plain)) << "a linked worktree has a .git file";
   EXPECT_FALSE(is_main_checkout(sandbox.path("nowhere")));
-  EXPECT_TRUE(is_locked_worktree(locked, repo));
-  EXPECT_TRUE(is_locked_worktree(locked, "")) << "found through its .git file alone";
-  EXPECT_FALSE(is_locked_worktree(plain, repo));
-  EXPECT_FALSE(is_locked_worktree(repo, repo));
+  EXPECT_EQ(is_locked_worktree(locked, repo), true);
+  EXPECT_EQ(is_locked_worktree(locked, ""), true) << "found through its .git file alone";
+  EXPECT_EQ(is_locked_worktree(plain, repo), false);
+  EXPECT_EQ(is_locked_worktree(repo, repo), false);
 }
 
 // The program deletes the folder itself; no git command deletes anything, so the registration

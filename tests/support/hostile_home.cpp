@@ -363,6 +363,8 @@ void HostileHome::build_protected_checkout() {
   home_.set_tree_time(prod, old_);
   protected_checkouts_.push_back(prod);
   keep(prod + "/README.md", kProtectedCheckout, "the production checkout is permanent");
+}
+
 void HostileHome::build_moved_main_repository() {
   const std::string repo = home_.make_folder("old-place/moving");
   git_.git(repo, {"init", "-q", "-b", "main"});
@@ -404,6 +406,8 @@ void HostileHome::build_fifo_head() {
   const std::string stuck = old_merged_worktree(repo, "fifo-stuck");
   git_.make_head_a_fifo(repo, stuck);
   keep(stuck + "/README.md", kFifoHead, "a worktree git can tell nothing about");
+}
+
 void HostileHome::build_vanished_drive() {
   const std::string drive = home() + "/mnt/usb/";
 
