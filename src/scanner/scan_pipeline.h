@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "model/scan_records.h"
 #include "platform/known_folders.h"
+#include "scanner/process_snapshot.h"
 #include "scanner/scan_profile.h"
 
 namespace quillmere {
@@ -24,6 +26,12 @@ struct ScanOptions {
   // Ask the GitHub command-line tool for the login and pull requests; when false no gh is
   // started. Default: true.
   bool githubIntegrationEnabled = true;
+  // The running processes the scan judges activity by, asked once as the scan starts.
+  // Default (empty): the machine's own process list (capture_processes).
+  std::function<ProcessSnapshot()> captureProcesses;
+  // The scan's "now" in Unix seconds, asked once as the scan starts; ages and scannedAtEpoch
+  // count from it. Default (empty): the system clock.
+  std::function<std::int64_t()> unixNow;
 };
 
 // A finished scan, or why it could not finish.
