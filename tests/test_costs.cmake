@@ -2,15 +2,18 @@
 # are the longest, so that a parallel run does not end with one of them running alone. The
 # figures only rank them: the desktop tests, which run one at a time (COST 100 where they are
 # declared), then the hostile home tests, then the other tests that take several seconds.
+# A name that matches no test fails the run (test_names.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/test_names.cmake)
 foreach(mode InRecycleBinMode InPermanentMode)
   foreach(name EveryHostilePartAtOnceRemovesOnlyWhatIsListed LinksBelowAgentFoldersAreNeverFollowed
                UndecodableNamesRemoveNothingElse AScannedRepositoryRunsNothing
                OtherRegistrationsAndLockedWorktreesStay PinsAndRootSpellingsRemoveOnlyWhatIsListed
-               UnknownGitStateAndNestedWorkStay)
-    set_tests_properties(HostileHomeBinaryTest.${name}${mode} PROPERTIES COST 60)
+               UnknownGitStateAndNestedWorkStay
+               VanishedDrivesAndForgedGitFilesLoseNothing)
+    quillmere_test_properties(HostileHomeBinaryTest.${name}${mode} PROPERTIES COST 60)
   endforeach()
 endforeach()
-set_tests_properties(
+quillmere_test_properties(
   UpdateRestartTest.VerifiedPackageReplacesTheProgramWhichStartsAgain
   ScanPipelineFixtureTest.ProfileCountsTheFixturesWork
   GitSafetyBinaryTest.ScanningAndCleaningRunNothingTheRepositoryConfigures

@@ -50,7 +50,7 @@ bool run_setup_workers(const SetupContext& context, std::shared_ptr<TrayStatusLi
     start_wake_listener({launch.desktop_key, launch.instance_dir, launch.exe_path, launch.origin,
                          context.core, context.show_window});
   }
-  return start_scan_scheduler(context.core);
+  return !context.scheduled_scans || start_scan_scheduler(context.core);
 }
 
 }  // namespace quillmere

@@ -34,6 +34,10 @@ struct SetupContext {
   std::optional<LaunchIdentity> launch;
   // Brings the main window to the front from any thread; used by the wake listener.
   std::function<void()> show_window;
+  // Start the scan scheduler (the initial scan, then one each interval). Default: true. Only
+  // the desktop test host turns it off, so that a report a test hands the page stays shown;
+  // scans asked for (the page, the tray menu) still run.
+  bool scheduled_scans = true;
 };
 
 // The warning for the first of `copies` found at `places` other than this launch's executable:
@@ -58,9 +62,9 @@ SetupContext prepare_desktop(const std::vector<std::string>& args,
 // The set-up hook's work once the tray exists, in this order: stores `status_line` in the state
 // (skipped when that lock is poisoned or the line is null); with a launch identity, reports the
 // pending warning (file and notification, no event) and starts the wake listener (a listener
-// that cannot bind leaves the process without a wake channel, nothing more); then starts the
-// scheduler thread, whose first cycle is the initial scan. False when the scheduler thread
-// could not be started, which start-up treats as fatal.
+// that cannot bind leaves the process without a wake channel, nothing more); then, unless
+// `scheduled_scans` is off, starts the scheduler thread, whose first cycle is the initial scan.
+// False when the scheduler thread could not be started, which start-up treats as fatal.
 bool run_setup_workers(const SetupContext& context, std::shared_ptr<TrayStatusLine> status_line);
 
 }  // namespace quillmere

@@ -84,7 +84,7 @@ ScanOutcome run_scan(const ScanOptions& options, const platform::KnownFolders& f
   // This scan's own counters; every thread that adds to them has ended before they are read.
   ScanCounters counters;
   const Clock::time_point started = Clock::now();
-  const std::int64_t now = unix_now();
+  const std::int64_t now = options.unixNow ? options.unixNow() : unix_now();
 
   ScanState state;
   ScanProfile profile;
@@ -97,10 +97,10 @@ ScanOutcome run_scan(const ScanOptions& options, const platform::KnownFolders& f
   context.scannedAt = now;
   context.counters = &counters;
 
-  auto prepared =
-      run_scan_preparation([&] { return detect_gh_cli(options.githubIntegrationEnabled); },
-                           [] { return capture_processes(); },
-                           [&] { return discover_repos_in_roots(options.workspaceRoots); });
+  auto prepared = run_scan_preparation(
+      [&] { return detect_gh_cli(options.githubIntegrationEnabled); },
+      [&] { return options.captureProcesses ? options.captureProcesses() : capture_processes(); },
+      [&] { return discover_repos_in_roots(options.workspaceRoots); });
   GhContext gh = std::move(prepared.gh);
   context.snapshot = std::move(prepared.processes);
   state.repos = std::move(prepared.repos.repos);

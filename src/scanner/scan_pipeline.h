@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "git/git_budget.h"
 #include "model/scan_records.h"
 #include "platform/known_folders.h"
+#include "scanner/process_snapshot.h"
 #include "scanner/scan_profile.h"
 
 namespace quillmere {
@@ -34,6 +36,12 @@ struct ScanOptions {
   // however many checkouts make git wait, the scan waits at most this long for git.
   // Default: kGitTimeout (300 s).
   std::chrono::milliseconds gitTimeBudget = kGitTimeout;
+  // The running processes the scan judges activity by, asked once as the scan starts.
+  // Default (empty): the machine's own process list (capture_processes).
+  std::function<ProcessSnapshot()> captureProcesses;
+  // The scan's "now" in Unix seconds, asked once as the scan starts; ages and scannedAtEpoch
+  // count from it. Default (empty): the system clock.
+  std::function<std::int64_t()> unixNow;
 };
 
 // A finished scan, or why it could not finish.

@@ -371,37 +371,66 @@ TEST_F(CliScanBinaryTest, CautiousProposalNeedsForce) {
   EXPECT_EQ(settings["totalFreedDiskBytes"], nlohmann::json::parse(forced.out)["totalFreedBytes"]);
 }
 
+// A decoy process runs beside the execution, in its private PID namespace. Its name reaches it
+// only through the environment and its own file name, so nothing else in the namespace (the
+// shell that starts it, say) names an agent. The execution starts once the decoy has said it
+// is up under its name.
 TEST_F(CliScanBinaryTest, WarnsWhenTheItemsToolWasRunning) {
-  home_.write_sized_file(".claude/file-history/sess-old/data", 5000);
-  home_.set_tree_time(".claude/file-history/sess-old", test_support::now_epoch() - 200 * 3600);
-  BinaryRun scanned = run({"scan"});
-  ASSERT_EQ(scanned.exit_code, 0) << scanned.err;
-  nlohmann::json item = nlohmann::json::parse(scanned.out)["items"][0];
-  BinaryRun proposed = run({"propose", "--item-ids", item["id"]});
-  ASSERT_EQ(proposed.exit_code, 0) << proposed.err;
-  std::string id = nlohmann::json::parse(proposed.out)["proposalId"];
+  struct Case {
+    const char* name;
+    const char* decoy;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"a process named after Claude", "claude-agent", true},
+      {"a process named after no agent", "sleeper-agent", false},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    const std::string session = ".claude/file-history/sess-" + std::to_string(++row);
+    home_.write_sized_file(session + "/data", 5000);
+    home_.set_tree_time(session, test_support::now_epoch() - 200 * 3600);
+    BinaryRun scanned = run({"scan"});
+    ASSERT_EQ(scanned.exit_code, 0) << c.name << ": " << scanned.err;
+    const nlohmann::json report = nlohmann::json::parse(scanned.out);
+    nlohmann::json item;
+    for (const nlohmann::json& candidate : report["items"]) {
+      if (candidate["path"] == home_.path(session)) item = candidate;
+    }
+    ASSERT_TRUE(item.is_object()) << c.name << ": " << scanned.out;
+    BinaryRun proposed = run({"propose", "--item-ids", item["id"]});
+    ASSERT_EQ(proposed.exit_code, 0) << c.name << ": " << proposed.err;
+    std::string id = nlohmann::json::parse(proposed.out)["proposalId"];
 
-  // A process whose command line names Claude runs beside the execution, in its namespace.
-  std::vector<std::string> argv = test_support::private_pids_prefix();
-  argv.insert(argv.end(), {"bash", "-c",
-                           "(exec -a claude-agent sleep 30) & \"$0\" --cli execute --proposal "
-                           "\"$1\" --confirm; rc=$?; kill $!; exit $rc",
-                           QUILLMERE_BINARY, id});
-  platform::ChildOptions options;
-  options.capture_stderr = true;
-  options.extra_env = {"HOME=" + home_.home(), "XDG_CONFIG_HOME=" + home_.roaming(),
-                       "XDG_DATA_HOME=" + home_.local()};
-  platform::ChildResult executed = platform::run_child(argv, options);
-  ASSERT_TRUE(executed.ok()) << executed.err;
-  nlohmann::json result = nlohmann::json::parse(executed.out);
-  EXPECT_EQ(result["succeeded"], 1);
-  std::string path = item["path"];
-  EXPECT_EQ(result["warnings"],
-            nlohmann::json::array({"Claude was running while '" + item["name"].get<std::string>() +
-                                   "' (" + path +
-                                   ") was removed \u2014 part of the active environment may "
-                                   "have been deleted."}));
-  EXPECT_FALSE(fs::exists(path));
+    // Not the last command of the script, so the shell stays and keeps the decoy's name.
+    const std::string decoy = home_.write_file(home_.root() + "/decoys/" + c.decoy,
+                                               "#!/bin/sh\necho up\nsleep 60\nexit 0\n");
+    fs::permissions(decoy, fs::perms::owner_all);
+    std::vector<std::string> argv = test_support::private_pids_prefix();
+    argv.insert(argv.end(), {"bash", "-c",
+                             "exec 3< <(\"$DECOY\"); read -r up <&3; [ \"$up\" = up ] || exit 3; "
+                             "\"$0\" --cli execute --proposal \"$1\" --confirm",
+                             QUILLMERE_BINARY, id});
+    platform::ChildOptions options;
+    options.capture_stderr = true;
+    options.extra_env = {"HOME=" + home_.home(), "XDG_CONFIG_HOME=" + home_.roaming(),
+                         "XDG_DATA_HOME=" + home_.local(), "DECOY=" + decoy};
+    platform::ChildResult executed = platform::run_child(argv, options);
+    ASSERT_TRUE(executed.ok()) << c.name << ": " << executed.err;
+    nlohmann::json result = nlohmann::json::parse(executed.out);
+    EXPECT_EQ(result["succeeded"], 1) << c.name;
+    std::string path = item["path"];
+    nlohmann::json warnings;  // null: none
+    if (c.warns) {
+      warnings = nlohmann::json::array();
+      warnings.push_back("Claude was running while '" + item["name"].get<std::string>() + "' (" +
+                         path +
+                         ") was removed \u2014 part of the active environment may have been "
+                         "deleted.");
+    }
+    EXPECT_EQ(result["warnings"], warnings) << c.name;
+    EXPECT_FALSE(fs::exists(path)) << c.name;
+  }
 }
 
 TEST_F(CliScanBinaryTest, ANonBlockingStandardOutputGetsTheWholeReport) {

@@ -64,6 +64,9 @@ class DashboardSession(PageActions, unittest.TestCase):
     Tests that change the home (removal, diet, pins) each get a class of their own, so the
     read-only tests always see the home as it was built."""
 
+    # Start the program without scans of its own (a class that hands the page a report).
+    hold_scans = False
+
     @classmethod
     def setUpClass(cls):
         cls.home = h.FixtureHome()
@@ -71,7 +74,7 @@ class DashboardSession(PageActions, unittest.TestCase):
         cls.session = None
         try:
             # The driver starts the program with its own environment: the fixture home.
-            cls.session = ProgramSession(DRIVER, HOST, cls.home.env())
+            cls.session = ProgramSession(DRIVER, HOST, cls.home.env(), hold_scans=cls.hold_scans)
             cls.driver = cls.session.driver
             cls.program_pid = cls.session.program_pid
             cls.driver.call("POST", "/window/rect", {"width": 1300, "height": 860})
@@ -398,6 +401,7 @@ class DashboardLongListTest(DashboardSession):
     order, and a preset selects rows that were never built."""
 
     COUNT = 3000
+    hold_scans = True
 
     @classmethod
     def setUpClass(cls):

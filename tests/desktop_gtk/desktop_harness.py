@@ -104,19 +104,43 @@ class Program:
 
 
 class Watcher:
-    """The stand-in StatusNotifierWatcher (sni_watcher.py), ready when constructed."""
+    """The stand-in StatusNotifierWatcher (sni_watcher.py), ready when constructed. With
+    `hold`, it lists an item at once but answers its registration only on answer()."""
 
-    def __init__(self):
-        self.process = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "sni_watcher.py")],
-                                        stdout=subprocess.PIPE, stdin=subprocess.DEVNULL,
+    def __init__(self, hold=False):
+        argv = ["/usr/bin/python3", os.path.join(HERE, "sni_watcher.py")]
+        if hold:
+            argv.append("--hold")
+        self.process = subprocess.Popen(argv, stdout=subprocess.PIPE, stdin=subprocess.PIPE,
                                         text=True)
         line = self.process.stdout.readline().strip()
         if line != "ready":
             raise AssertionError("the stand-in watcher did not start: " + repr(line))
 
+    def items(self):
+        """The items the watcher lists: the tray host's view of the registrations."""
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        reply = bus.call_sync("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                              "org.freedesktop.DBus.Properties", "Get",
+                              GLib.Variant("(ss)", ("org.kde.StatusNotifierWatcher",
+                                                    "RegisteredStatusNotifierItems")),
+                              GLib.VariantType("(v)"), Gio.DBusCallFlags.NONE, 5000, None)
+        return reply.unpack()[0]
+
+    def lists(self, pid):
+        """True when the watcher lists the item of process `pid`."""
+        return "org.kde.StatusNotifierItem-%d-1/StatusNotifierItem" % pid in self.items()
+
+    def answer(self):
+        """Answers the registrations held so far (with `hold`)."""
+        self.process.stdin.write("answer\n")
+        self.process.stdin.flush()
+
     def stop(self):
         self.process.kill()
         self.process.wait(timeout=10)
+        self.process.stdin.close()
+        self.process.stdout.close()
 
 
 class Tray:
@@ -164,14 +188,15 @@ class Tray:
                    GLib.Variant("(isvu)", (item, "clicked", GLib.Variant("s", ""), 0)))
 
 
-def find_item_pid():
-    """The pid of the process owning a StatusNotifierItem name on the session bus, or None."""
+def find_item_pid(accept=lambda pid: True):
+    """The pid of a process owning a StatusNotifierItem name on the session bus for which
+    accept(pid) is true, or None."""
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     names = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                           "ListNames", None, GLib.VariantType("(as)"), Gio.DBusCallFlags.NONE,
                           5000, None).unpack()[0]
     for name in names:
-        if name.startswith("org.kde.StatusNotifierItem-"):
+        if name.startswith("org.kde.StatusNotifierItem-") and accept(int(name.split("-")[1])):
             return int(name.split("-")[1])
     return None
 

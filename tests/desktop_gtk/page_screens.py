@@ -115,6 +115,17 @@ class Screens:
         inner = self.js("return [window.innerWidth, document.documentElement.scrollWidth];")
         self.sizes.append((name, width, height, inner))
 
+    def scan_events(self):
+        """How many scan-updated events the page has been handed (counted from the first call)."""
+        return self.js(
+            "if (window.__scanEvents === undefined) {"
+            " window.__scanEvents = 0;"
+            " const deliver = window.__quillmereEvent;"
+            " window.__quillmereEvent = (name, payload) => {"
+            "  if (name === 'scan-updated') window.__scanEvents += 1;"
+            "  deliver(name, payload); };"
+            "} return window.__scanEvents;")
+
     def language(self, button):
         self.js("for (const b of document.querySelectorAll('.lang-btn'))"
                 " if (b.textContent === arguments[0]) b.click(); return null;", button)
@@ -136,12 +147,15 @@ def main():
     home = h.FixtureHome()
     session = None
     try:
-        session = ProgramSession(webdriver, host, home.env())
+        session = ProgramSession(webdriver, host, home.env(), hold_scans=True)
         driver = session.driver
         screens = Screens(driver, out_dir)
         h.wait_until("the page", lambda: screens.js("return !!document.querySelector('.topbar');"))
+        # Once the settings are there, the click saves them, which runs a scan (one event).
+        events = screens.scan_events()
         h.wait_until("the settings", lambda: (screens.language("EN") or True) and
                      screens.js("return document.documentElement.lang;") == "en")
+        h.wait_until("the scan after the save", lambda: screens.scan_events() > events)
         report = sample_report()
         report["scannedAtEpoch"] = int(screens.js("return Math.floor(Date.now() / 1000) - 300;"))
         show_report(driver, report)
@@ -153,8 +167,10 @@ def main():
             settings = home.read_settings()
             settings["language"] = code
             home.write_settings(settings)
+            # Saving the language runs a scan of the (empty) home, whose report comes first.
+            events = screens.scan_events()
             screens.language(button)
-            # Saving the language runs a scan of the (empty) home.
+            h.wait_until("the scan after the save", lambda: screens.scan_events() > events)
             show_report(driver, report)
             for width in WIDTHS:
                 screens.resize(width)
@@ -162,7 +178,9 @@ def main():
         settings = home.read_settings()
         settings["language"] = "en"
         home.write_settings(settings)
+        events = screens.scan_events()
         screens.language("EN")
+        h.wait_until("the scan after the save", lambda: screens.scan_events() > events)
         show_report(driver, report)
         for width in WIDTHS:
             screens.resize(width)

@@ -4,6 +4,10 @@ Owns the watcher's name, accepts RegisterStatusNotifierItem (a bus name, or an o
 the sender), answers RegisteredStatusNotifierItems and IsStatusNotifierHostRegistered (true), and
 prints "ready" once the name is owned and "registered <service>" for each registration, one line
 each, flushed. Runs until killed. Needs Debian's python3-gi.
+
+With "--hold" the item is listed at once but the answer to its RegisterStatusNotifierItem call
+is held back until a line arrives on standard input (each line answers every held call): the
+item's registration stays pending for as long as the test wants.
 """
 
 import sys
@@ -25,6 +29,15 @@ XML = """
 """
 
 items = []
+held = []
+hold = "--hold" in sys.argv[1:]
+
+
+def answer_held(channel, condition):
+    line = channel.readline()
+    while held:
+        held.pop(0).return_value(None)
+    return bool(line)
 
 
 def on_call(connection, sender, path, interface, method, params, invocation):
@@ -39,6 +52,9 @@ def on_call(connection, sender, path, interface, method, params, invocation):
         connection.emit_signal(None, path, interface, "StatusNotifierItemRegistered",
                                GLib.Variant("(s)", (service,)))
         print("registered " + service, flush=True)
+        if hold:
+            held.append(invocation)
+            return
     invocation.return_value(None)
 
 
@@ -62,6 +78,9 @@ def main():
                      Gio.BusNameOwnerFlags.NONE, on_bus,
                      lambda connection, name: print("ready", flush=True),
                      lambda connection, name: sys.exit("watcher name lost"))
+    if hold:
+        GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
+                          GLib.IOCondition.IN | GLib.IOCondition.HUP, answer_held)
     GLib.MainLoop().run()
 
 

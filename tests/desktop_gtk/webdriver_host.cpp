@@ -4,7 +4,8 @@
 // and with "--cli" or "--mcp" first it is that face of `quillmere` (so the command lines the
 // dashboard shows for this executable run as written). When QUILLMERE_TEST_JOURNAL names a file,
 // every event sent to the pages and every show and hide of the window "main" is appended to it,
-// one line each.
+// one line each. With "--hold-scans" the program starts no scan of its own (no initial scan, none
+// on the interval); the scans the page or the tray menu ask for still run.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   options.allow_automation = std::find(args.begin(), args.end(), "--automation") != args.end();
   // WebKit takes WebDriver screenshots from composited frames only.
   options.use_gl = options.allow_automation;
+  options.scheduled_scans = std::find(args.begin(), args.end(), "--hold-scans") == args.end();
   if (const char* path = std::getenv("QUILLMERE_TEST_JOURNAL"); path && *path) {
     auto journal = std::make_shared<std::ofstream>(path, std::ios::app);
     options.journal = [journal](const std::string& line) {

@@ -128,39 +128,70 @@ class PageActions:
             self.skipTest("the back end does not answer %s yet" % command)
 
 
-def show_report(driver, report):
-    """Hands the page `report` (a dict) as a scan's event until it stays shown: a scan of the
-    program's own (fixture) home may end after it and replace it, so it is given again until its
-    item count has held for a second."""
-    count = str(len(report["items"]))
-    payload = json.dumps(report)
+def page_idle(driver):
+    """True once the page shows a report and runs no scan: its start-up load (the stored report,
+    or the one scan it asks for when there is none) and any scan it asked for have ended."""
+    return driver.script(
+        "const button = document.querySelector('[data-testid=scan-button]');"
+        "return !!document.querySelector('[data-testid=scan-line]') && !!button && !button.disabled;")
 
-    def shown():
-        return driver.script("return document.querySelector('[data-tab=all] .tab-count')?.textContent;")
-    for _ in range(10):
-        if shown() != count:
-            driver.script("window.__quillmereEvent('scan-updated', arguments[0]); return null;", payload)
-            h.wait_until("the report given", lambda: shown() == count)
-        time.sleep(1.0)
-        if shown() == count:
-            return
-    raise AssertionError("the report given did not stay")
+
+def show_report(driver, report):
+    """Hands the page `report` (a dict) as a scan's event. The program must run with
+    "--hold-scans" (ProgramSession(..., hold_scans=True)), so that no scan of its own replaces
+    the report; the page's own scans are waited for first."""
+    count = str(len(report["items"]))
+    h.wait_until("the page's own scans to end", lambda: page_idle(driver), timeout=60)
+    driver.script("window.__quillmereEvent('scan-updated', arguments[0]); return null;",
+                  json.dumps(report))
+    h.wait_until("the report given", lambda: driver.script(
+        "return document.querySelector('[data-tab=all] .tab-count')?.textContent;") == count)
 
 
 def process_exists(pid):
+    """True while `pid` runs; a process that has ended but is not yet reaped does not count."""
+    fields = stat_fields(pid)
+    return bool(fields) and fields[0] != "Z"
+
+
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the command name (state, parent, group, ...), or
+    None once the process is gone."""
     try:
-        os.kill(pid, 0)
-        return True
-    except ProcessLookupError:
-        return False
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+def group_running(group):
+    """True while a process of process group `group` runs (ended, unreaped ones do not count)."""
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            fields = stat_fields(int(entry))
+            if fields and fields[2] == str(group) and fields[0] != "Z":
+                return True
+    return False
+
+
+def item_pid_of_child(parent):
+    """The pid of the process that owns a StatusNotifierItem name and was started by `parent`,
+    or None: never the item of another session's program still on the bus."""
+    def started_by_parent(pid):
+        fields = stat_fields(pid)
+        return bool(fields) and fields[1] == str(parent)
+    return h.find_item_pid(started_by_parent)
 
 
 class ProgramSession:
     """WebKitWebDriver on a free port with `env`, and the program `host` it starts with
-    --automation (found through its tray item). close() ends the session, waits for the program
-    to end with its last window (killing it after 10 s) and stops the driver."""
+    --automation (found through its tray item), and with --hold-scans when `hold_scans` (no
+    initial or scheduled scan; what the page or the tray asks for still runs). close() ends the
+    session, waits for the program to end with its last window (killing it after 30 s), then
+    ends the driver's whole process group (the program's WebKit processes and whatever else it
+    started) and waits until none of it is left, so that no session outlives its class."""
 
-    def __init__(self, webdriver, host, env):
+    def __init__(self, webdriver, host, env, hold_scans=False):
         port = free_port()
         self.process = subprocess.Popen([webdriver, "--port=%d" % port], env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -169,8 +200,9 @@ class ProgramSession:
         self.program_pid = None
         try:
             h.wait_until("WebKitWebDriver", self.driver.ready)
-            self.driver.start(host, ["--automation"])
-            self.program_pid = h.wait_until("the program's tray item", h.find_item_pid)
+            self.driver.start(host, ["--automation"] + (["--hold-scans"] if hold_scans else []))
+            self.program_pid = h.wait_until("the program's tray item",
+                                            lambda: item_pid_of_child(self.process.pid))
         except BaseException:
             self.close()
             raise
@@ -181,15 +213,21 @@ class ProgramSession:
         except (OSError, WebDriverError):
             pass
         pid = self.program_pid
-        if pid and process_exists(pid):
-            try:
+        try:
+            if pid and process_exists(pid):
+                # Under the sanitizers the program's exit (the leak check) takes a while.
                 h.wait_until("the program to end with its last window",
-                             lambda: not process_exists(pid), timeout=10)
-            finally:
-                if process_exists(pid):
-                    os.kill(pid, 9)
-        self.process.kill()
-        self.process.wait(timeout=10)
+                             lambda: not process_exists(pid), timeout=30)
+        finally:
+            # The driver leads its own group: the program, its WebKit processes and any helper
+            # they started end with it.
+            try:
+                os.killpg(self.process.pid, 9)
+            except ProcessLookupError:
+                pass
+            self.process.wait(timeout=10)
+            h.wait_until("the session's processes to be gone",
+                         lambda: not group_running(self.process.pid), timeout=30)
 
 
 class DashboardPageTest(unittest.TestCase):

@@ -29,11 +29,12 @@ class DesktopTest(unittest.TestCase):
     """Starts programs in a fixture home with a watcher on the bus; stops them afterwards."""
 
     watch = True
+    hold_registration = False
 
     def setUp(self):
         self.home = h.FixtureHome()
         self.addCleanup(self.home.close)
-        self.watcher = h.Watcher() if self.watch else None
+        self.watcher = h.Watcher(hold=self.hold_registration) if self.watch else None
         if self.watcher:
             self.addCleanup(self.watcher.stop)
 
@@ -50,6 +51,9 @@ class DesktopTest(unittest.TestCase):
         program = self.start(binary, *args, **kwargs)
         tray = h.Tray(program.pid)
         h.wait_until("the tray icon on the bus", tray.exported)
+        # What the program decides on closing depends on the registration, so the tests start
+        # once the tray host has it.
+        h.wait_until("the tray host to list the icon", lambda: self.watcher.lists(program.pid))
         return program, tray
 
     def wait_for_scan(self, tray):
@@ -80,11 +84,11 @@ class WindowAndTrayTest(DesktopTest):
         self.addCleanup(x.close)
         x.request_close()
         h.wait_until("the window to hide", lambda: not is_shown())
-        time.sleep(0.3)
-        self.assertTrue(program.running(), "closing the window must not end the program")
+        # A program that had ended could not answer the click.
         tray.click("Abrir Painel")
         h.wait_until("the window to come back", is_shown)
         self.assertEqual(h.visible_windows("Quillmere"), [window], "the same window, not a new one")
+        self.assertTrue(program.running(), "closing the window must not end the program")
 
     def test_activate_toggles_window(self):
         _, tray = self.start_with_tray(PROGRAM)
@@ -149,6 +153,30 @@ class WindowAndTrayTest(DesktopTest):
         before = h.wait_until("the first scan-updated", count)
         tray.click("Varrer Agora")
         h.wait_until("a second scan-updated", lambda: count() > before)
+
+
+class PendingRegistrationTest(DesktopTest):
+    """The tray host has listed the icon but not yet answered the program's registration."""
+
+    hold_registration = True
+
+    def test_close_hides_while_the_registration_is_unanswered(self):
+        program, tray = self.start_with_tray(PROGRAM)
+        window = h.wait_until("the window", lambda: h.visible_windows("Quillmere"))[0]
+        x = h.XWindow(window)
+        self.addCleanup(x.close)
+        x.request_close()
+        h.wait_until("the window to hide", lambda: not is_shown())
+        tray.activate()
+        h.wait_until("the window to come back", is_shown)
+        self.assertTrue(program.running(), "closing the window must not end the program")
+        # Once answered, closing still hides.
+        self.watcher.answer()
+        x.request_close()
+        h.wait_until("the window to hide again", lambda: not is_shown())
+        tray.activate()
+        h.wait_until("the window to come back again", is_shown)
+        self.assertEqual(program.stderr(), "", "the host accepted the icon: nothing to say")
 
 
 class MinimizedStartTest(DesktopTest):

@@ -26,8 +26,11 @@ using test_support::GitSandbox;
 
 class ScanPipelineTest : public ::testing::Test {
  protected:
+  // The scan sees only the processes and the time the test gives it, never this machine's.
   ScanPipelineTest() {
     options_.githubIntegrationEnabled = false;
+    options_.captureProcesses = [this] { return processes_; };
+    options_.unixNow = [this] { return now_; };
     folders_ = home_.folders();
   }
 
@@ -61,6 +64,7 @@ class ScanPipelineTest : public ::testing::Test {
   ScanOptions options_;
   platform::KnownFolders folders_;
   ScanProfile profile_;
+  ProcessSnapshot processes_;  // nothing running
   std::int64_t now_ = test_support::now_epoch();
 };
 
@@ -91,8 +95,50 @@ TEST_F(ScanPipelineTest, EmptyMachineGivesSixEmptySummariesAndZeroTotals) {
   EXPECT_EQ(profile_.ghPrMs, 0u);
   EXPECT_EQ(profile_.totalItems, 0u);
   EXPECT_EQ(profile_.discoveredRepos, 0u);
-  EXPECT_LE(report.scannedAtEpoch - now_, 5);
-  EXPECT_GE(report.scannedAtEpoch, now_);
+  EXPECT_EQ(report.scannedAtEpoch, now_);
+}
+
+// Whether an agent runs and how old an item is come from the process list and the clock the
+// scan is given, asked once per scan.
+TEST_F(ScanPipelineTest, RunningAgentsAndAgesComeFromTheGivenProcessesAndClock) {
+  const std::string cache = home_.path(".claude/cache");
+  home_.write_sized_file(".claude/cache/models/blob.bin", 70000);
+  home_.set_tree_time(".claude/cache", test_support::hours_before(now_, 10));
+  const std::int64_t written = now_;
+  struct Case {
+    const char* name;
+    bool claude_running;
+    bool cursor_running;
+    double hours_later;
+  };
+  const Case cases[] = {
+      {"nothing running", false, false, 0},
+      {"Claude running", true, false, 0},
+      {"another agent running", false, true, 0},
+      {"the clock ninety hours on", false, false, 90},
+  };
+  for (const Case& c : cases) {
+    processes_ = ProcessSnapshot{};
+    processes_.claude = c.claude_running;
+    processes_.cursor = c.cursor_running;
+    now_ = written + static_cast<std::int64_t>(c.hours_later * 3600);
+    int captures = 0;
+    options_.captureProcesses = [&] {
+      ++captures;
+      return processes_;
+    };
+
+    ScanReport report = scan();
+    EXPECT_EQ(captures, 1) << c.name;
+    EXPECT_EQ(report.scannedAtEpoch, now_) << c.name;
+    ASSERT_EQ(report.apps.size(), 6u) << c.name;
+    EXPECT_EQ(report.apps[0].processRunning, c.claude_running) << c.name;
+    EXPECT_EQ(report.apps[2].processRunning, c.cursor_running) << c.name;
+    const std::vector<const ScanItem*> found = with_path(report, cache);
+    ASSERT_EQ(found.size(), 1u) << c.name;
+    EXPECT_EQ(found[0]->impactCode == "app_live_runtime", c.claude_running) << c.name;
+    EXPECT_NEAR(found[0]->ageHours, 10 + c.hours_later, 0.01) << c.name;
+  }
 }
 
 // One repository with a linked worktree, a worktree the Codex agent made, a Claude worktree

@@ -112,6 +112,7 @@ int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOption
   SetupContext setup = prepare_desktop(args, std::make_shared<SystemBackend>(folders), shell,
                                        std::make_shared<SystemClock>(), std::move(pending_warning));
   setup.launch = std::move(launch);
+  setup.scheduled_scans = options.scheduled_scans;
 
   auto* app = new DesktopApp{setup.core};
   app->pages = new PageHost(
@@ -137,10 +138,11 @@ int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOption
          std::fprintf(stderr, "quillmere: %s; running without a tray icon\n", why.c_str());
          if (!keep_hidden) app->window->show();
        }});
-  // Closing hides the window while a tray host shows the icon that brings it back; with none,
-  // a hidden window could never be reached again, so closing it ends the program.
+  // Closing hides the window while a tray host shows (or may yet show) the icon that brings it
+  // back; with none, a hidden window could never be reached again, so closing it ends the
+  // program.
   app->window->on_close = [app] {
-    if (app->tray->registered()) {
+    if (app->tray->may_be_shown()) {
       app->window->hide();
     } else {
       quit_soon(app);

@@ -22,6 +22,10 @@ struct DesktopAppOptions {
   // Gets one line on the UI thread for each event sent to the pages ("event <name> <payload>")
   // and each time "main" is shown or hidden ("window shown", "window hidden"). Default: none.
   std::function<void(const std::string& line)> journal;
+  // Run the scan scheduler (the initial scan, then one each interval). Default: true. The
+  // shipped program never turns it off; the test host does for "--hold-scans", so that a
+  // report a test hands the page is not replaced by a scan of the program's own.
+  bool scheduled_scans = true;
 };
 
 // Runs the desktop program on the calling thread, which becomes the UI thread:

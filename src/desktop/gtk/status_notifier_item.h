@@ -35,8 +35,11 @@ class StatusNotifierItem {
   // Replaces the tooltip text (kTrayStartTooltip at first) and tells the host.
   void set_tooltip(const std::string& text);
 
-  // True once a watcher has accepted the item: a tray host can show the window again.
-  bool registered() const { return registered_; }
+  // False only when it is clear that no tray host shows the icon (`no_host` ran) and no watcher
+  // has accepted it since. True once a watcher accepted the item, and also while its
+  // registration is still unanswered: a window hidden then is brought back by `no_host` should
+  // the answer be a refusal, so a tray host may always be counted on to show it again.
+  bool may_be_shown() const { return registered_ || !no_host_reported_; }
 
   // Sends what is queued on the bus (the answer to the click being handled, say) before the
   // process ends; returns at once without a bus.
