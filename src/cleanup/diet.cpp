@@ -10,6 +10,7 @@
 #include "platform/mounts.h"
 #include "platform/tree_size.h"
 #include "platform/tree_walk.h"
+#include "scanner/path_key.h"
 #include "scanner/worktree_inspect.h"
 
 namespace quillmere {
@@ -125,6 +126,20 @@ bool parent_unchanged(const std::string& folder) {
   return !ec && resolved == parent;
 }
 
+// The listed item inside `item` (strictly below it) that must stay and holds `folder` (or is
+// it), or nothing: a diet of an outer checkout never reaches into a nested one that is pinned,
+// dirty, active or locked.
+std::optional<std::string> held_item_around(const std::string& folder, const ScanItem& item,
+                                            const std::vector<std::string>& held) {
+  for (const std::string& candidate : held) {
+    if (!held_below(item.path, {candidate})) continue;
+    if (path_key(candidate) == path_key(folder) || held_below(candidate, {folder})) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void collect_heavy_artifacts(const std::string& folder, std::size_t depth,
@@ -158,6 +173,11 @@ CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
     std::uint64_t freed = 0;
     std::string last_error;
     for (const std::string& folder : heavy) {
+      if (std::optional<std::string> kept = held_item_around(folder, item, context.held)) {
+        result.warnings.push_back("Diet left '" + folder + "' alone: it lies in " + *kept +
+                                  ", which must stay.");
+        continue;
+      }
       RemovalRequest request;
       request.path = folder;
       request.pinned = item.isPinned;

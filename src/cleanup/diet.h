@@ -44,7 +44,10 @@ void collect_heavy_artifacts(const std::string& folder, std::size_t depth,
 //   to `warnings`, the reason being the matching kDiet*Reason;
 // - its path is not an existing folder, or it holds no heavy folder: nothing to do, no warning,
 //   unless a mounted folder was left alone below it (then the warning with kDietMountReason).
-// For every heavy folder found: measure its regular files on disk (links not
+// A heavy folder inside another listed item below the worktree that must stay (one of
+// `context.held`: pinned, dirty, active or locked) is left alone with the warning
+// "Diet left '{folder}' alone: it lies in {held}, which must stay." and counted nowhere.
+// For every other heavy folder found: measure its regular files on disk (links not
 // followed), then remove it through remove_entry, which checks it again and reaches it from its
 // root without following a link (kPermanent: the tree is deleted, never crossing a mount or
 // following a link; kRecycleBin: it goes to the Trash of its file system). A folder on its way

@@ -21,7 +21,8 @@ struct WorktreeRemoval {
 // Why the worktree folder `path` may not be removed for good, or nothing. A `path` that is itself
 // a link is never refused (only the link would go). Otherwise, in this order: a NUL byte in
 // `path` or `repo`; a folder that is a mount point or has one below it; a main checkout
-// (is_main_checkout: its history would go); a locked worktree or one whose lock git did not tell (lock_refusal).
+// (is_main_checkout: its history would go); a locked worktree or one whose lock git did not tell
+// (lock_refusal).
 std::optional<std::string> permanent_removal_refusal(const std::string& path,
                                                      const std::string& repo);
 

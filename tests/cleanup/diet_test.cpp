@@ -73,6 +73,29 @@ TEST_F(DietTest, CollectsOneToFourLevelsDownWithExactNames) {
                                       w + "/a/b/target", w + "/a/dist", w + "/node_modules"}));
 }
 
+// A checkout nested in the dieted one (a pinned or dirty worktree inside it, say) keeps its own
+// build folders; the outer checkout's go.
+TEST_F(DietTest, LeavesTheBuildFoldersOfAHeldItemInsideAlone) {
+  const std::string outer = home_.make_folder("outer");
+  home_.write_file("outer/node_modules/a.js", "a");
+  const std::string nested = home_.make_folder("outer/.claude/worktrees/y");
+  home_.write_file("outer/.claude/worktrees/y/node_modules/b.js", "b");
+  home_.write_file("outer/.claude/worktrees/y/dist/c.js", "c");
+  RemovalContext held_context = context();
+  held_context.held = {outer, nested};  // the outer item itself may be held too (dirty)
+
+  const CleanupResult r =
+      diet_items({worktree_item("outer", outer)}, DeleteMode::kPermanent, held_context);
+
+  EXPECT_FALSE(exists_no_follow(outer + "/node_modules"));
+  EXPECT_TRUE(exists_no_follow(nested + "/node_modules/b.js"));
+  EXPECT_TRUE(exists_no_follow(nested + "/dist/c.js"));
+  ASSERT_EQ(r.outcomes.size(), 1u);
+  EXPECT_TRUE(r.outcomes[0].success);
+  ASSERT_EQ(r.warnings.size(), 2u);
+  EXPECT_NE(r.warnings[0].find("lies in " + nested), std::string::npos) << r.warnings[0];
+}
+
 TEST_F(DietTest, CollectsChildrenBeforeTheNextSibling) {
   const std::string w = home_.make_folder("w");
   home_.make_folder("w/only/deeper/dist");

@@ -10,6 +10,7 @@ import json
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 import desktop_harness as h
@@ -53,6 +54,11 @@ def build_home(home, orphan=False):
         # Its folder deleted by hand: the registration stays behind in the repository.
         git(repo, "worktree", "add", "-q", os.path.join(work, "gone"), "-b", "gone")
         subprocess.run(["rm", "-rf", os.path.join(work, "gone")], check=True)
+        # Gone long enough that git itself would prune it, so it is shown as safe to remove.
+        registration = os.path.join(repo, ".git", "worktrees", "gone")
+        old = time.time() - 120 * 24 * 3600
+        for name in os.listdir(registration) + [""]:
+            os.utime(os.path.join(registration, name), (old, old))
     os.makedirs(os.path.dirname(home.settings_path), exist_ok=True)
     home.write_settings({"workspaceRoots": [work],
                          "pinnedPaths": [os.path.join(home.home, ".config/Cursor/logs")],
