@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool is_heavy_name(std::string_view name) {
-  return std::find(HEAVY_ARTIFACT_NAMES.begin(), HEAVY_ARTIFACT_NAMES.end(), name) !=
-         HEAVY_ARTIFACT_NAMES.end();
+  return std::find(kHeavyArtifactNames.begin(), kHeavyArtifactNames.end(), name) !=
+         kHeavyArtifactNames.end();
 }
 
 // What one search below a worktree found, and the mounted folders it left alone.

@@ -23,7 +23,7 @@ inline constexpr std::string_view kDietLinkReason = "the item is a link";
 inline constexpr std::string_view kDietMountReason = "another file system is mounted in it";
 inline constexpr std::string_view kDietProtectedReason = "protected folder";
 
-// Appends to `found` the heavy folders below `folder` (names in HEAVY_ARTIFACT_NAMES, compared
+// Appends to `found` the heavy folders below `folder` (names in kHeavyArtifactNames, compared
 // byte for byte, so "Node_Modules" is not one), in depth-first listing order; call it with
 // depth 0 on a worktree folder to search one to four levels down. A heavy folder is collected
 // whole and not entered. Never collected nor entered: links (to folders or not), folders named

@@ -54,8 +54,8 @@ bool holds_git(const std::string& folder) {
 }
 
 bool is_skip_name(std::string_view name) {
-  return std::find(DISCOVERY_SKIP_NAMES.begin(), DISCOVERY_SKIP_NAMES.end(), name) !=
-         DISCOVERY_SKIP_NAMES.end();
+  return std::find(kDiscoverySkipNames.begin(), kDiscoverySkipNames.end(), name) !=
+         kDiscoverySkipNames.end();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace quillmere {
 
 // Child folder names of a root that discovery never examines (compared exactly, case counts).
-inline constexpr std::array<std::string_view, 7> DISCOVERY_SKIP_NAMES = {
+inline constexpr std::array<std::string_view, 7> kDiscoverySkipNames = {
     "target",
     "_Archive",
     "_backups",
@@ -39,7 +39,7 @@ struct RepoDiscovery {
 // The repositories of one root, used exactly as written (not trimmed or normalised): the root
 // itself when "<root>/.git" exists (links followed; a file or a folder), each child folder
 // holding ".git" (its inside is then not searched), and each grandchild folder holding ".git"
-// below a child that does not. Children named in DISCOVERY_SKIP_NAMES are skipped. The root may
+// below a child that does not. Children named in kDiscoverySkipNames are skipped. The root may
 // be a link to a folder; a child or grandchild that is a link is skipped, never searched
 // through. A root that is missing or not a folder gives nothing. Reads
 // metadata and listings only; never fails.

@@ -35,7 +35,7 @@ std::optional<std::uint32_t> unpushed_commits(CheckoutGit& git) {
     if (!count.ok) return std::nullopt;
     return parse_git_count(count.text);
   }
-  for (std::string_view base : LOCAL_BASES) {
+  for (std::string_view base : kLocalBases) {
     GitRun has_base =
         git.run({"show-ref", "--verify", "--quiet", "refs/heads/" + std::string(base)});
     if (!has_base.ok) continue;
@@ -48,7 +48,7 @@ std::optional<std::uint32_t> unpushed_commits(CheckoutGit& git) {
 }
 
 bool merged_into_a_target(CheckoutGit& git, const std::string& head) {
-  for (std::string_view target : MERGE_TARGETS) {
+  for (std::string_view target : kMergeTargets) {
     if (git.run({"merge-base", "--is-ancestor", head, std::string(target)}).ok) return true;
   }
   return false;
@@ -146,16 +146,16 @@ bool is_permanent_checkout(const std::string& path, const std::optional<std::str
   std::string slashed = text::to_text_lossy(path);
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   std::string lowered = text::to_lower(slashed);
-  for (std::string_view marker : AGENT_WORKTREE_MARKERS) {
+  for (std::string_view marker : kAgentWorktreeMarkers) {
     if (lowered.find(marker) != std::string::npos) return false;
   }
-  if (branch && is_one_of(PERMANENT_BRANCHES, text::to_lower(*branch))) return true;
+  if (branch && is_one_of(kPermanentBranches, text::to_lower(*branch))) return true;
 
   std::string_view name = last_component(path);
   if (name.empty() || !text::is_valid_utf8(name)) return false;
   std::string lowered_name = text::to_lower(name);
   return std::any_of(
-      PERMANENT_FOLDER_SUFFIXES.begin(), PERMANENT_FOLDER_SUFFIXES.end(),
+      kPermanentFolderSuffixes.begin(), kPermanentFolderSuffixes.end(),
       [&](std::string_view suffix) { return std::string_view(lowered_name).ends_with(suffix); });
 }
 
@@ -163,7 +163,7 @@ CheckoutSize measure_checkout(const std::string& root) {
   CheckoutSize size;
   platform::TreeSizeOptions options;
   options.folders_only = true;
-  options.is_marked = [](std::string_view name) { return is_one_of(HEAVY_ARTIFACT_NAMES, name); };
+  options.is_marked = [](std::string_view name) { return is_one_of(kHeavyArtifactNames, name); };
   options.on_entry = [&](const platform::TreeEntry& entry) {
     if (entry.name != kGitEntry || entry.depth < 2) return;
     if (size.nestedCheckouts.size() >= kMaxNestedCheckouts) return;

@@ -17,50 +17,50 @@ namespace quillmere {
 
 // Path fragments (matched in the lower-cased, "/"-separated path) of agents' worktree folders;
 // a checkout inside one is never permanent.
-inline constexpr std::array<std::string_view, 4> AGENT_WORKTREE_MARKERS = {
+inline constexpr std::array<std::string_view, 4> kAgentWorktreeMarkers = {
     "/.claude/worktrees/", "/.codex/worktrees/", "/.gemini/antigravity/worktrees/",
     "/.cursor/worktrees/"};
 
 // Branch names (compared lower-cased) that make a checkout permanent.
-inline constexpr std::array<std::string_view, 6> PERMANENT_BRANCHES = {
+inline constexpr std::array<std::string_view, 6> kPermanentBranches = {
     "main", "master", "prod", "production", "staging", "develop"};
 
 // Folder-name endings (compared lower-cased) that make a checkout permanent.
-inline constexpr std::array<std::string_view, 5> PERMANENT_FOLDER_SUFFIXES = {
+inline constexpr std::array<std::string_view, 5> kPermanentFolderSuffixes = {
     ".staging", "-staging", ".prod", "-prod", ".main"};
 
 // Local branches that the unpushed count is measured against when there are no remotes.
-inline constexpr std::array<std::string_view, 2> LOCAL_BASES = {"main", "master"};
+inline constexpr std::array<std::string_view, 2> kLocalBases = {"main", "master"};
 
 // Where a head commit counts as merged, tried in this order.
-inline constexpr std::array<std::string_view, 4> MERGE_TARGETS = {"origin/main", "origin/master",
+inline constexpr std::array<std::string_view, 4> kMergeTargets = {"origin/main", "origin/master",
                                                                   "main", "master"};
 
 // Names of heavy build-artefact folders (case counts). Also the folders the cleanup engine's
 // diet removes. ".git" is not one of them.
-inline constexpr std::array<std::string_view, 23> HEAVY_ARTIFACT_NAMES = {"node_modules",
-                                                                          ".svelte-kit",
-                                                                          ".next",
-                                                                          ".next-dev",
-                                                                          ".nuxt",
-                                                                          "dist",
-                                                                          ".venv",
-                                                                          "venv",
-                                                                          "__pycache__",
-                                                                          ".pytest_cache",
-                                                                          ".mypy_cache",
-                                                                          ".ruff_cache",
-                                                                          ".parcel-cache",
-                                                                          ".vite",
-                                                                          ".astro",
-                                                                          ".turbo",
-                                                                          ".cache",
-                                                                          "target",
-                                                                          ".output",
-                                                                          ".codex-tmp",
-                                                                          "coverage",
-                                                                          "test-results",
-                                                                          "playwright-report"};
+inline constexpr std::array<std::string_view, 23> kHeavyArtifactNames = {"node_modules",
+                                                                         ".svelte-kit",
+                                                                         ".next",
+                                                                         ".next-dev",
+                                                                         ".nuxt",
+                                                                         "dist",
+                                                                         ".venv",
+                                                                         "venv",
+                                                                         "__pycache__",
+                                                                         ".pytest_cache",
+                                                                         ".mypy_cache",
+                                                                         ".ruff_cache",
+                                                                         ".parcel-cache",
+                                                                         ".vite",
+                                                                         ".astro",
+                                                                         ".turbo",
+                                                                         ".cache",
+                                                                         "target",
+                                                                         ".output",
+                                                                         ".codex-tmp",
+                                                                         "coverage",
+                                                                         "test-results",
+                                                                         "playwright-report"};
 
 // At most this many nested checkouts are listed in a checkout's facts.
 inline constexpr std::size_t kMaxNestedCheckouts = 16;
@@ -74,14 +74,14 @@ struct WorktreeFacts {
   std::optional<std::uint32_t> unpushed;  // commits of HEAD on no remote (no remotes: not in
                                           // local main/master)
   std::uint64_t sizeBytes = 0;            // regular files below the checkout, saturating
-  std::uint64_t heavyBytes = 0;           // the part of sizeBytes below a HEAVY_ARTIFACT_NAMES name
+  std::uint64_t heavyBytes = 0;           // the part of sizeBytes below a kHeavyArtifactNames name
   std::int64_t mtime = 0;           // checkout folder's last write, Unix seconds; 0 if unknown
   bool permanent = false;           // is_permanent_checkout(path, branch)
   bool locked = false;              // is_locked_checkout(path): `git worktree lock` was used
   bool ownRepository = false;       // its ".git" exists and is no regular file (not followed):
                                     // a repository of its own, not a linked worktree
   std::optional<bool> dirty;        // git_is_dirty(path)
-  std::optional<bool> mergedLocal;  // head contained in a MERGE_TARGETS ref; absent when there is
+  std::optional<bool> mergedLocal;  // head contained in a kMergeTargets ref; absent when there is
                                     // no head or the test was cut short
   bool gitTimedOut = false;         // a git run timed out or the scan's git time ran out: dirty,
                                     // unpushed and mergedLocal are then absent
@@ -120,13 +120,13 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate, ScanCounters*
 // cannot tell (or lies deeper) leaves the answer absent unless another is dirty.
 std::optional<bool> git_is_dirty(const std::string& folder);
 
-// True when `path` lies in no agent worktree folder (AGENT_WORKTREE_MARKERS, any case, "\" read
-// as "/") and either `branch` lower-cased is one of PERMANENT_BRANCHES or the last path
-// component lower-cased ends with one of PERMANENT_FOLDER_SUFFIXES.
+// True when `path` lies in no agent worktree folder (kAgentWorktreeMarkers, any case, "\" read
+// as "/") and either `branch` lower-cased is one of kPermanentBranches or the last path
+// component lower-cased ends with one of kPermanentFolderSuffixes.
 bool is_permanent_checkout(const std::string& path, const std::optional<std::string>& branch);
 
 // Sums the regular files below the folder `root` and the part of them whose path relative to
-// `root` has a component in HEAVY_ARTIFACT_NAMES (the file's own name included; each file counts
+// `root` has a component in kHeavyArtifactNames (the file's own name included; each file counts
 // once). Never follows a link and never leaves the root's file system: a root that is itself a
 // link gives 0 (it holds no bytes and nothing to diet), links below it count nothing and mounted
 // folders below it are not entered. Unreadable parts count 0; saturates at 2^64-1; a missing

@@ -42,8 +42,8 @@ bool at_or_below(const std::string& path, const std::string& folder) {
 bool has_heavy_component(const std::string& relative) {
   std::istringstream parts(relative);
   for (std::string part; std::getline(parts, part, '/');) {
-    if (std::find(HEAVY_ARTIFACT_NAMES.begin(), HEAVY_ARTIFACT_NAMES.end(), part) !=
-        HEAVY_ARTIFACT_NAMES.end()) {
+    if (std::find(kHeavyArtifactNames.begin(), kHeavyArtifactNames.end(), part) !=
+        kHeavyArtifactNames.end()) {
       return true;
     }
   }

@@ -50,7 +50,7 @@ TEST_F(RepoDiscoveryTest, StopsTwoLevelsBelowTheRoot) {
 }
 
 TEST_F(RepoDiscoveryTest, SkipsTheSkipNamesOnlyAtTheFirstLevelAndOnlyInTheirExactCase) {
-  for (std::string_view name : DISCOVERY_SKIP_NAMES) repo_at("w/" + std::string(name));
+  for (std::string_view name : kDiscoverySkipNames) repo_at("w/" + std::string(name));
   repo_at("w/target/nested");
   std::string other_case = repo_at("w/Node_Modules");
   std::string grandchild = repo_at("w/pkg/node_modules");
