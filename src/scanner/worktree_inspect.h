@@ -74,7 +74,7 @@ struct WorktreeFacts {
   std::optional<std::uint32_t> unpushed;  // commits of HEAD on no remote (no remotes: not in
                                           // local main/master)
   std::uint64_t sizeBytes = 0;            // regular files below the checkout, saturating
-  std::uint64_t heavyBytes = 0;           // the part of sizeBytes below a kHeavyArtifactNames name
+  std::uint64_t heavyBytes = 0;           // the share of sizeBytes below a kHeavyArtifactNames name
   std::int64_t mtime = 0;           // checkout folder's last write, Unix seconds; 0 if unknown
   bool permanent = false;           // is_permanent_checkout(path, branch)
   bool locked = false;              // is_locked_checkout(path): `git worktree lock` was used
