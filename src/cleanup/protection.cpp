@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "scanner/agent_folders.h"
 #include "scanner/path_key.h"
 
 namespace quillmere {
@@ -42,8 +43,8 @@ ProtectedFolders protected_folders(const std::string& home,
   for (const std::string& mount : mount_points) folders.keys.push_back(path_key(mount));
   if (home.empty() || home[0] != '/') return folders;
   std::vector<std::string> paths{home};
-  for (std::string_view agent : kProtectedAgentFolders) {
-    paths.push_back((fs::path(home) / agent).string());
+  for (const AgentFolder& agent : kAgentFolders) {
+    paths.push_back((fs::path(home) / agent.relative).string());
   }
   for (const std::string& path : paths) {
     for (std::string& key : keys_of(path)) folders.keys.push_back(std::move(key));

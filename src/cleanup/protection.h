@@ -7,14 +7,10 @@
 
 namespace quillmere {
 
-// The agent folders directly below the home folder that are protected as a whole (only these
-// folders; what lies below them is not protected by this rule).
-inline constexpr std::string_view kProtectedAgentFolders[] = {
-    ".claude", ".cursor", ".codex", ".gemini", ".hermes", ".gemini/antigravity"};
-
 // The protected folders of one machine, resolved once by the caller and passed down.
 struct ProtectedFolders {
-  // path_key of every protected folder: "/" , the home folder, its agent folders (each as
+  // path_key of every protected folder: "/" , the home folder, its agent folders (kAgentFolders,
+  // protected as a whole, what lies below them is not; each as
   // written and, when it exists, as resolved through links) and every mount point.
   // Without a home folder only "/", short keys and mount points protect.
   std::vector<std::string> keys;

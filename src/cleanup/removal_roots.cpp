@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "cleanup/protection.h"
 #include "platform/entry_path.h"
+#include "scanner/agent_folders.h"
 #include "scanner/scan_roots.h"
 
 namespace quillmere {
@@ -23,8 +23,8 @@ std::vector<std::string> removal_roots(const platform::KnownFolders& folders,
   std::vector<std::string> candidates;
   const ScanRoots scan = build_scan_roots(folders);
   candidates.push_back(scan.home);
-  for (std::string_view agent : kProtectedAgentFolders) {
-    candidates.push_back(platform::join_path(scan.home, std::string(agent)));
+  for (const AgentFolder& agent : kAgentFolders) {
+    candidates.push_back(agent_folder_path(scan.home, agent.relative));
   }
   for (const std::vector<std::string>* list :
        {&scan.claudeDesktopRoaming, &scan.claudeDesktopLogs, &scan.antigravityApps,

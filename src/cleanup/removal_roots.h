@@ -10,7 +10,7 @@
 namespace quillmere {
 
 // The folders items are found under, trusted as they are (links in them and above them are
-// followed): the home folder (the profile folder), its agent folders (kProtectedAgentFolders),
+// followed): the home folder (the profile folder), its agent folders (kAgentFolders),
 // the tools' data folders of build_scan_roots and `workspace_roots`, in that order. Relative
 // paths and paths holding ".." are left out: they name no fixed folder. Pure.
 std::vector<std::string> removal_roots(const platform::KnownFolders& folders,

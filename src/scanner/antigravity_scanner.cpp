@@ -6,6 +6,7 @@
 
 #include "model/enums.h"
 #include "platform/known_folders.h"
+#include "scanner/agent_folders.h"
 #include "scanner/dir_size.h"
 #include "scanner/gitdir_link.h"
 #include "scanner/path_key.h"
@@ -149,7 +150,7 @@ SourceScanResult scan_antigravity(const std::string& home,
   auto start = std::chrono::steady_clock::now();
   SourceScanResult result;
   const bool running = snapshot.antigravity;
-  const std::string base = join_path(home, ".gemini/antigravity");
+  const std::string base = agent_folder_path(home, kAntigravityFolder);
   const std::string conversations = join_path(base, "conversations");
 
   if (is_folder(base)) {

@@ -8,6 +8,7 @@
 #include "json/reader.h"
 #include "model/enums.h"
 #include "platform/known_folders.h"
+#include "scanner/agent_folders.h"
 #include "scanner/claude_project_dir.h"
 #include "scanner/dir_size.h"
 #include "scanner/path_key.h"
@@ -255,7 +256,7 @@ SourceScanResult scan_claude(const std::string& home, const std::string& local_d
   auto start = std::chrono::steady_clock::now();
   SourceScanResult result;
   const bool running = snapshot.claude;
-  const std::string base = join_path(home, ".claude");
+  const std::string base = agent_folder_path(home, kClaudeFolder);
 
   if (is_folder(base)) {
     result.detectedPaths.emplace_back(AppKind::kClaude, path_text(base));

@@ -5,6 +5,7 @@
 
 #include "model/enums.h"
 #include "platform/known_folders.h"
+#include "scanner/agent_folders.h"
 #include "scanner/gitdir_link.h"
 #include "scanner/path_key.h"
 #include "scanner/scan_profile.h"
@@ -26,7 +27,7 @@ SourceScanResult scan_codex(const std::string& home, const std::string& local_da
   auto start = std::chrono::steady_clock::now();
   SourceScanResult result;
   const bool running = snapshot.codex_chat_gpt;
-  const std::string base = join_path(home, ".codex");
+  const std::string base = agent_folder_path(home, kCodexFolder);
   const AppKind app = AppKind::kCodexChatGpt;
 
   if (is_folder(base)) {

@@ -5,6 +5,7 @@
 
 #include "model/enums.h"
 #include "platform/known_folders.h"
+#include "scanner/agent_folders.h"
 #include "scanner/dir_size.h"
 #include "scanner/gitdir_link.h"
 #include "scanner/path_key.h"
@@ -82,7 +83,7 @@ SourceScanResult scan_cursor(const std::string& home, const std::vector<std::str
   auto start = std::chrono::steady_clock::now();
   SourceScanResult result;
   const bool running = snapshot.cursor;
-  const std::string base = join_path(home, ".cursor");
+  const std::string base = agent_folder_path(home, kCursorFolder);
 
   if (is_folder(base)) {
     result.detectedPaths.emplace_back(AppKind::kCursor, path_text(base));

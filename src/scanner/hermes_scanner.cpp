@@ -11,6 +11,7 @@
 #include "json/reader.h"
 #include "model/enums.h"
 #include "platform/known_folders.h"
+#include "scanner/agent_folders.h"
 #include "scanner/path_key.h"
 #include "scanner/scan_profile.h"
 #include "scanner/small_file.h"
@@ -181,7 +182,7 @@ SourceScanResult scan_hermes(const std::string& home, const std::string& local_d
       break;
     }
   }
-  const std::string dot_hermes = join_path(home, ".hermes");
+  const std::string dot_hermes = agent_folder_path(home, kHermesFolder);
   const bool dot_is_folder = is_folder(dot_hermes);
   if (!root_is_folder && !dot_is_folder) {
     result.elapsedMs = elapsed_ms(std::chrono::steady_clock::now() - start);

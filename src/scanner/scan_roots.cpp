@@ -1,5 +1,7 @@
 #include "scanner/scan_roots.h"
 
+#include "scanner/agent_folders.h"
+
 namespace quillmere {
 
 using platform::join_path;
@@ -23,7 +25,7 @@ ScanRoots build_scan_roots(const platform::KnownFolders& folders) {
       join_path(join_path(join_path(local, "Cursor"), "AgentStores"), "cursor_agent_stores")};
   r.chatGptApps = {join_path(r.roamingData, "ChatGPT"), join_path(local, "ChatGPT")};
   // Hermes keeps its data in ~/.hermes on Linux; the local-data folder is tried first.
-  r.hermesRoots = {join_path(local, "hermes"), join_path(r.home, ".hermes")};
+  r.hermesRoots = {join_path(local, "hermes"), agent_folder_path(r.home, kHermesFolder)};
   return r;
 }
 

@@ -9,6 +9,7 @@
 #include "github/github_repo.h"
 #include "platform/known_folders.h"
 #include "platform/tree_size.h"
+#include "scanner/agent_folders.h"
 #include "scanner/gitdir_link.h"
 #include "scanner/scan_profile.h"
 #include "scanner/source_fs.h"
@@ -146,9 +147,7 @@ bool is_permanent_checkout(const std::string& path, const std::optional<std::str
   std::string slashed = text::to_text_lossy(path);
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   std::string lowered = text::to_lower(slashed);
-  for (std::string_view marker : kAgentWorktreeMarkers) {
-    if (lowered.find(marker) != std::string::npos) return false;
-  }
+  if (in_agent_worktree_folder(lowered)) return false;
   if (branch && is_one_of(kPermanentBranches, text::to_lower(*branch))) return true;
 
   std::string_view name = last_component(path);

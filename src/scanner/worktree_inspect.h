@@ -15,12 +15,6 @@
 
 namespace quillmere {
 
-// Path fragments (matched in the lower-cased, "/"-separated path) of agents' worktree folders;
-// a checkout inside one is never permanent.
-inline constexpr std::array<std::string_view, 4> kAgentWorktreeMarkers = {
-    "/.claude/worktrees/", "/.codex/worktrees/", "/.gemini/antigravity/worktrees/",
-    "/.cursor/worktrees/"};
-
 // Branch names (compared lower-cased) that make a checkout permanent.
 inline constexpr std::array<std::string_view, 6> kPermanentBranches = {
     "main", "master", "prod", "production", "staging", "develop"};
@@ -120,7 +114,7 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate, ScanCounters*
 // cannot tell (or lies deeper) leaves the answer absent unless another is dirty.
 std::optional<bool> git_is_dirty(const std::string& folder);
 
-// True when `path` lies in no agent worktree folder (kAgentWorktreeMarkers, any case, "\" read
+// True when `path` lies in no agent worktree folder (in_agent_worktree_folder, any case, "\" read
 // as "/") and either `branch` lower-cased is one of kPermanentBranches or the last path
 // component lower-cased ends with one of kPermanentFolderSuffixes.
 bool is_permanent_checkout(const std::string& path, const std::optional<std::string>& branch);

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "cleanup/inspect.h"
-#include "platform/known_folders.h"
+#include "scanner/agent_folders.h"
 
 namespace quillmere {
 namespace {
@@ -52,9 +52,10 @@ std::vector<std::string> inspect_roots(const std::vector<ScanItem>& items,
     if (auto root = canonical_text(item.path)) candidates.push_back(std::move(*root));
   }
   if (!profile.empty()) {
-    for (std::string_view folder : kInspectableAgentFolders) {
-      std::string agent = platform::join_path(profile, std::string(folder));
-      if (auto root = canonical_text(agent)) candidates.push_back(std::move(*root));
+    for (const AgentFolder& folder : kAgentFolders) {
+      if (auto root = canonical_text(agent_folder_path(profile, folder.relative))) {
+        candidates.push_back(std::move(*root));
+      }
     }
   }
   const std::optional<std::string> home = profile.empty() ? std::nullopt : canonical_text(profile);

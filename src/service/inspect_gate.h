@@ -16,14 +16,10 @@ inline constexpr std::string_view kInspectPathGone = "Path no longer exists on d
 inline constexpr std::string_view kInspectAccessDenied =
     "Access denied: inspection is restricted to detected Quillmere items and AI agent directories";
 
-// The agent folders below the profile folder whose contents may always be inspected.
-inline constexpr std::string_view kInspectableAgentFolders[] = {".claude", ".codex", ".cursor",
-                                                                ".gemini", ".hermes"};
-
 // The allowed roots, built anew: the canonical form (links resolved, absolute) of every item's
-// path in order, then of each agent folder below `profile` that exists. An item whose path is
-// itself a link adds no root (its target is never opened up), and a root that is "/" or holds
-// the canonical `profile` folder is dropped. Paths that cannot be made canonical (gone,
+// path in order, then of each agent folder (kAgentFolders) below `profile` that exists. An item
+// whose path is itself a link adds no root (its target is never opened up), and a root that is "/"
+// or holds the canonical `profile` folder is dropped. Paths that cannot be made canonical (gone,
 // unreachable) add nothing; an empty `profile` adds no agent folder.
 std::vector<std::string> inspect_roots(const std::vector<ScanItem>& items,
                                        const std::string& profile);

@@ -96,6 +96,31 @@ TEST_F(InspectGateTest, AgentFoldersAreAllowedWithoutItems) {
   }
 }
 
+// Agent data often lives on another disk behind a link; every agent folder is then followed to
+// where it leads, the Antigravity one below ".gemini" as much as the others. Any other link
+// below ".gemini" stays closed.
+TEST(InspectGateAgentFolderTest, AnAgentFolderThatIsALinkOpensWhereItLeads) {
+  struct Case {
+    std::string link;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {".claude", true},        {".cursor", true},      {".codex", true},
+      {".gemini", true},        {".hermes", true},      {".gemini/antigravity", true},
+      {".gemini/other", false}, {".hermes-old", false},
+  };
+  for (const Case& c : cases) {
+    FakeHome home;
+    home.write_file("data/moved/brain/x.json", "{}");
+    home.make_link(c.link, home.path("data/moved"));
+    ValueOrError<InspectResult> result =
+        check_inspect_path(home.path(c.link + "/brain"), {}, home.home());
+    EXPECT_EQ(result.ok(), c.allowed) << c.link << (result.ok() ? "" : ": " + result.error());
+    ValueOrError<InspectResult> above = check_inspect_path(home.path("data"), {}, home.home());
+    EXPECT_FALSE(above.ok()) << c.link << ": the folder above the target stays closed";
+  }
+}
+
 TEST_F(InspectGateTest, LinksAreJudgedByWhereTheyLead) {
   home_.make_folder(".claude/projects/p");
   std::string outside = home_.make_folder("elsewhere-secret");

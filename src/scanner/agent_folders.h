@@ -1,0 +1,39 @@
+// The agents' own folders below the profile folder, listed once for the scanners, removal and
+// the inspect gate.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+// Each agent's folder, "/"-separated and relative to the profile folder.
+inline constexpr std::string_view kClaudeFolder = ".claude";
+inline constexpr std::string_view kCursorFolder = ".cursor";
+inline constexpr std::string_view kCodexFolder = ".codex";
+inline constexpr std::string_view kGeminiFolder = ".gemini";
+inline constexpr std::string_view kHermesFolder = ".hermes";
+inline constexpr std::string_view kAntigravityFolder = ".gemini/antigravity";
+
+// One agent folder and what it holds.
+struct AgentFolder {
+  std::string_view relative;  // one of the folders above
+  bool holdsWorktrees;        // "<folder>/worktrees/" holds the agent's own checkouts
+};
+
+// Every agent folder. Each is protected from removal as a whole (what lies below is not) and
+// is open to inspection. ".gemini" is listed beside ".gemini/antigravity" so that a link at
+// either one is judged by where it leads.
+inline constexpr AgentFolder kAgentFolders[] = {
+    {kClaudeFolder, true},  {kCursorFolder, true},  {kCodexFolder, true},
+    {kGeminiFolder, false}, {kHermesFolder, false}, {kAntigravityFolder, true},
+};
+
+// `folder` (one of the agent folders) below `home`, joined as platform::join_path does. Pure.
+std::string agent_folder_path(const std::string& home, std::string_view folder);
+
+// True when the lower-cased, "/"-separated `path` passes through the worktrees folder of an
+// agent that holds worktrees ("/.claude/worktrees/" anywhere in it). Pure.
+bool in_agent_worktree_folder(std::string_view lowered_path);
+
+}  // namespace quillmere
