@@ -4,26 +4,22 @@
 
 #include "desktop/install_origin.h"
 #include "desktop/instance_files.h"
-#include "json/record_writer.h"
+#include "json/record_codec.h"
 #include "scanner/path_key.h"
 #include "text/text.h"
 
 namespace quillmere {
-namespace {
 
-std::string warning_json(const DuplicateInstallWarning& warning, json::RecordWriter::Style style) {
-  json::RecordWriter w(style);
-  w.begin_object();
-  w.field("activePath", warning.activePath);
-  w.field("activeOrigin", warning.activeOrigin);
-  w.field("duplicatePath", warning.duplicatePath);
-  w.field("duplicateOrigin", warning.duplicateOrigin);
-  w.field("message", warning.message);
-  w.end_object();
-  return w.take();
+constexpr auto json_fields(std::type_identity<DuplicateInstallWarning>) {
+  return json::RecordFields{
+      "DuplicateInstallWarning",
+      json::field("activePath", &DuplicateInstallWarning::activePath),
+      json::field("activeOrigin", &DuplicateInstallWarning::activeOrigin),
+      json::field("duplicatePath", &DuplicateInstallWarning::duplicatePath),
+      json::field("duplicateOrigin", &DuplicateInstallWarning::duplicateOrigin),
+      json::field("message", &DuplicateInstallWarning::message),
+  };
 }
-
-}  // namespace
 
 DuplicateInstallWarning duplicate_install_message(std::string_view active_path,
                                                   std::string_view active_origin,
@@ -44,11 +40,11 @@ DuplicateInstallWarning duplicate_install_message(std::string_view active_path,
 }
 
 std::string duplicate_warning_json(const DuplicateInstallWarning& warning) {
-  return warning_json(warning, json::RecordWriter::Style::kCompact);
+  return json::record_text(warning, json::RecordWriter::Style::kCompact);
 }
 
 std::string write_duplicate_warning(const DuplicateInstallWarning& warning) {
-  return warning_json(warning, json::RecordWriter::Style::kPretty);
+  return json::record_text(warning, json::RecordWriter::Style::kPretty);
 }
 
 bool report_duplicate_install(AppState& state, const DuplicateInstallWarning& warning,

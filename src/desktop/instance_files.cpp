@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "json/reader.h"
-#include "json/record_writer.h"
+#include "json/record_codec.h"
 #include "platform/atomic_file.h"
 #include "text/text.h"
 
@@ -22,6 +22,15 @@ bool is_absolute(const std::string& path) {
 }
 
 }  // namespace
+
+constexpr auto json_fields(std::type_identity<ActiveInstanceRecord>) {
+  return json::RecordFields{
+      "ActiveInstanceRecord",
+      json::field("pid", &ActiveInstanceRecord::pid),
+      json::field("exePath", &ActiveInstanceRecord::exePath),
+      json::field("origin", &ActiveInstanceRecord::origin),
+  };
+}
 
 std::string sanitize_identifier(std::string_view text) {
   std::string valid = text::to_text_lossy(text);
@@ -74,13 +83,7 @@ std::string instance_lock_path(const std::string& runtime_dir, const std::string
 }
 
 std::string active_instance_record_json(const ActiveInstanceRecord& record) {
-  json::RecordWriter w(json::RecordWriter::Style::kPretty);
-  w.begin_object();
-  w.field_u64("pid", record.pid);
-  w.field("exePath", record.exePath);
-  w.field("origin", record.origin);
-  w.end_object();
-  return w.take();
+  return json::record_text(record, json::RecordWriter::Style::kPretty);
 }
 
 std::optional<ActiveInstanceRecord> read_active_instance_record(std::string_view text) {

@@ -1,6 +1,6 @@
 #include "desktop/update_commands.h"
 
-#include "json/record_writer.h"
+#include "json/record_codec.h"
 #include "network_settings/network_settings.h"
 #include "platform/os_info.h"
 #include "platform/program_restart.h"
@@ -9,16 +9,19 @@
 
 namespace quillmere {
 
+constexpr auto json_fields(std::type_identity<UpdateCheckResult>) {
+  return json::RecordFields{
+      "UpdateCheckResult",
+      json::field("available", &UpdateCheckResult::available),
+      json::field("currentVersion", &UpdateCheckResult::currentVersion),
+      json::field("version", &UpdateCheckResult::version),
+      json::field("body", &UpdateCheckResult::body),
+      json::field("managedByStore", &UpdateCheckResult::managedByStore),
+  };
+}
+
 std::string write_update_check_result(const UpdateCheckResult& result) {
-  json::RecordWriter w;
-  w.begin_object();
-  w.field_bool("available", result.available);
-  w.field("currentVersion", result.currentVersion);
-  w.field("version", result.version);
-  w.field("body", result.body);
-  w.field_bool("managedByStore", result.managedByStore);
-  w.end_object();
-  return w.take();
+  return json::record_text(result, json::RecordWriter::Style::kCompact);
 }
 
 UpdateEnvironment system_update_environment() {

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -46,6 +47,11 @@ std::string record_text(const R& record, RecordWriter::Style style);
 // `record` as a free value; its keys are kept in byte order (value_writer.h writes them so).
 template <Record R>
 nlohmann::json record_value(const R& record);
+
+// The part of record_value() made of the fields whose key is one of `keys`; the others are
+// left out. A key that names no field adds nothing.
+template <Record R>
+nlohmann::json record_value_of(const R& record, std::span<const std::string_view> keys);
 
 // Reads one record at the reader's position under `rules` (record_reader.h). On success `out`
 // holds it, with absent fields as R{} has them, and `seen`, when given, the fields given. On
@@ -307,6 +313,18 @@ template <Record R>
 nlohmann::json record_value(const R& record) {
   nlohmann::json object = nlohmann::json::object();
   for_each_field<R>([&](const auto& field) {
+    const auto& v = record.*field.member;
+    if (field.omit_when_empty && detail::is_empty(v)) return;
+    object[std::string(field.key)] = Codec<std::remove_cvref_t<decltype(v)>>::value(v);
+  });
+  return object;
+}
+
+template <Record R>
+nlohmann::json record_value_of(const R& record, std::span<const std::string_view> keys) {
+  nlohmann::json object = nlohmann::json::object();
+  for_each_field<R>([&](const auto& field) {
+    if (std::find(keys.begin(), keys.end(), field.key) == keys.end()) return;
     const auto& v = record.*field.member;
     if (field.omit_when_empty && detail::is_empty(v)) return;
     object[std::string(field.key)] = Codec<std::remove_cvref_t<decltype(v)>>::value(v);

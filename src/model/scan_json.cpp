@@ -142,4 +142,14 @@ nlohmann::json scan_report_to_value(const ScanReport& report) {
   return json::record_value(report);
 }
 
+nlohmann::json scan_item_part_to_value(const ScanItem& item,
+                                       std::span<const std::string_view> keys) {
+  return json::record_value_of(item, keys);
+}
+
+nlohmann::json scan_report_part_to_value(const ScanReport& report,
+                                         std::span<const std::string_view> keys) {
+  return json::record_value_of(report, keys);
+}
+
 }  // namespace quillmere

@@ -1,7 +1,9 @@
 // The JSON forms of the scan records: compact and pretty text in declaration order, and values.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -33,5 +35,12 @@ nlohmann::json scan_item_to_value(const ScanItem& item);
 nlohmann::json app_summary_to_value(const AppSummary& summary);
 nlohmann::json active_session_to_value(const ActiveSession& session);
 nlohmann::json scan_report_to_value(const ScanReport& report);
+
+// The part of the value form made of the fields whose key is one of `keys`, for views that
+// show some of a record's fields beside fields of their own. A key naming no field adds nothing.
+nlohmann::json scan_item_part_to_value(const ScanItem& item,
+                                       std::span<const std::string_view> keys);
+nlohmann::json scan_report_part_to_value(const ScanReport& report,
+                                         std::span<const std::string_view> keys);
 
 }  // namespace quillmere

@@ -1,6 +1,6 @@
 #include "service/agent_integration.h"
 
-#include "json/record_writer.h"
+#include "json/record_codec.h"
 #include "json/value_writer.h"
 #include "platform/current_exe.h"
 #include "platform/store_install.h"
@@ -51,15 +51,18 @@ AgentIntegrationInfo get_agent_integration_info() {
   return agent_integration_info(store, store ? std::nullopt : current_exe_text());
 }
 
+constexpr auto json_fields(std::type_identity<AgentIntegrationInfo>) {
+  return json::RecordFields{
+      "AgentIntegrationInfo",
+      json::field("exePath", &AgentIntegrationInfo::exePath),
+      json::field("mcpJson", &AgentIntegrationInfo::mcpJson),
+      json::field("cliSummaryCmd", &AgentIntegrationInfo::cliSummaryCmd),
+      json::field("isStoreManaged", &AgentIntegrationInfo::isStoreManaged),
+  };
+}
+
 std::string write_agent_integration_info(const AgentIntegrationInfo& info) {
-  json::RecordWriter w(json::RecordWriter::Style::kCompact);
-  w.begin_object();
-  w.field("exePath", info.exePath);
-  w.field("mcpJson", info.mcpJson);
-  w.field("cliSummaryCmd", info.cliSummaryCmd);
-  w.field_bool("isStoreManaged", info.isStoreManaged);
-  w.end_object();
-  return w.take();
+  return json::record_text(info, json::RecordWriter::Style::kCompact);
 }
 
 }  // namespace quillmere

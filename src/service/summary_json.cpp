@@ -2,20 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <span>
 #include <string>
 
-#include "json/value_writer.h"
 #include "model/saturating.h"
 #include "model/scan_json.h"
 
 namespace quillmere {
 namespace {
 
-nlohmann::json wire(std::string_view name) {
-  return std::string(name);
-}
+// The item fields every summary entry shows as the scan writes them; the command-line form adds
+// appLabel. The entry's ageHours and app are its own.
+constexpr std::string_view kItemFields[] = {"branch",       "category",   "heavyArtifactsBytes",
+                                            "id",           "impactCode", "isDirty",
+                                            "name",         "path",       "prNumber",
+                                            "prState",      "riskLevel",  "safeToAutoSelect",
+                                            "sessionState", "sizeBytes",  "appLabel"};
+constexpr std::size_t kAgentItemFields = std::size(kItemFields) - 1;
 
-using json::optional_value;
+// The report fields the summary shows as the scan writes them.
+constexpr std::string_view kReportFields[] = {
+    "activeSessions", "dietReclaimableBytes", "durationMs",     "ghAvailable",
+    "ghUser",         "safeReclaimableBytes", "scannedAtEpoch", "totalReclaimableBytes"};
 
 }  // namespace
 
@@ -28,24 +37,11 @@ nlohmann::json rounded_age_hours(double age_hours) {
 }
 
 nlohmann::json item_json(const ScanItem& item, SummaryForm form) {
-  nlohmann::json entry = nlohmann::json::object();
+  const std::span<const std::string_view> fields(kItemFields);
+  nlohmann::json entry = scan_item_part_to_value(
+      item, form == SummaryForm::kCommandLine ? fields : fields.first(kAgentItemFields));
   entry["ageHours"] = rounded_age_hours(item.ageHours);
   entry["app"] = item.appLabel;
-  if (form == SummaryForm::kCommandLine) entry["appLabel"] = item.appLabel;
-  entry["branch"] = optional_value(item.branch);
-  entry["category"] = wire(wire_name(item.category));
-  entry["heavyArtifactsBytes"] = item.heavyArtifactsBytes;
-  entry["id"] = item.id;
-  entry["impactCode"] = item.impactCode;
-  entry["isDirty"] = optional_value(item.isDirty);
-  entry["name"] = item.name;
-  entry["path"] = item.path;
-  entry["prNumber"] = optional_value(item.prNumber);
-  entry["prState"] = optional_value(item.prState);
-  entry["riskLevel"] = wire(wire_name(item.riskLevel));
-  entry["safeToAutoSelect"] = item.safeToAutoSelect;
-  entry["sessionState"] = wire(wire_name(item.sessionState));
-  entry["sizeBytes"] = item.sizeBytes;
   return entry;
 }
 
@@ -54,15 +50,8 @@ nlohmann::json app_summary_json(const AppSummary& summary, const std::vector<Sca
   for (const ScanItem& item : items) {
     if (item.app == summary.app) total_size = saturating_add(total_size, item.sizeBytes);
   }
-  nlohmann::json entry = nlohmann::json::object();
-  entry["activeSessionsCount"] = summary.activeSessionsCount;
-  entry["app"] = wire(wire_name(summary.app));
+  nlohmann::json entry = app_summary_to_value(summary);
   entry["appLabel"] = summary.label;
-  entry["detectedPaths"] = summary.detectedPaths;
-  entry["label"] = summary.label;
-  entry["processRunning"] = summary.processRunning;
-  entry["reclaimableBytes"] = summary.reclaimableBytes;
-  entry["totalItems"] = summary.totalItems;
   entry["totalSizeBytes"] = total_size;
   return entry;
 }
@@ -79,27 +68,17 @@ nlohmann::json build_summary(const ScanReport& report, std::uint64_t total_saved
     apps.push_back(cli ? app_summary_json(summary, report.items) : app_summary_to_value(summary));
   }
 
-  nlohmann::json sessions = nlohmann::json::array();
   std::uint64_t running = 0;
   for (const ActiveSession& session : report.activeSessions) {
     if (session.isRunning) ++running;
-    sessions.push_back(active_session_to_value(session));
   }
 
-  nlohmann::json summary = nlohmann::json::object();
-  summary["activeSessions"] = std::move(sessions);
+  nlohmann::json summary = scan_report_part_to_value(report, kReportFields);
   summary["activeSessionsCount"] = running;
   summary["apps"] = std::move(apps);
-  summary["dietReclaimableBytes"] = report.dietReclaimableBytes;
-  summary["durationMs"] = report.durationMs;
-  summary["ghAvailable"] = report.ghAvailable;
   summary["ghHint"] = report.ghAvailable ? nlohmann::json(nullptr) : nlohmann::json(kGhHint);
-  summary["ghUser"] = optional_value(report.ghUser);
-  summary["safeReclaimableBytes"] = report.safeReclaimableBytes;
-  summary["scannedAtEpoch"] = report.scannedAtEpoch;
   summary["topItems"] = std::move(top_items);
   summary["totalItemsCount"] = static_cast<std::uint64_t>(report.items.size());
-  summary["totalReclaimableBytes"] = report.totalReclaimableBytes;
   summary["totalSavedBytes"] = total_saved_bytes;
   if (cli) {
     bool truncated = shown < report.items.size();

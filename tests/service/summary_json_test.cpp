@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "json/value_writer.h"
+
 namespace quillmere {
 namespace {
 
@@ -195,6 +197,93 @@ TEST(SummaryJsonTest, TotalSizeSaturates) {
   report.items = {a, b};
   nlohmann::json summary = build_summary(report, 0, SummaryForm::kCommandLine);
   EXPECT_EQ(summary["apps"][0]["totalSizeBytes"].get<std::uint64_t>(), UINT64_MAX);
+}
+
+// The whole text of both forms, with every shown field set, so that no value changes its form.
+TEST(SummaryJsonTest, WholeTextOfBothForms) {
+  ScanReport report;
+  report.scannedAtEpoch = -5;
+  report.durationMs = 12;
+  report.totalReclaimableBytes = 300;
+  report.safeReclaimableBytes = 200;
+  report.dietReclaimableBytes = 100;
+  report.workspaceRoots = {"/w"};
+  report.ghAvailable = true;
+  report.ghUser = "octo";
+  AppSummary claude;
+  claude.app = AppKind::kClaude;
+  claude.label = "Claude";
+  claude.detectedPaths = {"/h/.claude"};
+  claude.processRunning = true;
+  claude.activeSessionsCount = 1;
+  claude.totalItems = 2;
+  claude.reclaimableBytes = 5;
+  report.apps = {claude};
+  ActiveSession session;
+  session.app = AppKind::kClaude;
+  session.appLabel = "Claude";
+  session.sessionId = "s-1";
+  session.pid = 42;
+  session.cwd = "/w/app";
+  session.name = "app";
+  session.status = "busy";
+  session.isRunning = true;
+  report.activeSessions = {session};
+  ScanItem worktree = make_item(1);
+  worktree.category = ItemCategory::kWorktree;
+  worktree.sessionState = SessionState::kNeedsReview;
+  worktree.riskLevel = RiskLevel::kCautionBackup;
+  worktree.impactCode = "IMPACT_WT";
+  worktree.ageHours = 12.35;
+  worktree.branch = "feat/x";
+  worktree.isDirty = true;
+  worktree.prNumber = 7;
+  worktree.prState = "OPEN";
+  worktree.heavyArtifactsBytes = 9;
+  worktree.safeToAutoSelect = false;
+  worktree.parentRepo = "/w/app";
+  worktree.prTitle = "not shown";
+  ScanItem cache = make_item(2);
+  cache.ageHours = std::numeric_limits<double>::infinity();
+  cache.safeToAutoSelect = true;
+  report.items = {worktree, cache};
+
+  const std::string cli =
+      R"({"activeSessions":[{"app":"claude","appLabel":"Claude","cwd":"/w/app","isRunning":true,)"
+      R"("name":"app","pid":42,"sessionId":"s-1","status":"busy"}],"activeSessionsCount":1,)"
+      R"("apps":[{"activeSessionsCount":1,"app":"claude","appLabel":"Claude",)"
+      R"("detectedPaths":["/h/.claude"],"label":"Claude","processRunning":true,)"
+      R"("reclaimableBytes":5,"totalItems":2,"totalSizeBytes":203}],"dietReclaimableBytes":100,)"
+      R"("durationMs":12,"ghAvailable":true,"ghHint":null,"ghUser":"octo",)"
+      R"("safeReclaimableBytes":200,"scannedAtEpoch":-5,"topItems":[{"ageHours":12.4,)"
+      R"("app":"Claude","appLabel":"Claude","branch":"feat/x","category":"worktree",)"
+      R"("heavyArtifactsBytes":9,"id":"cache::/h/item-1","impactCode":"IMPACT_WT","isDirty":true,)"
+      R"("name":"item-1","path":"/h/item-1","prNumber":7,"prState":"OPEN",)"
+      R"("riskLevel":"caution_backup","safeToAutoSelect":false,"sessionState":"needs_review",)"
+      R"("sizeBytes":101},{"ageHours":null,"app":"Claude","appLabel":"Claude","branch":null,)"
+      R"("category":"cache","heavyArtifactsBytes":0,"id":"cache::/h/item-2","impactCode":"",)"
+      R"("isDirty":null,"name":"item-2","path":"/h/item-2","prNumber":null,"prState":null,)"
+      R"("riskLevel":"safe_zero_loss","safeToAutoSelect":true,"sessionState":"safe_cache",)"
+      R"("sizeBytes":102}],"topItemsCount":2,"topItemsTruncated":false,"totalItemsCount":2,)"
+      R"("totalReclaimableBytes":300,"totalSavedBytes":77,"truncated":false})";
+  const std::string agent =
+      R"({"activeSessions":[{"app":"claude","appLabel":"Claude","cwd":"/w/app","isRunning":true,)"
+      R"("name":"app","pid":42,"sessionId":"s-1","status":"busy"}],"activeSessionsCount":1,)"
+      R"("apps":[{"activeSessionsCount":1,"app":"claude","detectedPaths":["/h/.claude"],)"
+      R"("label":"Claude","processRunning":true,"reclaimableBytes":5,"totalItems":2}],)"
+      R"("dietReclaimableBytes":100,"durationMs":12,"ghAvailable":true,"ghHint":null,)"
+      R"("ghUser":"octo","safeReclaimableBytes":200,"scannedAtEpoch":-5,"topItems":[{)"
+      R"("ageHours":12.4,"app":"Claude","branch":"feat/x","category":"worktree",)"
+      R"("heavyArtifactsBytes":9,"id":"cache::/h/item-1","impactCode":"IMPACT_WT","isDirty":true,)"
+      R"("name":"item-1","path":"/h/item-1","prNumber":7,"prState":"OPEN",)"
+      R"("riskLevel":"caution_backup","safeToAutoSelect":false,"sessionState":"needs_review",)"
+      R"("sizeBytes":101},{"ageHours":null,"app":"Claude","branch":null,"category":"cache",)"
+      R"("heavyArtifactsBytes":0,"id":"cache::/h/item-2","impactCode":"","isDirty":null,)"
+      R"("name":"item-2","path":"/h/item-2","prNumber":null,"prState":null,)"
+      R"("riskLevel":"safe_zero_loss","safeToAutoSelect":true,"sessionState":"safe_cache",)"
+      R"("sizeBytes":102}],"totalItemsCount":2,"totalReclaimableBytes":300,"totalSavedBytes":77})";
+  EXPECT_EQ(json::value_to_json(build_summary(report, 77, SummaryForm::kCommandLine)), cli);
+  EXPECT_EQ(json::value_to_json(build_summary(report, 77, SummaryForm::kAgent)), agent);
 }
 
 }  // namespace
