@@ -9,9 +9,9 @@ namespace quillmere {
 
 // The protected folders of one machine, resolved once by the caller and passed down.
 struct ProtectedFolders {
-  // path_key of every protected folder: "/" , the home folder, its agent folders (kAgentFolders,
-  // protected as a whole, what lies below them is not; each as
-  // written and, when it exists, as resolved through links) and every mount point.
+  // path_key of every protected folder: "/" , the home folder, its agent folders (kAgentFolders;
+  // each as written and, when it exists, as resolved through links; what lies below them is not
+  // protected by this rule) and every mount point.
   // Without a home folder only "/", short keys and mount points protect.
   std::vector<std::string> keys;
 };
