@@ -1,9 +1,9 @@
 #include "desktop/system_hooks.h"
 
-#include "desktop/duplicate_install.h"
-#include "desktop/support_diagnostics.h"
-#include "desktop/support_ticket.h"
-#include "desktop/update_commands.h"
+#include "desktop/instance/duplicate_install.h"
+#include "desktop/support/support_diagnostics.h"
+#include "desktop/support/support_ticket.h"
+#include "desktop/updates/update_commands.h"
 #include "network_settings/network_settings.h"
 
 namespace quillmere {

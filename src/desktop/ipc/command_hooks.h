@@ -1,0 +1,45 @@
+// The bodies of the dashboard commands that the support, update and installation parts provide.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "desktop/ipc/ipc_dispatcher.h"
+
+namespace quillmere {
+
+// The network services a build was made with, for the page to tell the user before anything is
+// pressed: without one, the page disables its buttons and says why.
+struct BuildServices {
+  bool support_service = false;  // tickets can be sent (a support address was configured)
+  bool update_feed = false;  // releases can be checked (a feed and its signing key were configured)
+};
+
+// The page's arguments of submit_support_ticket, read and checked by the dispatcher.
+struct SupportTicketArgs {
+  std::string kind;
+  std::string message;
+  std::optional<std::string> email;
+  bool include_diagnostics = false;
+};
+
+// Each hook answers its command; the dispatcher runs it inline on the UI thread or on a task's
+// thread as the comment says. A hook that is not set gives the answer after the arrow.
+struct CommandHooks {
+  // Inline; unset → "null".
+  std::function<IpcReply()> get_duplicate_install_warning;
+  // Inline; unset → error "Support is not available in this build".
+  std::function<IpcReply()> get_support_diagnostics_preview;
+  // Task; unset → "ERR_SUPPORT_NETWORK".
+  std::function<IpcReply(const SupportTicketArgs&)> submit_support_ticket;
+  // Task; unset → "Updater init failed: updates are not configured in this build".
+  std::function<IpcReply()> check_for_update;
+  // Task; unset → same as check_for_update.
+  std::function<IpcReply()> install_update;
+  // What get_build_services answers (inline); by default neither service, as the unset hooks
+  // above have none.
+  BuildServices services;
+};
+
+}  // namespace quillmere
