@@ -27,18 +27,24 @@ struct SupportTicketArgs {
 // Each hook answers its command; the dispatcher runs it inline on the UI thread or on a task's
 // thread as the comment says. A hook that is not set gives the answer after the arrow.
 struct CommandHooks {
-  // Inline; unset → "null".
+  // Inline; unset → "null". Bound to `duplicate_install_warning_reply`
+  // (instance/duplicate_install.cpp) in system_hooks.cpp.
   std::function<IpcReply()> get_duplicate_install_warning;
-  // Inline; unset → error "Support is not available in this build".
+  // Inline; unset → error "Support is not available in this build". Bound to
+  // `get_support_diagnostics_preview` (support/support_diagnostics.cpp) in system_hooks.cpp.
   std::function<IpcReply()> get_support_diagnostics_preview;
-  // Task; unset → "ERR_SUPPORT_NETWORK".
+  // Task; unset → "ERR_SUPPORT_NETWORK". Bound to `submit_support_ticket` with
+  // `built_in_support_endpoint` (support/support_ticket.cpp) in system_hooks.cpp.
   std::function<IpcReply(const SupportTicketArgs&)> submit_support_ticket;
-  // Task; unset → "Updater init failed: updates are not configured in this build".
+  // Task; unset → "Updater init failed: updates are not configured in this build". Bound to
+  // `check_for_update` with `system_update_environment` (updates/update_commands.cpp) in
+  // system_hooks.cpp.
   std::function<IpcReply()> check_for_update;
-  // Task; unset → same as check_for_update.
+  // Task; unset → same as check_for_update. Bound to `install_update` with
+  // `system_update_environment` (updates/update_commands.cpp) in system_hooks.cpp.
   std::function<IpcReply()> install_update;
   // What get_build_services answers (inline); by default neither service, as the unset hooks
-  // above have none.
+  // above have none. Set to `built_in_services` in system_hooks.cpp.
   BuildServices services;
 };
 
