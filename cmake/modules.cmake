@@ -1,9 +1,14 @@
-# quillmere_module(NAME DEPS dep... [EXCLUDE file...])
-# Builds src/NAME/*.cpp into a static library NAME, leaving out the files of
-# src/NAME named by EXCLUDE. Headers are included from src/ as "NAME/file.h".
+# quillmere_module(NAME DEPS dep... [FOLDERS folder...] [EXCLUDE file...])
+# Builds src/NAME/*.cpp, and src/NAME/FOLDER/*.cpp of each folder named by FOLDERS, into a
+# static library NAME, leaving out the files of src/NAME named by EXCLUDE. Headers are
+# included from src/ as "NAME/file.h" (or "NAME/FOLDER/file.h").
 function(quillmere_module name)
-  cmake_parse_arguments(M "" "" "DEPS;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+  cmake_parse_arguments(M "" "" "DEPS;FOLDERS;EXCLUDE" ${ARGN})
+  set(patterns ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+  foreach(folder IN LISTS M_FOLDERS)
+    list(APPEND patterns ${CMAKE_SOURCE_DIR}/src/${name}/${folder}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   foreach(file IN LISTS M_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${name}/${file})
   endforeach()

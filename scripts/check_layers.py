@@ -41,6 +41,17 @@ app
 # The folders below src/ that are modules of their own rather than part of their parent's.
 NESTED_MODULES = ("desktop/gtk", "desktop/no_window")
 
+# Folders of one module that are layered among themselves, lowest first as in LAYERS: a folder
+# reads only its own files and those of the folders below it, and the module's files outside
+# them sit above them all. To every other module each folder is the module it belongs to.
+FOLDER_LAYERS = {
+    "desktop": """
+core
+ipc
+instance support updates
+""",
+}
+
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".inc", ".ipp", ".c", ".cc", ".cpp", ".cxx")
 HEADER_SUFFIXES = (".h", ".hh", ".hpp", ".inc", ".ipp")
 
@@ -63,6 +74,27 @@ def layer_ranks():
     return ranks
 
 
+@functools.lru_cache(maxsize=None)
+def folder_ranks():
+    """"module/folder" -> its rank among the folders of its module; "module" -> the rank of
+    the module's own files, above every folder."""
+    ranks = {}
+    for module, layers in FOLDER_LAYERS.items():
+        lines = [l for l in layers.splitlines() if l.strip()]
+        for rank, line in enumerate(lines):
+            for name in line.split():
+                ranks[f"{module}/{name}"] = rank
+        ranks[module] = len(lines)
+    return ranks
+
+
+def outer_module(name):
+    """The module that a layered folder belongs to; any other module is its own."""
+    parent = name.partition("/")[0]
+    return parent if parent in FOLDER_LAYERS and name != parent and name not in NESTED_MODULES \
+        else name
+
+
 def is_below(path, folder):
     return path == folder or path.startswith(folder + os.sep)
 
@@ -82,7 +114,12 @@ class Tree:
         for nested in NESTED_MODULES:
             if rel.startswith(nested + "/"):
                 return nested
-        return rel.split("/", 1)[0] if "/" in rel else ""
+        parts = rel.split("/")
+        if len(parts) > 2 and parts[0] in FOLDER_LAYERS:
+            folder = f"{parts[0]}/{parts[1]}"
+            if folder in folder_ranks():
+                return folder
+        return parts[0] if len(parts) > 1 else ""
 
     def place(self, path):
         """("module", name), ("foreign", path) for a file of the checkout or the build that no
@@ -242,6 +279,7 @@ def source_files(tree):
 
 def check(tree, build, jobs):
     ranks = layer_ranks()
+    inner_ranks = folder_ranks()
     units = read_compile_commands(build)
     logged = read_ninja_deps(build)
     problems = []
@@ -290,7 +328,8 @@ def check(tree, build, jobs):
     seen = set()
     for file in sorted(reads):
         module = tree.module_of_source(file)
-        if module not in ranks:
+        outer = outer_module(module)
+        if outer not in ranks:
             problems.append(f"{rel(tree, file)}: module '{module}' has no layer")
             continue
         for dep in reads[file]:
@@ -304,10 +343,11 @@ def check(tree, build, jobs):
                                 f"to no module of src/")
             elif name == module:
                 continue
-            elif name not in ranks:
+            elif outer_module(name) not in ranks:
                 problems.append(f"{rel(tree, file)}: reads {rel(tree, dep)} of module "
                                 f"'{name}', which has no layer")
-            elif ranks[name] >= ranks[module]:
+            elif (inner_ranks[name] >= inner_ranks[module] if outer_module(name) == outer
+                  else ranks[outer_module(name)] >= ranks[outer]):
                 problems.append(f"{rel(tree, file)}: {module} must not read {rel(tree, dep)} "
                                 f"({name} is not below it)")
     return problems, len(pending)

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "desktop/duplicate_install.h"
-#include "desktop/scheduler.h"
-#include "desktop/wake_listener.h"
+#include "desktop/core/scheduler.h"
+#include "desktop/instance/duplicate_install.h"
+#include "desktop/instance/wake_listener.h"
 
 namespace quillmere {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "desktop/app_state.h"
-#include "desktop/desktop_backend.h"
-#include "desktop/desktop_clock.h"
-#include "desktop/desktop_core.h"
-#include "desktop/desktop_shell.h"
-#include "desktop/install_origin.h"
-#include "desktop/single_instance.h"
+#include "desktop/core/app_state.h"
+#include "desktop/core/desktop_backend.h"
+#include "desktop/core/desktop_clock.h"
+#include "desktop/core/desktop_core.h"
+#include "desktop/core/desktop_shell.h"
+#include "desktop/instance/install_origin.h"
+#include "desktop/instance/single_instance.h"
 
 namespace quillmere {
 

@@ -1,8 +1,8 @@
 // The dashboard's support and update commands bound to this build's services.
 #pragma once
 
-#include "desktop/command_hooks.h"
-#include "desktop/desktop_core.h"
+#include "desktop/core/desktop_core.h"
+#include "desktop/ipc/command_hooks.h"
 
 namespace quillmere {
 

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/app_state.h"
-#include "desktop/desktop_backend.h"
-#include "desktop/desktop_clock.h"
-#include "desktop/desktop_core.h"
-#include "desktop/desktop_shell.h"
+#include "desktop/core/app_state.h"
+#include "desktop/core/desktop_backend.h"
+#include "desktop/core/desktop_clock.h"
+#include "desktop/core/desktop_core.h"
+#include "desktop/core/desktop_shell.h"
 #include "model/enums.h"
 
 namespace quillmere::desktop_test {

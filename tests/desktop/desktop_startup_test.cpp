@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/duplicate_install.h"
-#include "desktop/instance_files.h"
-#include "desktop/window_events.h"
+#include "desktop/core/window_events.h"
+#include "desktop/instance/duplicate_install.h"
+#include "desktop/instance/instance_files.h"
 #include "desktop_fakes.h"
 #include "platform/loopback.h"
 #include "stores/app_settings.h"

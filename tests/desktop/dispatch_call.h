@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "desktop/command_dispatcher.h"
+#include "desktop/ipc/command_dispatcher.h"
 
 namespace quillmere::desktop_test {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/desktop_backend.h"
+#include "desktop/core/desktop_backend.h"
 #include "desktop_fakes.h"
 #include "platform/known_folders.h"
 #include "support/fake_home.h"

@@ -1,8 +1,8 @@
-"""The layer check (scripts/check_layers.sh) on a small tree of its own: five modules built with
-CMake and Ninja, then one wrong dependency at a time, spelled in each way an include can reach a
-file. Each must fail both before the tree is rebuilt (the preprocessor answers for the changed
-file) and after (the build's dependency log answers), and the tree must pass again once it is
-put back.
+"""The layer check (scripts/check_layers.sh) on a small tree of its own: modules built with CMake
+and Ninja (desktop with its layered folders among them), then one wrong dependency at a time,
+spelled in each way an include can reach a file. Each must fail both before the tree is rebuilt
+(the preprocessor answers for the changed file) and after (the build's dependency log answers),
+and the tree must pass again once it is put back.
 
 Usage: check_layers_test.py CHECK CMAKE NINJA CXX
 """
@@ -21,7 +21,9 @@ CMAKE_LISTS = """cmake_minimum_required(VERSION 3.25)
 project(layers_fixture CXX)
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
-foreach(library platform/path scanner/scan cleanup/remove stores/store service/session)
+foreach(library platform/path scanner/scan cleanup/remove stores/store service/session cli/face
+                desktop/core/state desktop/ipc/dispatch desktop/support/ticket
+                desktop/updates/feed desktop/hooks)
   string(REPLACE "/" "_" name ${library})
   add_library(${name} STATIC src/${library}.cpp)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
@@ -29,7 +31,8 @@ endforeach()
 """
 
 # A clean tree: every include points down (scanner below cleanup and stores, which share a
-# layer, below service).
+# layer, below service, below cli and desktop, which share one). Inside desktop, core is below
+# ipc, below support and updates (which share a layer), below the files at desktop's top.
 CLEAN_FILES = {
     "src/platform/path.h": "#pragma once\nint path_length();\n",
     "src/platform/path.cpp": '#include "platform/path.h"\nint path_length() { return 1; }\n',
@@ -43,12 +46,38 @@ CLEAN_FILES = {
     "src/service/session.cpp": ('#include "service/session.h"\n#include "cleanup/remove.h"\n'
                                 '#include "stores/store.h"\n'
                                 "int session() { return remove_all() + store(); }\n"),
+    "src/cli/face.h": '#pragma once\n#include "service/session.h"\nint face();\n',
+    "src/cli/face.cpp": '#include "cli/face.h"\nint face() { return session(); }\n',
+    "src/desktop/core/state.h": '#pragma once\n#include "service/session.h"\nint state();\n',
+    "src/desktop/core/state.cpp": ('#include "desktop/core/state.h"\n'
+                                   "int state() { return session(); }\n"),
+    "src/desktop/ipc/dispatch.h": ('#pragma once\n#include "desktop/core/state.h"\n'
+                                   "int dispatch();\n"),
+    "src/desktop/ipc/dispatch.cpp": ('#include "desktop/ipc/dispatch.h"\n'
+                                     "int dispatch() { return state(); }\n"),
+    "src/desktop/support/ticket.h": ('#pragma once\n#include "desktop/ipc/dispatch.h"\n'
+                                     "int ticket();\n"),
+    "src/desktop/support/ticket.cpp": ('#include "desktop/support/ticket.h"\n'
+                                       "int ticket() { return dispatch(); }\n"),
+    "src/desktop/updates/feed.h": ('#pragma once\n#include "desktop/ipc/dispatch.h"\n'
+                                   "int feed();\n"),
+    "src/desktop/updates/feed.cpp": ('#include "desktop/updates/feed.h"\n'
+                                     "int feed() { return dispatch(); }\n"),
+    "src/desktop/hooks.h": "#pragma once\nint hooks();\n",
+    "src/desktop/hooks.cpp": ('#include "desktop/hooks.h"\n#include "desktop/support/ticket.h"\n'
+                              '#include "desktop/updates/feed.h"\n'
+                              "int hooks() { return ticket() + feed(); }\n"),
     "tests/session_copy.h": "#pragma once\n",
 }
 
 
 def scan_cpp_including(include):
     return f'#include "scanner/scan.h"\n{include}\nint scan() {{ return path_length(); }}\n'
+
+
+def dispatch_cpp_including(include):
+    return (f'#include "desktop/ipc/dispatch.h"\n{include}\n'
+            "int dispatch() { return state(); }\n")
 
 
 # name, files written over the clean tree, links made (path -> target), the file the check
@@ -80,6 +109,27 @@ CASES = [
     ("a file outside src",
      {"src/scanner/scan.cpp": scan_cpp_including('#include "../../tests/session_copy.h"')},
      {}, "src/scanner/scan.cpp", False),
+    ("a folder of a module reads a folder above it",
+     {"src/desktop/core/state.cpp": ('#include "desktop/core/state.h"\n'
+                                     '#include "desktop/ipc/dispatch.h"\n'
+                                     "int state() { return session(); }\n")},
+     {}, "src/desktop/core/state.cpp", False),
+    ("a folder of a module reads a folder of the same layer",
+     {"src/desktop/support/ticket.cpp": ('#include "desktop/support/ticket.h"\n'
+                                         '#include "desktop/updates/feed.h"\n'
+                                         "int ticket() { return dispatch(); }\n")},
+     {}, "src/desktop/support/ticket.cpp", False),
+    ("a folder of a module reads the module's own top",
+     {"src/desktop/ipc/dispatch.cpp": dispatch_cpp_including('#include "desktop/hooks.h"')},
+     {}, "src/desktop/ipc/dispatch.cpp", False),
+    ("a folder of a module reads a module beside it",
+     {"src/desktop/ipc/dispatch.cpp": dispatch_cpp_including('#include "cli/face.h"')},
+     {}, "src/desktop/ipc/dispatch.cpp", False),
+    ("a folder of a module reached by a detour through another",
+     {"src/desktop/core/state.cpp": ('#include "desktop/core/state.h"\n'
+                                     '#include "../ipc/dispatch.h"\n'
+                                     "int state() { return session(); }\n")},
+     {}, "src/desktop/core/state.cpp", False),
 ]
 
 

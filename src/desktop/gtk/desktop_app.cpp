@@ -8,9 +8,10 @@
 #include <string_view>
 #include <utility>
 
-#include "desktop/command_dispatcher.h"
+#include "desktop/core/scan_cycle.h"
+#include "desktop/core/toast.h"
+#include "desktop/core/window_events.h"
 #include "desktop/desktop_startup.h"
-#include "desktop/duplicate_install.h"
 #include "desktop/gtk/automation.h"
 #include "desktop/gtk/embedded_files.h"
 #include "desktop/gtk/gtk_shell.h"
@@ -19,11 +20,10 @@
 #include "desktop/gtk/page_host.h"
 #include "desktop/gtk/status_notifier_item.h"
 #include "desktop/gtk/tray_menu.h"
-#include "desktop/scan_cycle.h"
-#include "desktop/single_instance.h"
+#include "desktop/instance/duplicate_install.h"
+#include "desktop/instance/single_instance.h"
+#include "desktop/ipc/command_dispatcher.h"
 #include "desktop/system_hooks.h"
-#include "desktop/toast.h"
-#include "desktop/window_events.h"
 #include "platform/known_folders.h"
 #include "platform/process_list.h"
 #include "platform/process_setup.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "desktop/core/toast.h"
 #include "desktop/gtk/main_thread.h"
-#include "desktop/toast.h"
 
 namespace quillmere::desktop_gtk {
 

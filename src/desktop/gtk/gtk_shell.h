@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "desktop/desktop_shell.h"
+#include "desktop/core/desktop_shell.h"
 #include "desktop/gtk/page_host.h"
 #include "desktop/gtk/status_notifier_item.h"
 

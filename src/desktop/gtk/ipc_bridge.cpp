@@ -7,7 +7,7 @@
 #include "desktop/gtk/gobject_ptr.h"
 #include "desktop/gtk/main_thread.h"
 #include "desktop/gtk/page_scheme.h"
-#include "desktop/ipc_message.h"
+#include "desktop/ipc/ipc_message.h"
 
 namespace quillmere::desktop_gtk {
 namespace {

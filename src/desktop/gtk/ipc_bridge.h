@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "desktop/ipc_dispatcher.h"
+#include "desktop/ipc/ipc_dispatcher.h"
 
 namespace quillmere::desktop_gtk {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/ipc_dispatcher.h"
+#include "desktop/ipc/ipc_dispatcher.h"
 
 namespace quillmere::desktop_gtk {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "desktop/desktop_shell.h"
+#include "desktop/core/desktop_shell.h"
 
 namespace quillmere::desktop_gtk {
 

@@ -1,0 +1,48 @@
+#include "desktop/core/desktop_backend.h"
+
+#include "cleanup/delete_items.h"
+#include "cleanup/diet.h"
+#include "service/session.h"
+#include "stores/settings_file.h"
+
+namespace quillmere {
+
+AppSettings SystemBackend::load_settings() {
+  return quillmere::load_settings(folders_);
+}
+
+ScanOutcome SystemBackend::scan(const AppSettings& settings) {
+  return scan_environment(scan_options_from(settings), folders_);
+}
+
+AppSettings SystemBackend::default_settings() {
+  return quillmere::default_settings(folders_);
+}
+
+SettingsUpdate SystemBackend::update_settings(const std::function<void(AppSettings&)>& change) {
+  return quillmere::update_settings(folders_, change);
+}
+
+std::vector<AutoCleanEntry> SystemBackend::load_auto_clean_history() {
+  return quillmere::load_auto_clean_history(folders_);
+}
+
+CleanupResult SystemBackend::delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                                          const RemovalScope& scope) {
+  return quillmere::delete_items(items, mode, removal_context(folders_, scope));
+}
+
+CleanupResult SystemBackend::diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                                        const RemovalScope& scope) {
+  return quillmere::diet_items(items, mode, removal_context(folders_, scope));
+}
+
+void SystemBackend::record_freed_bytes(SettingsCopy& copy, std::uint64_t bytes, DeleteMode mode) {
+  quillmere::record_freed_bytes(folders_, copy, bytes, mode);
+}
+
+void SystemBackend::append_auto_clean_history(const AutoCleanEntry& entry) {
+  quillmere::append_auto_clean_history(folders_, entry);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,89 @@
+// The scanner, the removal engine and the stores as the desktop core reaches them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cleanup/removal_funnel.h"
+#include "desktop/core/settings_copy.h"
+#include "model/cleanup_records.h"
+#include "model/enums.h"
+#include "model/scan_records.h"
+#include "platform/known_folders.h"
+#include "scanner/scan_pipeline.h"
+#include "stores/app_settings.h"
+#include "stores/auto_clean_history.h"
+#include "stores/settings_file.h"
+
+namespace quillmere {
+
+// Every call is blocking and is made from the scan cycle's thread or a dashboard command's task,
+// never while a lock of AppState is held. An exception from a call counts as that step's task
+// failing; the cycle and the commands turn it into their error texts.
+class DesktopBackend {
+ public:
+  virtual ~DesktopBackend() = default;
+
+  // settings.json, reloaded; never fails (a missing or unreadable file gives the defaults).
+  virtual AppSettings load_settings() = 0;
+
+  // One complete scan with `settings`; `error` set (no report) when the scan faulted.
+  virtual ScanOutcome scan(const AppSettings& settings) = 0;
+
+  // The record that stands in for settings the dashboard leaves out (default_settings).
+  virtual AppSettings default_settings() = 0;
+
+  // One load-change-save of the settings file under the settings lock (update_settings of
+  // settings_file.h): `change` edits the record as the file holds it now.
+  virtual SettingsUpdate update_settings(const std::function<void(AppSettings&)>& change) = 0;
+
+  // The auto-clean history file, newest first; empty when missing or unreadable.
+  virtual std::vector<AutoCleanEntry> load_auto_clean_history() = 0;
+
+  // Removes `items` with `mode` through the removal funnel, which re-checks every item; one
+  // outcome per item. `scope` is what the scan the items come from knew: its workspace roots
+  // (trusted as removal roots) and the listed items none of them may take along.
+  virtual CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                                     const RemovalScope& scope) = 0;
+
+  // Diets the worktree items among `items` (diet_items), removing their heavy folders through
+  // the removal funnel; scope as for delete_items.
+  virtual CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                                   const RemovalScope& scope) = 0;
+
+  // Adds freed bytes to the statistics in the settings file (one locked load-change-save), then
+  // replaces `copy` with the changed record unless it is poisoned. `bytes` 0 does nothing.
+  virtual void record_freed_bytes(SettingsCopy& copy, std::uint64_t bytes, DeleteMode mode) = 0;
+
+  // Puts `entry` at the front of the auto-clean history file (20 kept); failures are ignored.
+  virtual void append_auto_clean_history(const AutoCleanEntry& entry) = 0;
+};
+
+// The real backend: the files of `folders`, scan_environment and delete_items. Each scan counts
+// its own profile, so scans may overlap; the desktop still scans once at a time, because
+// its scan cycle (scan_cycle.h) holds the scan lock around every call to scan().
+class SystemBackend final : public DesktopBackend {
+ public:
+  explicit SystemBackend(platform::KnownFolders folders) : folders_(std::move(folders)) {}
+
+  AppSettings load_settings() override;
+  ScanOutcome scan(const AppSettings& settings) override;
+  AppSettings default_settings() override;
+  SettingsUpdate update_settings(const std::function<void(AppSettings&)>& change) override;
+  std::vector<AutoCleanEntry> load_auto_clean_history() override;
+  // The removal context (protected folders, mount points, trash) is taken at each call.
+  CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                             const RemovalScope& scope) override;
+  CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
+                           const RemovalScope& scope) override;
+  void record_freed_bytes(SettingsCopy& copy, std::uint64_t bytes, DeleteMode mode) override;
+  void append_auto_clean_history(const AutoCleanEntry& entry) override;
+
+ private:
+  const platform::KnownFolders folders_;
+};
+
+}  // namespace quillmere

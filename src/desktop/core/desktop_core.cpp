@@ -1,0 +1,10 @@
+#include "desktop/core/desktop_core.h"
+
+namespace quillmere {
+
+void begin_quit(const DesktopCore& core) {
+  core.stop->request();
+  core.state->scan_lock.close();
+}
+
+}  // namespace quillmere
