@@ -128,7 +128,7 @@ bool parent_unchanged(const std::string& folder) {
 
 // The listed item inside `item` (strictly below it) that must stay and holds `folder` (or is
 // it), or nothing: a diet of an outer checkout never reaches into a nested one that is pinned,
-// dirty, active or locked.
+// dirty, of unknown git state, active or locked.
 std::optional<std::string> held_item_around(const std::string& folder, const ScanItem& item,
                                             const std::vector<std::string>& held) {
   for (const std::string& candidate : held) {

@@ -1,6 +1,7 @@
 #include "cleanup/removal_guard.h"
 
 #include "scanner/path_key.h"
+#include "scanner/worktree_classify.h"
 
 namespace quillmere {
 
@@ -25,10 +26,18 @@ std::optional<std::string> removal_refusal(const ScanItem& item, const Protected
   return std::nullopt;
 }
 
+bool is_git_state_unknown(const ScanItem& item) {
+  if (item.impactCode == kGitStateUnknownImpact || item.impactCode == "git_meta_orphan_review") {
+    return true;
+  }
+  return item.category == ItemCategory::kWorktree &&
+         (!item.isDirty.has_value() || !item.unpushedCommits.has_value());
+}
+
 std::vector<std::string> held_paths(const std::vector<ScanItem>& items) {
   std::vector<std::string> held;
   for (const ScanItem& item : items) {
-    if (is_never_removable(item) || item.isDirty.value_or(false) ||
+    if (is_never_removable(item) || item.isDirty.value_or(false) || is_git_state_unknown(item) ||
         item.sessionState == SessionState::kActive || item.impactCode == "locked_worktree") {
       held.push_back(item.path);
     }

@@ -275,7 +275,11 @@ SourceScanResult scan_claude(const std::string& home, const std::string& local_d
     for (ClaudeProjectResult& project :
          scan_claude_projects(projects, live_cwds, now, stale_hours, counters)) {
       result.items.push_back(std::move(project.item));
-      if (project.parentRepo) result.parentRepos.insert(*project.parentRepo);
+      // The name is only a claim: the repository it names is visited only when it is reached
+      // without a link below the home, as nothing below a scanned root is reached through one.
+      if (project.parentRepo && is_real_folder_below(*project.parentRepo, home)) {
+        result.parentRepos.insert(*project.parentRepo);
+      }
     }
 
     static constexpr std::pair<const char*, const char*> kGroups[] = {

@@ -20,7 +20,10 @@ namespace quillmere {
 // (localData/Claude/logs).
 // Fills items (project histories, then session groups), folderCandidates, activeSessions,
 // detectedPaths, parentRepos, liveClaudeCwdKeys and elapsedMs. Project histories are taken
-// only from real folders (an entry that is a link is skipped). Only reads; never fails.
+// only from real folders (an entry that is a link is skipped). A history's repository joins
+// parentRepos only when it is reached without a link (is_real_folder_below `home`): a name
+// decoding to a path through a link brings no repository into the scan, though its item stays.
+// Only reads; never fails.
 SourceScanResult scan_claude(const std::string& home, const std::string& local_data,
                              const std::vector<std::string>& desktop_roaming_folders,
                              const std::vector<std::string>& desktop_log_folders,

@@ -39,6 +39,30 @@ bool is_folder(const std::string& path) {
   return fs::is_directory(fs::status(path, ec));
 }
 
+bool is_real_folder_below(const std::string& path, const std::string& root) {
+  if (!path.starts_with('/')) return false;
+  std::string_view trusted = root;
+  while (trusted.size() > 1 && trusted.back() == '/') trusted.remove_suffix(1);
+  std::string folder = "/";
+  std::string_view rest = path;
+  if (trusted.size() > 1 && trusted.starts_with('/') && rest.starts_with(trusted) &&
+      (rest.size() == trusted.size() || rest[trusted.size()] == '/')) {
+    folder = std::string(trusted);
+    rest.remove_prefix(trusted.size());
+    if (!is_folder(folder)) return false;
+  }
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view name = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    if (name.empty()) continue;
+    if (name == "." || name == "..") return false;
+    folder = platform::join_path(folder, std::string(name));
+    if (!is_real_folder(folder)) return false;
+  }
+  return true;
+}
+
 std::vector<ListedEntry> list_real_folder(const std::string& folder) {
   if (!is_real_folder(folder)) return {};
   return list_folder(folder);

@@ -43,6 +43,12 @@ bool is_folder(const std::string& path);
 // True when `path` is a folder and not a link to one. False when missing or unreadable.
 bool is_real_folder(const std::string& path);
 
+// True when the absolute `path` is a folder reached without a link: walked down from `root`
+// when it lies below it (or is it), else from "/", every component is a real folder
+// (is_real_folder). `root` and the folders above it are trusted as they are (links followed).
+// False for a relative path, a component "." or "..", or one missing. Only reads.
+bool is_real_folder_below(const std::string& path, const std::string& root);
+
 // The kind of `path` itself (a final link is kLink; trailing "/" ignored); nothing when it is
 // missing or its metadata cannot be read.
 std::optional<EntryKind> entry_kind(const std::string& path);

@@ -7,6 +7,9 @@
 #include <limits>
 
 #include "platform/child_process.h"
+#include "scanner/repo_worktrees.h"
+#include "scanner/worktree_classify.h"
+#include "scanner/worktree_inspect.h"
 #include "support/fake_home.h"
 #include "support/git_fixture.h"
 #include "support/own_folders.h"
@@ -42,6 +45,16 @@ class DeleteItemsTest : public ::testing::Test {
     item.sessionState = SessionState::kOrphaned;
     item.sizeBytes = size;
     return item;
+  }
+
+  // The scan's item for the checkout `path` of `repo`, as the scanner makes it from git's answers.
+  static ScanItem scanned_worktree(const std::string& path, const std::string& repo) {
+    WorktreeCandidate candidate;
+    candidate.id = "git-wt::" + path;
+    candidate.name = fs::path(path).filename().string();
+    candidate.path = path;
+    candidate.parentRepo = repo;
+    return classify_worktree(analyze_worktree(candidate), std::nullopt, 0.0, 0);
   }
 
   std::string trash_files() const { return home_ + "/.local/share/Trash/files"; }
@@ -751,6 +764,8 @@ TEST_F(DeleteItemsTest, RefusesACheckoutHoldingAListedItemThatMustStay) {
   ScanItem outer_item = item("outer", outer, ItemCategory::kWorktree);
   outer_item.parentRepo = repo;
   outer_item.riskLevel = RiskLevel::kSafeZeroLoss;
+  outer_item.isDirty = false;
+  outer_item.unpushedCommits = 0;
   ScanItem nested_item = item("nested", nested, ItemCategory::kWorktree);
   nested_item.parentRepo = repo;
   struct Case {
@@ -776,9 +791,80 @@ TEST_F(DeleteItemsTest, RefusesACheckoutHoldingAListedItemThatMustStay) {
   }
   EXPECT_EQ(read_text(nested + "/work.txt"), "not committed");
 
+  ScanItem clean = nested_item;
+  clean.isDirty = false;
+  clean.unpushedCommits = 0;
   RemovalContext context = context_;
-  context.held = held_paths({outer_item, nested_item});
+  context.held = held_paths({outer_item, clean});
   EXPECT_TRUE(context.held.empty()) << "a clean nested worktree is no reason to keep the outer";
+}
+
+// What git could not tell about a listed checkout inside another is never read as "nothing to
+// lose": the scan's own item for it holds the outer checkout back, in both modes.
+TEST_F(DeleteItemsTest, RefusesACheckoutHoldingAListedItemGitCouldNotRead) {
+  const std::string repo = sandbox_.init_repo("repo");
+  sandbox_.commit(repo, ".gitignore", ".claude/\nvendor/\n");
+  struct Case {
+    const char* name;
+    // Builds the nested entry inside `outer` and returns the scan's item for it.
+    std::function<ScanItem(const std::string& outer)> nest;
+    const char* impact;
+  };
+  const Case cases[] = {
+      {"a worktree whose main repository moved away",
+       [&](const std::string& outer) {
+         const std::string away = sandbox_.init_repo("away");
+         const std::string nested =
+             sandbox_.add_worktree(away, outer + "/.claude/worktrees/moved", {"-b", "moved"});
+         write_text(nested + "/plan.txt", "not committed");
+         fs::rename(away, sandbox_.path("away-moved"));
+         return scanned_worktree(nested, away);
+       },
+       "git_state_unknown"},
+      {"a worktree whose .git file names nothing",
+       [&](const std::string& outer) {
+         const std::string nested =
+             sandbox_.add_worktree(repo, outer + "/.claude/worktrees/broken", {"-b", "broken"});
+         write_text(nested + "/plan.txt", "not committed");
+         write_text(nested + "/.git", "gitdir: " + sandbox_.path("nowhere") + "\n");
+         return scanned_worktree(nested, repo);
+       },
+       "git_state_unknown"},
+      {"a registration kept for review in a nested clone",
+       [&](const std::string& outer) {
+         const std::string clone = outer + "/vendor/lib";
+         fs::create_directories(clone);
+         sandbox_.git(clone, {"init", "-q", "-b", "main"});
+         sandbox_.commit(clone, "lib.c", "int only_here;\n");
+         const std::string gone =
+             sandbox_.add_worktree(clone, sandbox_.path("lib-gone"), {"--detach"});
+         sandbox_.commit(gone, "lib.c", "int only_in_the_gone_worktree;\n");
+         GitSandbox::remove_tree(gone);
+         const RepoScanResult scanned = scan_repo_worktrees(clone, {}, 0);
+         EXPECT_EQ(scanned.items.size(), 1u);
+         return scanned.items.empty() ? ScanItem{} : scanned.items.front();
+       },
+       "git_meta_orphan_review"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string outer = sandbox_.add_worktree(
+        repo, sandbox_.path("outer-" + std::to_string(n)), {"-b", "outer-" + std::to_string(n)});
+    ++n;
+    const ScanItem nested = c.nest(outer);
+    ASSERT_EQ(nested.impactCode, c.impact) << c.name;
+    ScanItem outer_item = item("outer", outer, ItemCategory::kWorktree);
+    outer_item.parentRepo = repo;
+    RemovalContext context = context_;
+    context.held = held_paths({outer_item, nested});
+    for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+      CleanupResult result = delete_items({outer_item}, mode, context);
+      EXPECT_FALSE(result.outcomes[0].success) << c.name;
+      EXPECT_EQ(result.outcomes[0].error, kHoldsKeptItemText + nested.path) << c.name;
+    }
+    EXPECT_TRUE(present(nested.path)) << c.name;
+    EXPECT_TRUE(present(outer + "/README.md")) << c.name;
+  }
 }
 
 // A permanent removal keeps what git's own command kept without --force: changes never

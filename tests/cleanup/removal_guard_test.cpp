@@ -12,6 +12,7 @@
 namespace quillmere {
 namespace {
 
+// A worktree git answered for: clean, nothing unpushed.
 ScanItem plain_item(const std::string& path) {
   ScanItem item;
   item.id = "x::" + path;
@@ -20,6 +21,8 @@ ScanItem plain_item(const std::string& path) {
   item.category = ItemCategory::kWorktree;
   item.sessionState = SessionState::kOrphaned;
   item.riskLevel = RiskLevel::kSafeZeroLoss;
+  item.isDirty = false;
+  item.unpushedCommits = 0;
   return item;
 }
 
@@ -94,11 +97,12 @@ TEST(RemovalGuardTest, HoldsOnlyWhatMustStayAndFindsItStrictlyBelow) {
   ScanItem locked = plain_item("/w/locked");
   locked.impactCode = "locked_worktree";
   ScanItem unknown = plain_item("/w/outer/unknown");
+  unknown.isDirty.reset();
   ScanItem clean = plain_item("/w/outer/clean");
-  clean.isDirty = false;
   const std::vector<std::string> held =
       held_paths({plain_item("/w/outer"), pinned, dirty, active, locked, unknown, clean});
-  EXPECT_EQ(held, (std::vector<std::string>{pinned.path, dirty.path, active.path, locked.path}));
+  EXPECT_EQ(held, (std::vector<std::string>{pinned.path, dirty.path, active.path, locked.path,
+                                            unknown.path}));
 
   struct Case {
     const char* name;
@@ -115,6 +119,80 @@ TEST(RemovalGuardTest, HoldsOnlyWhatMustStayAndFindsItStrictlyBelow) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(held_below(c.path, held), c.below) << c.name;
+  }
+}
+
+// What git could not tell is never read as clean: a worktree whose dirty state or unpushed
+// count is unknown, whatever decided its impact, and a registration kept for review hold the
+// folder above them; an item that is no worktree has no git state to be unknown.
+TEST(RemovalGuardTest, HoldsWhatGitCouldNotTell) {
+  struct Case {
+    const char* name;
+    std::function<void(ScanItem&)> change;
+    bool held;
+  };
+  const Case cases[] = {
+      {"clean and pushed", [](ScanItem&) {}, false},
+      {"dirty state unknown", [](ScanItem& i) { i.isDirty.reset(); }, true},
+      {"unpushed count unknown", [](ScanItem& i) { i.unpushedCommits.reset(); }, true},
+      {"both unknown, marked so",
+       [](ScanItem& i) {
+         i.isDirty.reset();
+         i.unpushedCommits.reset();
+         i.impactCode = "git_state_unknown";
+         i.riskLevel = RiskLevel::kCautionBackup;
+       },
+       true},
+      {"unknown state under an earlier verdict",
+       [](ScanItem& i) {
+         i.isDirty.reset();
+         i.impactCode = "nested_checkout";
+         i.riskLevel = RiskLevel::kCautionBackup;
+       },
+       true},
+      {"marked unknown with facts filled", [](ScanItem& i) { i.impactCode = "git_state_unknown"; },
+       true},
+      {"unpushed commits known", [](ScanItem& i) { i.unpushedCommits = 3; }, false},
+      {"registration kept for review",
+       [](ScanItem& i) {
+         i.category = ItemCategory::kOrphanedGitMeta;
+         i.isDirty.reset();
+         i.unpushedCommits.reset();
+         i.impactCode = "git_meta_orphan_review";
+         i.riskLevel = RiskLevel::kCautionBackup;
+       },
+       true},
+      {"registration git drops itself",
+       [](ScanItem& i) {
+         i.category = ItemCategory::kOrphanedGitMeta;
+         i.isDirty.reset();
+         i.unpushedCommits.reset();
+         i.impactCode = "git_meta_orphan";
+       },
+       false},
+      {"a cache has no git state",
+       [](ScanItem& i) {
+         i.category = ItemCategory::kCache;
+         i.isDirty.reset();
+         i.unpushedCommits.reset();
+         i.impactCode = "cache_regenerable";
+       },
+       false},
+      {"session data has no git state",
+       [](ScanItem& i) {
+         i.category = ItemCategory::kSessionData;
+         i.isDirty.reset();
+         i.unpushedCommits.reset();
+         i.impactCode = "inactive_session";
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    ScanItem item = plain_item("/w/outer/inner");
+    item.impactCode = "branch_merged_local";
+    c.change(item);
+    EXPECT_EQ(is_git_state_unknown(item), c.held) << c.name;
+    EXPECT_EQ(held_below("/w/outer", held_paths({item})).has_value(), c.held) << c.name;
   }
 }
 

@@ -30,7 +30,37 @@ head -n 1 "$answer"
 """
 
 
-class SettingsViewTest(PageActions, unittest.TestCase):
+class SessionOnFixtureHome(PageActions, unittest.TestCase):
+    """A class of tests sharing one program session on one fixture home (`cls.home`, made by the
+    class before it starts the session); both end with the class."""
+
+    @classmethod
+    def start_session(cls, program, env, window_size=None):
+        """Starts `program` under the driver with `env` and waits for the page's settings button;
+        ends the session and the home again when that fails."""
+        cls.session = None
+        try:
+            # The driver starts the program with its own environment: the fixture home.
+            cls.session = ProgramSession(DRIVER, program, env)
+            cls.driver = cls.session.driver
+            cls.program_pid = cls.session.program_pid
+            if window_size:
+                width, height = window_size
+                cls.driver.call("POST", "/window/rect", {"width": width, "height": height})
+            h.wait_until("the settings button", lambda: cls.driver.script(
+                "return !!document.querySelector('[data-testid=settings-button]');"))
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if getattr(cls, "session", None):
+            cls.session.close()
+        cls.home.close()
+
+
+class SettingsViewTest(SessionOnFixtureHome):
     """One session on one fixture home; each test starts from the settings file on disk, with the
     settings view open."""
 
@@ -50,18 +80,7 @@ class SettingsViewTest(PageActions, unittest.TestCase):
         cls.write_initial_settings()
         env = cls.home.env(PATH=cls.bin + os.pathsep + os.environ.get("PATH", ""),
                            QUILLMERE_TEST_PICKER_ANSWER=cls.picker_answer)
-        cls.session = None
-        try:
-            # The driver starts the program with its own environment: the fixture home.
-            cls.session = ProgramSession(DRIVER, HOST, env)
-            cls.driver = cls.session.driver
-            cls.program_pid = cls.session.program_pid
-            cls.driver.call("POST", "/window/rect", {"width": 1100, "height": 860})
-            h.wait_until("the settings button", lambda: cls.driver.script(
-                "return !!document.querySelector('[data-testid=settings-button]');"))
-        except BaseException:
-            cls.tearDownClass()
-            raise
+        cls.start_session(HOST, env, window_size=(1100, 860))
 
     @classmethod
     def write_initial_settings(cls):
@@ -73,12 +92,6 @@ class SettingsViewTest(PageActions, unittest.TestCase):
             "totalTrashedBytes": 1000,
             "totalFreedDiskBytes": 2000,
         })
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.session:
-            cls.session.close()
-        cls.home.close()
 
     def setUp(self):
         # The window's focus reloads the settings, which drops every unsaved edit of earlier tests.
@@ -457,7 +470,7 @@ class SettingsViewTest(PageActions, unittest.TestCase):
         self.assertIsInstance(json.loads(result.stdout), dict)
 
 
-class ManagedInstallTest(PageActions, unittest.TestCase):
+class ManagedInstallTest(SessionOnFixtureHome):
     """A copy of the program with a package's marker beside it: a package manager updates it,
     and the updates row says so in every language, naming no other system's store."""
 
@@ -469,21 +482,7 @@ class ManagedInstallTest(PageActions, unittest.TestCase):
         cls.program = os.path.join(folder, os.path.basename(HOST))
         shutil.copy2(HOST, cls.program)
         open(os.path.join(folder, ".msix-store"), "w").close()
-        cls.session = None
-        try:
-            cls.session = ProgramSession(DRIVER, cls.program, cls.home.env())
-            cls.driver = cls.session.driver
-            h.wait_until("the settings button", lambda: cls.driver.script(
-                "return !!document.querySelector('[data-testid=settings-button]');"))
-        except BaseException:
-            cls.tearDownClass()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.session:
-            cls.session.close()
-        cls.home.close()
+        cls.start_session(cls.program, cls.home.env())
 
     def test_updates_row_names_the_package_manager(self):
         texts = {

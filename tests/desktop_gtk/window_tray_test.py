@@ -56,6 +56,18 @@ class DesktopTest(unittest.TestCase):
         h.wait_until("the tray host to list the icon", lambda: self.watcher.lists(program.pid))
         return program, tray
 
+    def shown_window(self):
+        """The program's window once it shows, and an X connection to it closed with the test."""
+        window = h.wait_until("the window", lambda: h.visible_windows("Quillmere"))[0]
+        x = h.XWindow(window)
+        self.addCleanup(x.close)
+        return window, x
+
+    def close_to_tray(self, x, what="the window to hide"):
+        """Asks the window manager's way to close the window; waits until it is hidden."""
+        x.request_close()
+        h.wait_until(what, lambda: not is_shown())
+
     def wait_for_scan(self, tray):
         """Until the initial scan is stored: the tooltip leaves its start text."""
         return h.wait_until("the first stored scan", lambda: tray.tooltip() != START_TOOLTIP
@@ -79,11 +91,8 @@ class WindowAndTrayTest(DesktopTest):
 
     def test_close_hides_and_open_brings_back(self):
         program, tray = self.start_with_tray(PROGRAM)
-        window = h.wait_until("the window", lambda: h.visible_windows("Quillmere"))[0]
-        x = h.XWindow(window)
-        self.addCleanup(x.close)
-        x.request_close()
-        h.wait_until("the window to hide", lambda: not is_shown())
+        window, x = self.shown_window()
+        self.close_to_tray(x)
         # A program that had ended could not answer the click.
         tray.click("Abrir Painel")
         h.wait_until("the window to come back", is_shown)
@@ -100,7 +109,7 @@ class WindowAndTrayTest(DesktopTest):
 
     def test_focus_reloads_settings_and_tells_the_page(self):
         program, _ = self.start_with_tray(HOST, journal=True)
-        window = h.wait_until("the window", lambda: h.visible_windows("Quillmere"))[0]
+        _, x = self.shown_window()
         settings = h.wait_until("settings.json", lambda: os.path.exists(self.home.settings_path)
                                 and self.home.read_settings())
         settings["language"] = "es"
@@ -115,8 +124,6 @@ class WindowAndTrayTest(DesktopTest):
                         return sent
             return None
 
-        x = h.XWindow(window)
-        self.addCleanup(x.close)
         x.focus()
         sent = h.wait_until("settings-updated with the edited file", edited_settings_sent)
         self.assertEqual(list(sent.keys())[:3], ["workspaceRoots", "pinnedPaths",
@@ -162,18 +169,14 @@ class PendingRegistrationTest(DesktopTest):
 
     def test_close_hides_while_the_registration_is_unanswered(self):
         program, tray = self.start_with_tray(PROGRAM)
-        window = h.wait_until("the window", lambda: h.visible_windows("Quillmere"))[0]
-        x = h.XWindow(window)
-        self.addCleanup(x.close)
-        x.request_close()
-        h.wait_until("the window to hide", lambda: not is_shown())
+        _, x = self.shown_window()
+        self.close_to_tray(x)
         tray.activate()
         h.wait_until("the window to come back", is_shown)
         self.assertTrue(program.running(), "closing the window must not end the program")
         # Once answered, closing still hides.
         self.watcher.answer()
-        x.request_close()
-        h.wait_until("the window to hide again", lambda: not is_shown())
+        self.close_to_tray(x, "the window to hide again")
         tray.activate()
         h.wait_until("the window to come back again", is_shown)
         self.assertEqual(program.stderr(), "", "the host accepted the icon: nothing to say")
@@ -206,14 +209,12 @@ class NoTrayHostTest(DesktopTest):
 
     def test_runs_with_the_window_open_says_so_once_and_ends_on_close(self):
         program = self.start(PROGRAM, "--minimized")
-        window = h.wait_until("the window", lambda: h.visible_windows("Quillmere"))[0]
+        _, x = self.shown_window()
         time.sleep(0.5)
         self.assertTrue(program.running())
         lines = program.stderr().splitlines()
         self.assertEqual(len([l for l in lines if "no tray host" in l]), 1, lines)
         # Hidden, it could never be shown again: closing it ends the program.
-        x = h.XWindow(window)
-        self.addCleanup(x.close)
         x.request_close()
         self.assertEqual(program.process.wait(timeout=10), 0)
 

@@ -300,6 +300,41 @@ TEST_F(ClaudeScannerTest, TakesTheRepositoryFromTheWorktreeFoundWhenTheDecodingH
   EXPECT_EQ(r.parentRepos, (std::set<std::string>{repo}));
 }
 
+// A project-history name brings its repository into the scan only when the repository is
+// reached without a link below the home (or below "/" outside it): a planted name cannot send
+// the scan through a link in the home to someone else's worktrees.
+TEST_F(ClaudeScannerTest, BringsInNoRepositoryReachedThroughALink) {
+  const std::string outside = fh_.make_folder(fh_.root() + "/elsewhere/victim");
+  fh_.make_folder(outside + "/.claude/worktrees/w1");
+  fh_.make_link("lnk", outside);
+  fh_.make_link("work-link", fh_.root() + "/elsewhere");
+  const std::string real = fh_.make_folder(fh_.root() + "/other/repo");
+  fh_.make_folder(real + "/.claude/worktrees/w1");
+  struct Case {
+    const char* name;
+    std::string worktree;  // the working folder the history is named after
+    bool brought_in;
+  };
+  const Case cases[] = {
+      {"a link in the home", fh_.home() + "/lnk/.claude/worktrees/w1", false},
+      {"a link the search walks through", fh_.home() + "/work-link/victim/.claude/worktrees/w1",
+       false},
+      {"a real folder outside the home", real + "/.claude/worktrees/w1", true},
+  };
+  for (const Case& c : cases) {
+    const std::string history = history_of(c.worktree);
+    SourceScanResult r = scan();
+    fh_.remove(history);
+    const ScanItem* item = find_item(r, history);
+    ASSERT_NE(item, nullptr) << c.name;
+    EXPECT_EQ(item->category, ItemCategory::kSessionData) << c.name;
+    EXPECT_EQ(r.parentRepos.size(), c.brought_in ? 1u : 0u) << c.name;
+    for (const std::string& repo : r.parentRepos) {
+      EXPECT_EQ(repo, real) << c.name;
+    }
+  }
+}
+
 TEST_F(ClaudeScannerTest, SplitsTheFolderNameAtTheFirstMarker) {
   std::string repo = fh_.make_folder("work/repo");
   std::string worktrees = fh_.make_folder("work/repo/.claude/worktrees");

@@ -111,6 +111,41 @@ TEST(SourceFsTest, ListingsMarkLinksAndARealListingRefusesALinkedFolder) {
   EXPECT_TRUE(list_real_folder(fh.path("base"), "real/missing").empty());
 }
 
+// The trusted root may itself be a link; below it, and from "/" outside it, no link is taken.
+TEST(SourceFsTest, ARealFolderBelowItsRootIsReachedWithoutALink) {
+  FakeHome fh;
+  const std::string home = fh.home();
+  const std::string outside = fh.make_folder(fh.root() + "/elsewhere/repo");
+  fh.make_folder("work/repo");
+  fh.make_link("lnk", outside);
+  fh.make_link(fh.root() + "/home-link", home);
+  fh.write_file("file", "x");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string root;
+    bool real;
+  };
+  const Case cases[] = {
+      {"below the root", home + "/work/repo", home, true},
+      {"the root itself", home, home, true},
+      {"below a root written with a trailing slash", home + "/work/repo", home + "/", true},
+      {"outside the root, from /", outside, home, true},
+      {"through a link below the root", home + "/lnk", home, false},
+      {"through a link below the root, further down", home + "/lnk/../repo", home, false},
+      {"a root that is a link", fh.root() + "/home-link/work/repo", fh.root() + "/home-link", true},
+      {"through that link without it as the root", fh.root() + "/home-link/work/repo", home, false},
+      {"a dot-dot", home + "/work/../work/repo", home, false},
+      {"a file", home + "/file", home, false},
+      {"missing", home + "/work/none", home, false},
+      {"relative", "work/repo", home, false},
+      {"a sibling named like the root", home + "x/repo", home, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_real_folder_below(c.path, c.root), c.real) << c.name;
+  }
+}
+
 TEST(SourceFsTest, ListsEntriesOrTellsThatAFolderCannotBeListed) {
   FakeHome fh;
   std::string folder = fh.make_folder("dir");

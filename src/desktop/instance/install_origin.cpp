@@ -40,7 +40,8 @@ std::string install_origin_of(std::string_view path, bool store) {
 }
 
 std::string_view install_origin_label(std::string_view origin) {
-  if (origin == kOriginStore) return "Microsoft Store (MSIX)";
+  // On this system a store install is a Flatpak sandbox or a package carrying the store marker.
+  if (origin == kOriginStore) return "Flatpak / pacote do sistema";
   if (origin == kOriginWinget) return "Winget";
   if (origin == kOriginNpm) return "npm / npx";
   return "Instalador direto";

@@ -35,12 +35,13 @@ TEST(DuplicateMessageTest, NamesBothInstallationsAndTheAdvice) {
        "Instalacao duplicada detectada (npm / npx em /d/quillmere). A instancia ativa e Instalador "
        "direto (/a/quillmere). Remova a outra origem com: npm uninstall -g quillmere"},
       {"winget copy of a store install", "msix", "winget",
-       "Instalacao duplicada detectada (Winget em /d/quillmere). A instancia ativa e Microsoft "
-       "Store (MSIX) (/a/quillmere). Remova a outra origem com: winget uninstall "
+       "Instalacao duplicada detectada (Winget em /d/quillmere). A instancia ativa e Flatpak / "
+       "pacote do sistema (/a/quillmere). Remova a outra origem com: winget uninstall "
        "Falvorin.Quillmere"},
       {"store copy", "npm", "msix",
-       "Instalacao duplicada detectada (Microsoft Store (MSIX) em /d/quillmere). A instancia ativa "
-       "e npm / npx (/a/quillmere). Desinstale a outra origem pela loja de aplicativos do sistema "
+       "Instalacao duplicada detectada (Flatpak / pacote do sistema em /d/quillmere). A instancia "
+       "ativa e npm / npx (/a/quillmere). Desinstale a outra origem pela loja de aplicativos do "
+       "sistema "
        "(Quillmere App)."},
       {"unknown origin reads as an installer", "installer", "portable",
        "Instalacao duplicada detectada (Instalador direto em /d/quillmere). A instancia ativa e "
