@@ -34,12 +34,12 @@ scanner
 cleanup stores
 service
 cli mcp desktop
-desktop/gtk desktop/no_window
+desktop/gtk desktop/no_window desktop/loader
 app
 """
 
 # The folders below src/ that are modules of their own rather than part of their parent's.
-NESTED_MODULES = ("desktop/gtk", "desktop/no_window")
+NESTED_MODULES = ("desktop/gtk", "desktop/no_window", "desktop/loader")
 
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".inc", ".ipp", ".c", ".cc", ".cpp", ".cxx")
 HEADER_SUFFIXES = (".h", ".hh", ".hpp", ".inc", ".ipp")
