@@ -1,0 +1,79 @@
+#include "platform/memory_release.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace quillmere::platform {
+namespace {
+
+// The fields of a maps line: "start-end perms offset dev inode [path]".
+struct MapsLine {
+  std::uintptr_t start = 0;
+  std::uintptr_t end = 0;
+  std::string_view perms;
+  std::string_view path;
+};
+
+bool parse_maps_line(std::string_view line, MapsLine& out) {
+  auto next_field = [&line]() {
+    const std::size_t begin = line.find_first_not_of(' ');
+    if (begin == std::string_view::npos) {
+      line = {};
+      return std::string_view{};
+    }
+    line.remove_prefix(begin);
+    const std::size_t end = line.find(' ');
+    std::string_view field = line.substr(0, end);
+    line.remove_prefix(end == std::string_view::npos ? line.size() : end);
+    return field;
+  };
+  const std::string_view range = next_field();
+  const std::size_t dash = range.find('-');
+  if (dash == std::string_view::npos) return false;
+  try {
+    out.start = std::stoull(std::string(range.substr(0, dash)), nullptr, 16);
+    out.end = std::stoull(std::string(range.substr(dash + 1)), nullptr, 16);
+  } catch (const std::exception&) {
+    return false;
+  }
+  out.perms = next_field();
+  next_field();  // offset
+  next_field();  // device
+  next_field();  // inode
+  const std::size_t begin = line.find_first_not_of(' ');
+  out.path = begin == std::string_view::npos ? std::string_view{} : line.substr(begin);
+  return out.perms.size() == 4 && out.start < out.end;
+}
+
+}  // namespace
+
+void release_free_heap() {
+  ::malloc_trim(0);
+}
+
+bool is_file_mapping_to_page_out(std::string_view maps_line) {
+  MapsLine line;
+  if (!parse_maps_line(maps_line, line)) return false;
+  // A path of its own: not [heap], [stack], [vdso], nor an anonymous mapping; " (deleted)"
+  // files and memfds are left alone as well.
+  if (!line.path.starts_with('/') || line.path.ends_with(" (deleted)")) return false;
+  return line.perms[0] == 'r' && line.perms[1] == '-' && line.perms[3] == 'p';
+}
+
+void page_out_file_mappings() {
+  std::ifstream maps("/proc/self/maps");
+  std::string text;
+  while (std::getline(maps, text)) {
+    if (!is_file_mapping_to_page_out(text)) continue;
+    MapsLine line;
+    parse_maps_line(text, line);
+    // A failure (an old kernel, a mapping that went meanwhile) leaves the pages where they are.
+    ::madvise(reinterpret_cast<void*>(line.start), line.end - line.start, MADV_PAGEOUT);
+  }
+}
+
+}  // namespace quillmere::platform
