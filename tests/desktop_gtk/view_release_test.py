@@ -29,8 +29,9 @@ class ViewReleaseTest(unittest.TestCase):
         self.watcher = h.Watcher()
         self.addCleanup(self.watcher.stop)
 
-    def start(self, env=None):
-        """The host with a tray icon, its window shown and the page painted in it."""
+    def start(self, env=None, painted=True):
+        """The host with a tray icon and its window shown, with the page painted in it unless
+        `painted` is false (a page waiting for its first scan looks otherwise)."""
         journal = os.path.join(self.home.root, "journal.txt")
         extra = dict(env or {}, QUILLMERE_TEST_JOURNAL=journal)
         program = h.Program([HOST], self.home.env(**extra), journal)
@@ -40,7 +41,8 @@ class ViewReleaseTest(unittest.TestCase):
         window = h.wait_until("the window", lambda: h.visible_windows("Quillmere"))[0]
         x = h.XWindow(window)
         self.addCleanup(x.close)
-        h.wait_until("the page", lambda: h.shows_dashboard(x.colours(step=8)))
+        if painted:
+            h.wait_until("the page", lambda: h.shows_dashboard(x.colours(step=8)))
         return program, tray, window, x
 
     def hide_until_released(self, program, tray):
@@ -78,7 +80,7 @@ class ViewReleaseTest(unittest.TestCase):
     def test_command_answered_after_the_release_goes_nowhere(self):
         path, marker = h.blocking_git(self.home)
         self.addCleanup(h.release_git, marker)
-        program, tray, _, x = self.start(dict(SHORT_DELAY, PATH=path))
+        program, tray, _, x = self.start(dict(SHORT_DELAY, PATH=path), painted=False)
         # The page found no stored report and waits for the scan that git holds up.
         h.wait_until("the page's scan", lambda: "call scan_now" in program.journal_lines())
         self.hide_until_released(program, tray)
