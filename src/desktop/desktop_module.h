@@ -1,5 +1,5 @@
-// What the desktop module (the window, the tray and the web view, in a library of their own
-// beside the executable) exports, and the mark that ties it to the program it was built with.
+// What the desktop module (the window, the tray and the web view, in a library of their own that
+// the executable carries) exports, and the mark that ties it to the program it was built with.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +9,9 @@
 
 namespace quillmere {
 
-// The module's file name; the program looks for it in the folder of its own executable.
-inline constexpr const char* kDesktopModuleFile = "libquillmere-desktop.so";
+// The name of the memory file the program loads its module from (seen in /proc/<pid>/maps as
+// "/memfd:quillmere-desktop").
+inline constexpr const char* kDesktopModuleName = "quillmere-desktop";
 
 // Raised whenever the entry point or what crosses it changes.
 inline constexpr std::uint32_t kDesktopModuleAbi = 1;

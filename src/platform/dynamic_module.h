@@ -4,11 +4,12 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/unique_fd.h"
 
 namespace quillmere::platform {
 
 struct ModuleLoad;
-ModuleLoad open_dynamic_module(const std::string& path);
+ModuleLoad load_dynamic_module(UniqueFd file, const std::string& name);
 
 // One loaded module. Owns the loader's handle and gives it back when it goes out of scope, but
 // the module stays mapped until the process ends: what it registered with the libraries it
@@ -30,7 +31,7 @@ class DynamicModule {
   void* symbol(const char* name) const;
 
  private:
-  friend ModuleLoad open_dynamic_module(const std::string& path);
+  friend ModuleLoad load_dynamic_module(UniqueFd file, const std::string& name);
   explicit DynamicModule(void* handle) : handle_(handle) {}
 
   void* handle_ = nullptr;
@@ -42,7 +43,8 @@ struct ModuleLoad {
   // The file could not be opened: `error` says why (not_found() when there is no such file).
   SysError error;
   // The file was opened but the loader refused it (not a library, a symbol it needs that
-  // nothing provides, ...): the loader's own text, naming `path`. Empty otherwise.
+  // nothing provides, ...): the loader's own text, naming the file by the path or name asked
+  // for. Empty otherwise.
   std::string load_error;
 
   bool ok() const { return static_cast<bool>(module); }
@@ -51,7 +53,14 @@ struct ModuleLoad {
 // Opens the file at `path` (links followed: it is the program's own installation) and loads
 // the library it holds with every symbol bound at once, its symbols kept out of the global
 // scope. The library loaded is the file that was opened, even if `path` is replaced meanwhile.
-// The module's constructors have run when this returns. Thread-safe as the system loader is.
+// The module's constructors have run when this returns. A loaded module keeps the descriptor
+// it was loaded through (close-on-exec) until the process ends. Thread-safe as the system
+// loader is.
 ModuleLoad open_dynamic_module(const std::string& path);
+
+// Loads the library held by the open file `file` (a memory file, say) as open_dynamic_module
+// does; `name` stands for the file in the loader's text. Takes `file`: closed on failure, kept
+// open until the process ends on success. Never sets `error`.
+ModuleLoad load_dynamic_module(UniqueFd file, const std::string& name);
 
 }  // namespace quillmere::platform

@@ -1,6 +1,7 @@
 // Hands memory the program no longer uses back to the system.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace quillmere::platform {
@@ -16,6 +17,12 @@ void release_free_heap();
 // after the processes that shared them ended. Does nothing on a kernel that cannot do it. Reads
 // /proc/self/maps; costs a few milliseconds.
 void page_out_file_mappings();
+
+// Drops from the process the pages that lie wholly inside [data, data + size), which must be
+// constant data of a file the process maps (the program's own read-only data, say): read once,
+// they stop counting against the process, and reading them again reads them back from the file.
+// The partial pages at either end are kept. Does nothing when the system refuses.
+void forget_file_pages(const void* data, std::size_t size);
 
 // One line of /proc/<pid>/maps: whether the page-out above takes that mapping (a private,
 // read-only mapping of a file). Pure.

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -53,6 +54,19 @@ bool parse_maps_line(std::string_view line, MapsLine& out) {
 
 void release_free_heap() {
   ::malloc_trim(0);
+}
+
+void forget_file_pages(const void* data, std::size_t size) {
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (page_size <= 0 || size == 0) return;
+  const auto page = static_cast<std::uintptr_t>(page_size);
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = (begin + size) / page * page;
+  if (first >= last) return;
+  // On a private mapping of a file that was never written, this only unmaps the pages from this
+  // process: the next read faults them back in from the file.
+  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 bool is_file_mapping_to_page_out(std::string_view maps_line) {

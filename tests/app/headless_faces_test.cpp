@@ -15,10 +15,10 @@ namespace {
 using test_support::FakeHome;
 
 // The libraries of the desktop: window toolkit, web view, tray menu, update signatures, and the
-// desktop module itself.
-const char* const kDesktopLibraries[] = {
-    "libgtk-",     "libgdk-",   "libwebkit2gtk",       "libjavascriptcore",
-    "libdbusmenu", "libsodium", "libquillmere-desktop"};
+// desktop module itself, which would be loaded from a memory file through its descriptor.
+const char* const kDesktopLibraries[] = {"libgtk-",           "libgdk-",        "libwebkit2gtk",
+                                         "libjavascriptcore", "libdbusmenu",    "libsodium",
+                                         "quillmere-desktop", "/proc/self/fd/", "memfd"};
 
 TEST(HeadlessFacesTest, LoadNoLibraryOfTheDesktop) {
   FakeHome home;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "platform/memory_file.h"
 #include "support/fake_home.h"
 
 namespace quillmere::platform {
@@ -24,6 +28,24 @@ TEST(DynamicModuleTest, LoadsAModuleAndFindsWhatItExports) {
   EXPECT_FALSE(load.module);
   EXPECT_EQ(load.module.symbol("quillmere_desktop_module_mark"), nullptr);
   EXPECT_NE(moved.symbol("quillmere_desktop_module_mark"), nullptr);
+}
+
+TEST(DynamicModuleTest, ModulesLoadedOneAfterAnotherAreEachThemselves) {
+  // Each load goes through a descriptor, and the loader knows a module by the descriptor's path:
+  // a module must not be handed back for a later file that got the same descriptor number.
+  std::ifstream in(QUILLMERE_OWN_FIXTURE_MODULE, std::ios::binary);
+  const std::vector<unsigned char> own_bytes{std::istreambuf_iterator<char>(in),
+                                             std::istreambuf_iterator<char>()};
+  ModuleLoad foreign = open_dynamic_module(QUILLMERE_FIXTURE_MODULE);
+  ASSERT_TRUE(foreign.ok()) << foreign.load_error;
+  MemoryFile file = make_memory_file("own-module", own_bytes);
+  ASSERT_TRUE(file.ok()) << file.error.message;
+  ModuleLoad own = load_dynamic_module(std::move(file.fd), "own module");
+  ASSERT_TRUE(own.ok()) << own.load_error;
+  for (const char* name : {"quillmere_desktop_module_mark", "quillmere_desktop_module_run"}) {
+    EXPECT_NE(own.module.symbol(name), nullptr) << name;
+    EXPECT_NE(own.module.symbol(name), foreign.module.symbol(name)) << name;
+  }
 }
 
 TEST(DynamicModuleTest, TellsAMissingFileFromOneTheLoaderRefuses) {
