@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace quillmere::platform {
@@ -78,15 +79,55 @@ bool is_file_mapping_to_page_out(std::string_view maps_line) {
   return line.perms[0] == 'r' && line.perms[1] == '-' && line.perms[3] == 'p';
 }
 
+std::vector<MappingRelease> plan_mapping_release(std::string_view smaps) {
+  std::vector<MappingRelease> plan;
+  bool taken = false;  // the current mapping is one to release
+  long copied = -1;    // its "Anonymous:" plus "Swap:" kB; -1 until both were read
+  int fields_read = 0;
+  auto close_mapping = [&] {
+    if (taken) plan.back().unmap_only = fields_read == 2 && copied == 0;
+    taken = false;
+  };
+  while (!smaps.empty()) {
+    const std::size_t eol = smaps.find('\n');
+    const std::string_view line = smaps.substr(0, eol);
+    smaps.remove_prefix(eol == std::string_view::npos ? smaps.size() : eol + 1);
+    const std::size_t space = line.find(' ');
+    const std::string_view first = line.substr(0, space);
+    if (!first.empty() && first.back() == ':') {
+      if (!taken || (first != "Anonymous:" && first != "Swap:")) continue;
+      const std::size_t digits = line.find_first_of("0123456789", first.size());
+      if (digits == std::string_view::npos) continue;
+      try {
+        copied = (copied < 0 ? 0 : copied) + std::stol(std::string(line.substr(digits)));
+        ++fields_read;
+      } catch (const std::exception&) {
+      }
+      continue;
+    }
+    // A mapping's header line, in the maps format.
+    close_mapping();
+    MapsLine header;
+    if (!is_file_mapping_to_page_out(line) || !parse_maps_line(line, header)) continue;
+    plan.push_back({header.start, header.end, false});
+    taken = true;
+    copied = -1;
+    fields_read = 0;
+  }
+  close_mapping();
+  return plan;
+}
+
 void page_out_file_mappings() {
-  std::ifstream maps("/proc/self/maps");
-  std::string text;
-  while (std::getline(maps, text)) {
-    if (!is_file_mapping_to_page_out(text)) continue;
-    MapsLine line;
-    parse_maps_line(text, line);
-    // A failure (an old kernel, a mapping that went meanwhile) leaves the pages where they are.
-    ::madvise(reinterpret_cast<void*>(line.start), line.end - line.start, MADV_PAGEOUT);
+  std::ifstream file("/proc/self/smaps");
+  const std::string smaps{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  for (const MappingRelease& mapping : plan_mapping_release(smaps)) {
+    // Unmapping pages that match their file only drops them from this process: they stay in the
+    // file cache for the next web view. A page copied on write would be lost that way, so a
+    // mapping holding one is paged out instead. A failure (an old kernel, a mapping that went
+    // meanwhile) leaves the pages where they are.
+    ::madvise(reinterpret_cast<void*>(mapping.start), mapping.end - mapping.start,
+              mapping.unmap_only ? MADV_DONTNEED : MADV_PAGEOUT);
   }
 }
 

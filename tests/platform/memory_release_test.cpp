@@ -54,6 +54,51 @@ TEST(MemoryReleaseTest, PagesOutOnlyPrivateReadOnlyFileMappings) {
   }
 }
 
+TEST(MemoryReleaseTest, UnmapsOnlyMappingsWhosePagesAllMatchTheirFile) {
+  // Three mappings taken (clean code, relocated constants, swapped-out copies), one not (data),
+  // in the smaps format: a maps line, then "Field:   value kB" lines.
+  const std::string smaps =
+      "7f1c2a000000-7f1c2a200000 r-xp 00002000 fe:00 131 /usr/lib/libz.so.1\n"
+      "Size:               2048 kB\n"
+      "Rss:                 412 kB\n"
+      "Anonymous:             0 kB\n"
+      "Swap:                  0 kB\n"
+      "VmFlags: rd ex mr mw me sd\n"
+      "7f1c2a200000-7f1c2a210000 r--p 00202000 fe:00 131 /usr/lib/libz.so.1\n"
+      "Anonymous:             8 kB\n"
+      "Swap:                  0 kB\n"
+      "7f1c2a210000-7f1c2a212000 rw-p 00212000 fe:00 131 /usr/lib/libz.so.1\n"
+      "Anonymous:             0 kB\n"
+      "Swap:                  0 kB\n"
+      "7f1c2b000000-7f1c2b100000 r--p 00000000 fe:00 132 /usr/lib/libicudata.so.72\n"
+      "Anonymous:             0 kB\n"
+      "Swap:                  4 kB\n"
+      "7f1c2c000000-7f1c2c100000 r--p 00000000 fe:00 133 /usr/lib/libfields.so\n"
+      "Rss:                   4 kB\n"
+      "55d0c0000000-55d0c0100000 r-xp 00000000 fe:00 77 /usr/bin/quillmere\n"
+      "Anonymous:             0 kB\n"
+      "Swap:                  0 kB";  // the last line without its end
+  struct Row {
+    const char* name;
+    std::uintptr_t start;
+    bool unmap_only;
+  };
+  const Row expected[] = {
+      {"clean library code", 0x7f1c2a000000, true},
+      {"relocated constants", 0x7f1c2a200000, false},
+      {"copies swapped out", 0x7f1c2b000000, false},
+      {"fields missing", 0x7f1c2c000000, false},
+      {"clean program code, last", 0x55d0c0000000, true},
+  };
+  const std::vector<MappingRelease> plan = plan_mapping_release(smaps);
+  ASSERT_EQ(plan.size(), std::size(expected));
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    EXPECT_EQ(plan[i].start, expected[i].start) << expected[i].name;
+    EXPECT_EQ(plan[i].unmap_only, expected[i].unmap_only) << expected[i].name;
+  }
+  EXPECT_TRUE(plan_mapping_release("").empty());
+}
+
 // Resident kilobytes of the mapping that starts at `start`, from /proc/self/smaps; -1 if none.
 long resident_kib(const void* start) {
   std::ostringstream prefix;
@@ -102,6 +147,28 @@ TEST(MemoryReleaseTest, DropsTouchedFilePagesAndKeepsWritableMemory) {
 
   ::munmap(file, kSize);
   ::munmap(anon, kSize);
+}
+
+TEST(MemoryReleaseTest, KeepsWhatWasWrittenToAReadOnlyFileMapping) {
+  // As the loader does with relocated constants: a private file mapping written, then made
+  // read-only. Its copied page must survive the release with what was written.
+  test_support::FakeHome home;
+  constexpr std::size_t kSize = 64 * 4096;
+  const std::string path = home.write_file("relocated.bin", std::string(kSize, 'f'));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  void* map = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  ASSERT_NE(map, MAP_FAILED);
+  auto* bytes = static_cast<volatile unsigned char*>(map);
+  for (std::size_t i = 0; i < kSize; i += 4096) static_cast<void>(bytes[i]);
+  bytes[5 * 4096] = 'w';
+  ASSERT_EQ(::mprotect(map, kSize, PROT_READ), 0);
+
+  page_out_file_mappings();
+  EXPECT_EQ(bytes[5 * 4096], 'w') << "the written page";
+  EXPECT_EQ(bytes[6 * 4096], 'f') << "a page as in the file";
+  ::munmap(map, kSize);
 }
 
 }  // namespace
