@@ -34,12 +34,12 @@ scanner
 cleanup stores
 service
 cli mcp desktop
-desktop/gtk desktop/no_window
+desktop/gtk desktop/no_window desktop/loader
 app
 """
 
 # The folders below src/ that are modules of their own rather than part of their parent's.
-NESTED_MODULES = ("desktop/gtk", "desktop/no_window")
+NESTED_MODULES = ("desktop/gtk", "desktop/no_window", "desktop/loader")
 
 # Folders of one module that are layered among themselves, lowest first as in LAYERS: a folder
 # reads only its own files and those of the folders below it, and the module's files outside

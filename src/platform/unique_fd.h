@@ -25,6 +25,9 @@ class UniqueFd {
   explicit operator bool() const { return fd_ >= 0; }
   // Closes the descriptor now (a negative one is left alone).
   void reset();
+  // Gives the descriptor up without closing it and returns it (-1 when empty); the caller owns
+  // it from then on.
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;

@@ -201,6 +201,60 @@ def find_item_pid(accept=lambda pid: True):
     return None
 
 
+def descendants(pid):
+    """(pid, command name) of every process below `pid`, children first."""
+    found, pending = [], [pid]
+    while pending:
+        current = pending.pop(0)
+        try:
+            for task in os.listdir("/proc/%d/task" % current):
+                with open("/proc/%d/task/%s/children" % (current, task)) as f:
+                    for child in f.read().split():
+                        with open("/proc/%s/comm" % child) as comm:
+                            found.append((int(child), comm.read().strip()))
+                        pending.append(int(child))
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return found
+
+
+def webkit_helpers(pid):
+    """The pids of the WebKit processes (web, network) below `pid`."""
+    return [child for child, name in descendants(pid) if name.startswith("WebKit")]
+
+
+def blocking_git(home):
+    """A PATH for the program whose git never answers, and a workspace repository with an agent
+    worktree in `home` (a FixtureHome) that makes a scan ask git about it: the scan stays busy
+    until release_git(marker) ends it. Returns (PATH, marker)."""
+    root = os.path.join(home.home, "Projects", "app")
+    os.makedirs(os.path.join(root, ".git"))
+    os.makedirs(os.path.join(root, ".claude", "worktrees", "feature"))
+    bin_dir = os.path.join(home.root, "bin")
+    os.makedirs(bin_dir)
+    marker = os.path.join(home.root, "git-started")
+    git = os.path.join(bin_dir, "git")
+    with open(git, "w") as f:
+        f.write('#!/bin/sh\n[ -e "%s.released" ] && exit 128\necho $$ >> "%s"\nexec sleep 120\n'
+                % (marker, marker))
+    os.chmod(git, 0o700)
+    return bin_dir + os.pathsep + os.environ.get("PATH", ""), marker
+
+
+def release_git(marker):
+    """Ends every git the program started so far and makes every later one fail at once (git
+    failing is something a scan survives)."""
+    open(marker + ".released", "w").close()
+    if not os.path.exists(marker):
+        return
+    with open(marker) as f:
+        for pid in f.read().split():
+            try:
+                os.kill(int(pid), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
 def visible_windows(title):
     """X window ids of mapped windows named exactly `title` (xdotool search --onlyvisible)."""
     result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],

@@ -3,10 +3,13 @@
 // that screenshots work); otherwise it is the same program as `quillmere` in its desktop mode,
 // and with "--cli" or "--mcp" first it is that face of `quillmere` (so the command lines the
 // dashboard shows for this executable run as written). When QUILLMERE_TEST_JOURNAL names a file,
-// every event sent to the pages and every show and hide of the window "main" is appended to it,
-// one line each. With "--hold-scans" the program starts no scan of its own (no initial scan, none
-// on the interval); the scans the page or the tray menu ask for still run.
+// every event sent to the pages, every show and hide of the window "main", every making and
+// letting go of its web view and every page command called and answered is appended to it, one
+// line each. QUILLMERE_TEST_VIEW_RELEASE_MS, when set, replaces the delay after which a hidden
+// window lets its web view go. With "--hold-scans" the program starts no scan of its own (no
+// initial scan, none on the interval); the scans the page or the tray menu ask for still run.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -31,6 +34,9 @@ int main(int argc, char** argv) {
     options.journal = [journal](const std::string& line) {
       *journal << line << '\n' << std::flush;
     };
+  }
+  if (const char* ms = std::getenv("QUILLMERE_TEST_VIEW_RELEASE_MS"); ms && *ms) {
+    options.view_release_delay = std::chrono::milliseconds(std::strtol(ms, nullptr, 10));
   }
   return quillmere::desktop_gtk::run_desktop_app(args, options);
 }

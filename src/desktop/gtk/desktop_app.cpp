@@ -15,6 +15,7 @@
 #include "desktop/gtk/automation.h"
 #include "desktop/gtk/embedded_files.h"
 #include "desktop/gtk/gtk_shell.h"
+#include "desktop/gtk/journal_dispatcher.h"
 #include "desktop/gtk/main_thread.h"
 #include "desktop/gtk/main_window.h"
 #include "desktop/gtk/page_host.h"
@@ -115,13 +116,18 @@ int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOption
   setup.scheduled_scans = options.scheduled_scans;
 
   auto* app = new DesktopApp{setup.core};
-  app->pages = new PageHost(
-      std::make_shared<CommandDispatcher>(setup.core, system_command_hooks(setup.core)),
-      options.allow_automation, options.use_gl);
-  app->window = new MainWindow(*app->pages, [app] { reload_settings_on_focus(app->core); });
+  std::shared_ptr<IpcDispatcher> dispatcher =
+      std::make_shared<CommandDispatcher>(setup.core, system_command_hooks(setup.core));
+  if (options.journal) dispatcher = journal_dispatcher(std::move(dispatcher), options.journal);
+  app->pages = new PageHost(std::move(dispatcher), options.allow_automation, options.use_gl);
+  app->window = new MainWindow(
+      *app->pages, [app] { reload_settings_on_focus(app->core); }, options.view_release_delay);
   if (options.journal) {
     app->window->on_visibility_changed = [journal = options.journal](bool shown) {
       journal(shown ? "window shown" : "window hidden");
+    };
+    app->window->on_view_changed = [journal = options.journal](bool made) {
+      journal(made ? "view made" : "view released");
     };
   }
   app->menu = new TrayMenu({

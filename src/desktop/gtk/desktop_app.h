@@ -2,11 +2,15 @@
 // handlers, and quitting.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace quillmere::desktop_gtk {
+
+// How long the window stays hidden before its web view is let go.
+inline constexpr std::chrono::milliseconds kViewReleaseDelay = std::chrono::seconds(60);
 
 struct DesktopAppOptions {
   // Accept WebDriver sessions, each in a window of its own, and leave "main" hidden; the process
@@ -19,8 +23,13 @@ struct DesktopAppOptions {
   // The test host turns it on for WebDriver sessions, whose screenshots wait for a composited
   // frame that software rendering never produces.
   bool use_gl = false;
-  // Gets one line on the UI thread for each event sent to the pages ("event <name> <payload>")
-  // and each time "main" is shown or hidden ("window shown", "window hidden"). Default: none.
+  // How long "main" stays hidden before its web view and WebKit's processes are let go; the
+  // next show makes them again. Default: kViewReleaseDelay. Only the test host shortens it.
+  std::chrono::milliseconds view_release_delay = kViewReleaseDelay;
+  // Gets one line on the UI thread for each event sent to the pages ("event <name> <payload>"),
+  // each time "main" is shown or hidden ("window shown", "window hidden"), each time its web
+  // view is made or let go ("view made", "view released") and for each page command called and
+  // answered ("call <cmd>", "answer <cmd>"). Default: none.
   std::function<void(const std::string& line)> journal;
   // Run the scan scheduler (the initial scan, then one each interval). Default: true. The
   // shipped program never turns it off; the test host does for "--hold-scans", so that a

@@ -1,6 +1,7 @@
 #include "desktop/gtk/ipc_bridge.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -17,14 +18,35 @@ struct Bridge {
   std::shared_ptr<IpcDispatcher> dispatcher;
 };
 
+// A weak reference to the view a call came from, shared by the call and the answer on its way
+// to the UI thread; GLib's weak references are safe from any thread.
+class ViewRef {
+ public:
+  explicit ViewRef(WebKitWebView* view) { g_weak_ref_init(&ref_, view); }
+  ~ViewRef() { g_weak_ref_clear(&ref_); }
+  ViewRef(const ViewRef&) = delete;
+  ViewRef& operator=(const ViewRef&) = delete;
+
+  // The view with a reference of its own, or null once it is gone.
+  GObjectPtr<WebKitWebView> get() {
+    return GObjectPtr<WebKitWebView>(static_cast<WebKitWebView*>(g_weak_ref_get(&ref_)));
+  }
+
+ private:
+  GWeakRef ref_;
+};
+
 // The reply of one call and the script context its value is made in, both referenced until
-// the answer is handed over on the UI thread. Answers at most once; a slot dropped unanswered
-// rejects the call, so the page never waits forever.
+// the answer is handed over on the UI thread. Answers at most once, and only while the view the
+// call came from is there: the answer to a view that was let go meanwhile goes nowhere. A slot
+// dropped unanswered rejects the call, so the page never waits forever.
 class ReplySlot {
  public:
-  ReplySlot(WebKitScriptMessageReply* reply, JSCContext* context, std::string cmd)
+  ReplySlot(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view,
+            std::string cmd)
       : reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))),
+        view_(std::make_shared<ViewRef>(view)),
         cmd_(std::move(cmd)) {}
   ReplySlot(const ReplySlot&) = delete;
   ReplySlot& operator=(const ReplySlot&) = delete;
@@ -36,8 +58,8 @@ class ReplySlot {
     if (answered_.exchange(true)) return;
     WebKitScriptMessageReply* target = reply_;
     JSCContext* context = context_;
-    run_on_main([target, context, reply = std::move(reply)] {
-      deliver(target, context, reply);
+    run_on_main([target, context, view = view_, reply = std::move(reply)] {
+      if (view->get()) deliver(target, context, reply);
       webkit_script_message_reply_unref(target);
       g_object_unref(context);
     });
@@ -59,6 +81,7 @@ class ReplySlot {
 
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  std::shared_ptr<ViewRef> view_;
   std::string cmd_;
   std::atomic<bool> answered_{false};
 };
@@ -82,8 +105,8 @@ gboolean on_ipc_message(WebKitUserContentManager* /*manager*/, JSCValue* message
       reject(reply, call.error());
       return;
     }
-    auto slot =
-        std::make_shared<ReplySlot>(reply, jsc_value_get_context(message), call.value().cmd);
+    auto slot = std::make_shared<ReplySlot>(reply, jsc_value_get_context(message), bridge->view,
+                                            call.value().cmd);
     try {
       bridge->dispatcher->dispatch(call.value().cmd, call.value().args_json,
                                    [slot](IpcReply answer) { slot->answer(std::move(answer)); });

@@ -18,8 +18,9 @@ inline constexpr const char* kIpcHandlerName = "ipc";
 // compact JSON text (the page's bridge parses it) or is rejected with its error string. A message
 // that arrives while `view` shows anything but a page address is rejected without running, and so
 // is one that is not {cmd, args}. An answer given from another thread is carried to the UI thread;
-// a call whose answer the dispatcher drops without giving one is rejected. Call on the UI thread;
-// the bridge lives as long as `manager`.
+// a call whose answer the dispatcher drops without giving one is rejected. An answer that
+// arrives after `view` was destroyed is dropped: it never reaches a view that was let go. Call
+// on the UI thread; the bridge lives as long as `manager`.
 void attach_ipc_bridge(WebKitUserContentManager* manager, WebKitWebView* view,
                        std::shared_ptr<IpcDispatcher> dispatcher);
 

@@ -7,8 +7,12 @@
 
 namespace quillmere::desktop_gtk {
 
-MainWindow::MainWindow(PageHost& pages, std::function<void()> on_focus)
-    : pages_(pages), on_focus_(std::move(on_focus)), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
+MainWindow::MainWindow(PageHost& pages, std::function<void()> on_focus,
+                       std::chrono::milliseconds release_delay)
+    : pages_(pages),
+      on_focus_(std::move(on_focus)),
+      release_delay_(release_delay),
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_title(window, kMainWindowTitle);
   gtk_window_set_default_size(window, kMainWindowWidth, kMainWindowHeight);
@@ -25,10 +29,12 @@ MainWindow::MainWindow(PageHost& pages, std::function<void()> on_focus)
 }
 
 void MainWindow::show() {
+  cancel_release();
   if (!view_) {
     view_ = GTK_WIDGET(pages_.create_view(false));
     gtk_container_add(GTK_CONTAINER(window_), view_);
     gtk_widget_show(view_);
+    if (on_view_changed) on_view_changed(true);
   }
   const bool was_shown = is_shown();
   gtk_window_deiconify(GTK_WINDOW(window_));
@@ -40,7 +46,36 @@ void MainWindow::show() {
 void MainWindow::hide() {
   if (!gtk_widget_get_visible(window_)) return;
   gtk_widget_hide(window_);
+  if (view_ && release_timer_ == 0) {
+    const auto ms = release_delay_.count() > 0 ? static_cast<guint>(release_delay_.count()) : 0U;
+    release_timer_ = g_timeout_add(ms, on_release_due, this);
+  }
   if (on_visibility_changed) on_visibility_changed(false);
+}
+
+void MainWindow::cancel_release() {
+  if (release_timer_ == 0) return;
+  g_source_remove(release_timer_);
+  release_timer_ = 0;
+}
+
+gboolean MainWindow::on_release_due(gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  self->release_timer_ = 0;
+  guarded("view release", [&] {
+    if (!gtk_widget_get_visible(self->window_)) self->release_view();
+  });
+  return G_SOURCE_REMOVE;
+}
+
+void MainWindow::release_view() {
+  if (!view_) return;
+  // Taken out of the window, the view loses its last reference and goes with its page; calls
+  // still running answer nowhere and events reach the next view's page through its start-up.
+  gtk_widget_destroy(view_);
+  view_ = nullptr;
+  pages_.release_when_unused();
+  if (on_view_changed) on_view_changed(false);
 }
 
 void MainWindow::toggle() {

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <functional>
 
 #include "desktop/gtk/page_host.h"
@@ -16,13 +17,18 @@ inline constexpr int kMainWindowHeight = 720;
 inline constexpr int kMainWindowMinWidth = 820;
 inline constexpr int kMainWindowMinHeight = 560;
 
-// Created hidden and never destroyed. Its web view is made the first time the window is shown.
-// Closing it never destroys it (see on_close); gaining the focus calls `on_focus`. UI thread
-// only.
+// Created hidden and never destroyed. Its web view is made when the window is shown without
+// one: the first time, and again after the window stayed hidden for the release delay, when the
+// view is destroyed and the page host lets its WebKit processes go (a tray-resident program
+// gives that memory back). A new view loads the page afresh, which asks for the current state.
+// Closing the window never destroys it (see on_close); gaining the focus calls `on_focus`. UI
+// thread only.
 class MainWindow {
  public:
-  // `on_focus` runs on the UI thread each time the window gains the focus.
-  MainWindow(PageHost& pages, std::function<void()> on_focus);
+  // `on_focus` runs on the UI thread each time the window gains the focus. `release_delay`: how
+  // long after it is hidden the view goes; showing the window sooner keeps it.
+  MainWindow(PageHost& pages, std::function<void()> on_focus,
+             std::chrono::milliseconds release_delay);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
@@ -39,16 +45,24 @@ class MainWindow {
   // Runs when the user closes the window, which then stays as it is; when empty, closing hides
   // the window.
   std::function<void()> on_close;
+  // Called with true after a web view was made and false after it was let go.
+  std::function<void(bool made)> on_view_changed;
 
  private:
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
   static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer data);
   static gboolean on_state(GtkWidget* widget, GdkEventWindowState* event, gpointer data);
+  static gboolean on_release_due(gpointer data);
+
+  void cancel_release();
+  void release_view();
 
   PageHost& pages_;
   std::function<void()> on_focus_;
+  std::chrono::milliseconds release_delay_;
   GtkWidget* window_;          // owned by GTK's list of toplevels, for the program's life
-  GtkWidget* view_ = nullptr;  // made on first show
+  GtkWidget* view_ = nullptr;  // made on show, destroyed by release_view
+  guint release_timer_ = 0;    // the pending release's source, 0 when none
   bool minimized_ = false;
 };
 

@@ -5,9 +5,13 @@
 
 #include "desktop/gtk/ipc_bridge.h"
 #include "desktop/gtk/page_scheme.h"
+#include "platform/memory_release.h"
 
 namespace quillmere::desktop_gtk {
 namespace {
+
+// Time enough for WebKit's processes to end once their context is let go.
+constexpr guint kProcessesEndSeconds = 5;
 
 // Hands the event to the page's bridge; name and payload arrive as plain string arguments, so
 // nothing is spliced into script text.
@@ -51,6 +55,7 @@ WebKitWebContext* PageHost::context() {
 }
 
 WebKitWebView* PageHost::create_view(bool controlled_by_automation) {
+  release_pending_ = false;
   // Settings go in at construction, before the view picks its way of rendering.
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
@@ -79,6 +84,43 @@ void PageHost::forget_view(gpointer data, GObject* gone) {
   auto& views = host->views_;
   views.erase(std::remove(views.begin(), views.end(), reinterpret_cast<WebKitWebView*>(gone)),
               views.end());
+  if (host->release_pending_ && views.empty()) {
+    // Not from inside the view's disposal, which may still use the context.
+    g_idle_add(
+        [](gpointer page_host) -> gboolean {
+          auto* self = static_cast<PageHost*>(page_host);
+          if (self->release_pending_ && self->views_.empty()) self->release_context();
+          return G_SOURCE_REMOVE;
+        },
+        host);
+  }
+}
+
+void PageHost::release_when_unused() {
+  if (allow_automation_ || !context_) return;
+  release_pending_ = true;
+  if (views_.empty()) release_context();
+}
+
+void PageHost::release_context() {
+  release_pending_ = false;
+  if (!context_) return;
+  g_object_unref(context_);
+  context_ = nullptr;
+  platform::release_free_heap();
+  // The code pages the view ran stay counted while WebKit's processes, which share them, are
+  // still ending: they go once those processes are gone, unless a view came back meanwhile.
+  g_timeout_add_seconds(
+      kProcessesEndSeconds,
+      [](gpointer page_host) -> gboolean {
+        auto* self = static_cast<PageHost*>(page_host);
+        if (!self->context_) {
+          platform::release_free_heap();
+          platform::page_out_file_mappings();
+        }
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void PageHost::emit(const std::string& event, const std::string& payload) {

@@ -12,10 +12,10 @@
 
 namespace quillmere::desktop_gtk {
 
-// Creates the WebKit context (and so its helper processes) only when the first view is made,
-// so a tray-resident program stays light until its window is first shown. Every view gets the
-// page scheme, the navigation lock and its own IPC bridge to the dispatcher. UI thread only;
-// lives as long as the program.
+// Creates the WebKit context (and so its helper processes) only when a view is made, so a
+// tray-resident program stays light until its window is shown, and lets it go again on request
+// once no view is left. Every view gets the page scheme, the navigation lock and its own IPC
+// bridge to the dispatcher. UI thread only; lives as long as the program.
 class PageHost {
  public:
   // `allow_automation`: the context accepts a WebDriver session (the test host only; the
@@ -33,18 +33,26 @@ class PageHost {
   // The context, created now when it does not exist yet.
   WebKitWebContext* context();
 
+  // Lets the context go, and with it WebKit's helper processes, as soon as no view is left (at
+  // once when none is), then gives the freed memory back to the system, and a few seconds later,
+  // once those processes ended, the code pages only the view used; the next view makes a new
+  // context. Does nothing while automation is allowed: the sessions need the context.
+  void release_when_unused();
+
   // Sends `event` with `payload` (its compact JSON text) to the page of every live view; the
   // page's listeners get it parsed. A view whose page is not ready, or that fails, misses it.
   void emit(const std::string& event, const std::string& payload);
 
  private:
   static void forget_view(gpointer data, GObject* gone);
+  void release_context();
 
   std::shared_ptr<IpcDispatcher> dispatcher_;
   bool allow_automation_;
   bool use_gl_;
-  WebKitWebContext* context_ = nullptr;  // owned for the program's life
+  WebKitWebContext* context_ = nullptr;  // owned; null until a view needs it and after release
   std::vector<WebKitWebView*> views_;    // weak; each leaves the list when finalized
+  bool release_pending_ = false;         // release_when_unused waits for the last view to go
 };
 
 }  // namespace quillmere::desktop_gtk
