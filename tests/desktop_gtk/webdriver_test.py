@@ -11,6 +11,7 @@ import os
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import urllib.error
@@ -174,6 +175,30 @@ def group_running(group):
     return False
 
 
+def descendants(ancestor):
+    """The running processes below `ancestor` (children, their children, ...) as a set of
+    (pid, start time): the start time tells a process from a later one given the same pid."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            fields = stat_fields(int(entry))
+            if fields and fields[0] != "Z":
+                children.setdefault(int(fields[1]), []).append((int(entry), fields[19]))
+    found, pending = set(), [ancestor]
+    while pending:
+        for child in children.get(pending.pop(), []):
+            if child not in found:
+                found.add(child)
+                pending.append(child[0])
+    return found
+
+
+def still_running(process):
+    """True while the process (pid, start time) from descendants() runs."""
+    fields = stat_fields(process[0])
+    return bool(fields) and fields[0] != "Z" and fields[19] == process[1]
+
+
 def item_pid_of_child(parent):
     """The pid of the process that owns a StatusNotifierItem name and was started by `parent`,
     or None: never the item of another session's program still on the bus."""
@@ -188,14 +213,18 @@ class ProgramSession:
     --automation (found through its tray item), and with --hold-scans when `hold_scans` (no
     initial or scheduled scan; what the page or the tray asks for still runs). close() ends the
     session, waits for the program to end with its last window (killing it after 30 s), then
-    ends the driver's whole process group (the program's WebKit processes and whatever else it
-    started) and waits until none of it is left, so that no session outlives its class."""
+    ends the driver's whole process group and every process started below the driver (the
+    program's WebKit processes and whatever else they started, even one that left the group)
+    and waits until none of it is left, so that no session outlives its class. What the driver
+    and the program write to stderr (a sanitizer's report among it) goes to a file, shown on
+    the test's stderr when it holds a sanitizer's finding."""
 
     def __init__(self, webdriver, host, env, hold_scans=False):
         port = free_port()
+        self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen([webdriver, "--port=%d" % port], env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
+                                        stderr=self.log, start_new_session=True)
         self.driver = WebDriver(port)
         self.program_pid = None
         try:
@@ -208,6 +237,9 @@ class ProgramSession:
             raise
 
     def close(self):
+        # Taken while the program runs: once it ends, what it started is no longer below the
+        # driver, and a helper that started a session of its own is not in the driver's group.
+        started = descendants(self.process.pid)
         try:
             self.driver.end()
         except (OSError, WebDriverError):
@@ -219,15 +251,31 @@ class ProgramSession:
                 h.wait_until("the program to end with its last window",
                              lambda: not process_exists(pid), timeout=30)
         finally:
+            started |= descendants(self.process.pid)
             # The driver leads its own group: the program, its WebKit processes and any helper
-            # they started end with it.
+            # they started end with it; any of them that left the group is ended by its pid.
             try:
                 os.killpg(self.process.pid, 9)
             except ProcessLookupError:
                 pass
+            for child in started:
+                if still_running(child):
+                    try:
+                        os.kill(child[0], 9)
+                    except ProcessLookupError:
+                        pass
             self.process.wait(timeout=10)
             h.wait_until("the session's processes to be gone",
-                         lambda: not group_running(self.process.pid), timeout=30)
+                         lambda: not group_running(self.process.pid) and
+                         not any(still_running(child) for child in started), timeout=30)
+            self._show_sanitizer_report()
+
+    def _show_sanitizer_report(self):
+        self.log.seek(0)
+        text = self.log.read().decode(errors="replace")
+        self.log.close()
+        if "Sanitizer" in text or "runtime error:" in text:
+            sys.stderr.write("stderr of the driver and the program:\n" + text + "\n")
 
 
 class DashboardPageTest(unittest.TestCase):
