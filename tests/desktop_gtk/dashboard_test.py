@@ -3,7 +3,7 @@ real items (Cursor caches, a pinned one, git worktrees, one with heavy build fol
 like markup), driven with real clicks and keys. Tests whose command the back end does not answer
 yet skip with the command's name.
 
-Usage: dashboard_test.py HOST WEBDRIVER, under xvfb-run and dbus-run-session.
+Usage: dashboard_test.py HOST WEBDRIVER, under with_display.sh (a virtual display and a session bus).
 """
 
 import json

@@ -1,6 +1,6 @@
 """Shared pieces of the desktop end-to-end tests: a fixture home, the program under test, the
 tray over D-Bus, X11 windows, and a PNG reader. Standard library plus Debian's python3-gi
-(Gio for D-Bus) and python3-xlib; run with /usr/bin/python3 under xvfb-run and dbus-run-session.
+(Gio for D-Bus) and python3-xlib; run with /usr/bin/python3 under with_display.sh (a virtual display and a session bus).
 """
 
 import json

@@ -3,7 +3,7 @@ driven with real clicks and keys. Number fields, workspace roots and pins, the l
 the history and support cards work on the page alone; tests whose command the back end does not
 answer yet skip with the command's name.
 
-Usage: settings_test.py HOST WEBDRIVER, under xvfb-run and dbus-run-session.
+Usage: settings_test.py HOST WEBDRIVER, under with_display.sh (a virtual display and a session bus).
 """
 
 import json

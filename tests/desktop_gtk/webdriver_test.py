@@ -1,7 +1,7 @@
 """The dashboard page end to end through WebKit's WebDriver: the real program (the test host
 with "--automation") serving its embedded page, the real commands and the real events.
 
-Usage: webdriver_test.py HOST WEBDRIVER, under xvfb-run and dbus-run-session. The WebDriver
+Usage: webdriver_test.py HOST WEBDRIVER, under with_display.sh (a virtual display and a session bus). The WebDriver
 client is plain HTTP from the standard library.
 """
 

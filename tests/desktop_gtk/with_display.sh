@@ -1,0 +1,22 @@
+#!/bin/sh
+# Runs a command on a virtual display of its own, with a private session bus:
+#   with_display.sh COMMAND [ARGS...]
+# Xvfb picks a free display number itself (-displayfd) and claims it atomically, so test runs
+# side by side (two checkouts, two CI jobs) never race for one. Exits with the command's status.
+set -u
+dir=$(mktemp -d) || exit 1
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x900x24 3>"$dir/display" 2>"$dir/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT INT TERM
+# Xvfb writes the number once it accepts clients; give it 30 s on a busy machine.
+tries=0
+while [ ! -s "$dir/display" ]; do
+  if ! kill -0 "$xvfb" 2>/dev/null || [ "$tries" -ge 600 ]; then
+    echo "with_display.sh: Xvfb did not start" >&2
+    cat "$dir/xvfb.log" >&2
+    exit 1
+  fi
+  tries=$((tries + 1))
+  sleep 0.05
+done
+DISPLAY=":$(head -n 1 "$dir/display")" dbus-run-session -- "$@"
