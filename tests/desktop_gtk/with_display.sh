@@ -1,10 +1,13 @@
 #!/bin/sh
-# Runs a command on a virtual display of its own, with a private session bus:
+# Runs a command on a virtual display of its own, with a private session bus and a home of its
+# own (what the bus starts, such as the accessibility bus, writes below it, never in the
+# developer's home):
 #   with_display.sh COMMAND [ARGS...]
 # Xvfb picks a free display number itself (-displayfd) and claims it atomically, so test runs
 # side by side (two checkouts, two CI jobs) never race for one. Exits with the command's status.
 set -u
 dir=$(mktemp -d) || exit 1
+mkdir -m 700 "$dir/home" "$dir/run" || exit 1
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x900x24 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT INT TERM
@@ -19,4 +22,6 @@ while [ ! -s "$dir/display" ]; do
   tries=$((tries + 1))
   sleep 0.05
 done
-DISPLAY=":$(head -n 1 "$dir/display")" dbus-run-session -- "$@"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
+HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" DISPLAY=":$(head -n 1 "$dir/display")" \
+  dbus-run-session -- "$@"
