@@ -15,6 +15,9 @@ inline constexpr std::string_view kGeminiFolder = ".gemini";
 inline constexpr std::string_view kHermesFolder = ".hermes";
 inline constexpr std::string_view kAntigravityFolder = ".gemini/antigravity";
 
+// Where Claude keeps the checkouts it makes for a repository, relative to that repository.
+inline constexpr std::string_view kClaudeRepoWorktrees = ".claude/worktrees";
+
 // One agent folder and what it holds.
 struct AgentFolder {
   std::string_view relative;  // one of the folders above

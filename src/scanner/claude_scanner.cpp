@@ -81,9 +81,9 @@ ResolvedProject resolve_project(std::string_view prefix, std::string_view suffix
   ResolvedProject r;
   std::string decoded_repo = decode_claude_project_dir(prefix);
   r.repo_text = decoded_repo;
-  r.worktree =
-      join_path(join_path(join_path(decoded_repo, ".claude"), "worktrees"), std::string(suffix));
-  if (suffix.empty()) r.worktree = join_path(decoded_repo, ".claude/worktrees/");
+  const std::string repo_worktrees(kClaudeRepoWorktrees);
+  r.worktree = join_path(join_path(decoded_repo, repo_worktrees), std::string(suffix));
+  if (suffix.empty()) r.worktree = join_path(decoded_repo, repo_worktrees + "/");
 
   if (is_folder(decoded_repo)) {
     r.repo = decoded_repo;
@@ -99,7 +99,7 @@ ResolvedProject resolve_project(std::string_view prefix, std::string_view suffix
     return r;
   }
   if (r.repo && *r.repo != decoded_repo) {
-    std::string beside = join_path(*r.repo, ".claude/worktrees/" + std::string(suffix));
+    std::string beside = join_path(*r.repo, repo_worktrees + "/" + std::string(suffix));
     if (path_exists(beside)) {
       r.found_worktree = beside;
       r.worktree_searched = true;
@@ -114,9 +114,9 @@ ResolvedProject resolve_project(std::string_view prefix, std::string_view suffix
       // The worktree's own path names its repository better than a decoding that happened
       // to hit another existing folder.
       std::string_view parent = std::string_view(*found).substr(0, found->rfind('/'));
-      constexpr std::string_view kWorktrees = "/.claude/worktrees";
-      if (parent.ends_with(kWorktrees) && parent.size() > kWorktrees.size()) {
-        std::string repo(parent.substr(0, parent.size() - kWorktrees.size()));
+      const std::string worktrees_tail = "/" + repo_worktrees;
+      if (parent.ends_with(worktrees_tail) && parent.size() > worktrees_tail.size()) {
+        std::string repo(parent.substr(0, parent.size() - worktrees_tail.size()));
         if (is_folder(repo)) {
           r.repo = repo;
           r.repo_text = repo;

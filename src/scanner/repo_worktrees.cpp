@@ -6,6 +6,7 @@
 
 #include "model/enums.h"
 #include "platform/known_folders.h"
+#include "scanner/agent_folders.h"
 #include "scanner/dir_size.h"
 #include "scanner/path_key.h"
 #include "scanner/prune_expiry.h"
@@ -173,7 +174,7 @@ RepoScanResult scan_repo_worktrees(const std::string& repo,
 
   // A folder that is missing, not a folder or not listable lists nothing.
   // Real folders only: a link here would turn its target into a worktree item.
-  for (const ListedEntry& entry : list_real_folder(repo, ".claude/worktrees")) {
+  for (const ListedEntry& entry : list_real_folder(repo, kClaudeRepoWorktrees)) {
     if (entry.link || !is_real_folder(entry.path)) continue;
     result.claudeWorktrees.push_back(
         claude_worktree(repo, entry.path, entry.name, live_claude_keys));
