@@ -7,5 +7,4 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-"$here/build/release"}
 [ -x "$build/quillmere" ] || { echo "no $build/quillmere: run scripts/build.sh first"; exit 1; }
-exec xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- \
-  /usr/bin/python3 "$here/bench/desktop_bench.py" "$build/quillmere" "${1:-5}" 2>/dev/null
+exec sh "$here/tests/desktop_gtk/with_display.sh" /usr/bin/python3 "$here/bench/desktop_bench.py" "$build/quillmere" "${1:-5}" 2>/dev/null
