@@ -328,6 +328,11 @@ class DashboardPageTest(unittest.TestCase):
         h.wait_until("the settings from get_settings", lambda: self._choose_language("ES") == "es")
         self.assertEqual(self.driver.text("[data-testid=settings-button]"), "Configuración")
         self._choose_language("EN")
+        # The page saves the choice on its own; compare only once that save has landed in the
+        # file and in the program's copy, or the answer may still hold the earlier choice.
+        h.wait_until("the choice of English saved",
+                     lambda: self.home.read_settings().get("language") == "en"
+                     and self._settings_answer().get("language") == "en")
         answers = self.driver.async_script(
             "const done = arguments[arguments.length - 1];"
             "const ipc = window.webkit.messageHandlers.ipc;"
@@ -342,6 +347,14 @@ class DashboardPageTest(unittest.TestCase):
         self.assertEqual(answers[1], ["error", "Command Get_settings not found"])
         self.assertEqual(answers[2][0], "ok", "args may be left out")
         self.assertEqual(answers[3], ["error", "invalid IPC message: `cmd` must be a string"])
+
+    def _settings_answer(self):
+        """The program's answer to get_settings, as a value."""
+        answer = self.driver.async_script(
+            "const done = arguments[arguments.length - 1];"
+            "window.webkit.messageHandlers.ipc.postMessage({cmd: 'get_settings', args: {}})"
+            ".then(done, () => done('{}'));")
+        return json.loads(answer)
 
     def _choose_language(self, button):
         """Presses a language button; returns the document's language afterwards."""
