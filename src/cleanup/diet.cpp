@@ -11,7 +11,7 @@
 #include "platform/tree_size.h"
 #include "platform/tree_walk.h"
 #include "scanner/path_key.h"
-#include "scanner/worktree_inspect.h"
+#include "scanner/worktree_facts.h"
 
 namespace quillmere {
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include "cleanup/proposal_selection.h"
 #include "cleanup/proposals.h"
 #include "platform/atomic_file.h"
-#include "scanner/worktree_inspect.h"
+#include "scanner/worktree_facts.h"
 
 namespace quillmere {
 

@@ -1,5 +1,5 @@
 // The agents' own folders below the profile folder, listed once for the scanners, removal and
-// the inspect gate.
+// what X-Ray may open.
 #pragma once
 
 #include <string>

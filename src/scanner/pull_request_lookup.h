@@ -11,7 +11,7 @@
 #include "github/gh_context.h"
 #include "github/gh_pr.h"
 #include "scanner/scan_profile.h"
-#include "scanner/worktree_inspect.h"
+#include "scanner/worktree_facts.h"
 
 namespace quillmere {
 

@@ -25,7 +25,7 @@
 #include "scanner/source_scan.h"
 #include "scanner/worker_pool.h"
 #include "scanner/worktree_classify.h"
-#include "scanner/worktree_inspect.h"
+#include "scanner/worktree_facts.h"
 
 namespace quillmere {
 namespace {

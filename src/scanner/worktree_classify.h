@@ -6,7 +6,7 @@
 
 #include "github/gh_pr.h"
 #include "model/scan_records.h"
-#include "scanner/worktree_inspect.h"
+#include "scanner/worktree_facts.h"
 
 namespace quillmere {
 

@@ -9,7 +9,7 @@
 #include "platform/child_process.h"
 #include "scanner/repo_worktrees.h"
 #include "scanner/worktree_classify.h"
-#include "scanner/worktree_inspect.h"
+#include "scanner/worktree_facts.h"
 #include "support/fake_home.h"
 #include "support/git_fixture.h"
 #include "support/own_folders.h"

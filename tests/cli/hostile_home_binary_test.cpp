@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scanner/worktree_inspect.h"
+#include "scanner/worktree_facts.h"
 #include "support/hostile_home.h"
 #include "support/sandboxed_binary.h"
 #include "text/text.h"

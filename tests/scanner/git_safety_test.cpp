@@ -10,7 +10,7 @@
 
 #include "git/git_command.h"
 #include "platform/child_process.h"
-#include "scanner/worktree_inspect.h"
+#include "scanner/worktree_facts.h"
 #include "support/git_fixture.h"
 #include "support/git_traps.h"
 

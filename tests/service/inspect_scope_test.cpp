@@ -1,4 +1,4 @@
-#include "service/inspect_gate.h"
+#include "service/inspect_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +33,12 @@ TEST(PathWithinTest, ComparesWholeComponents) {
   }
 }
 
-class InspectGateTest : public ::testing::Test {
+class InspectScopeTest : public ::testing::Test {
  protected:
   FakeHome home_;
 };
 
-TEST_F(InspectGateTest, AllowsItemsAndWhatLiesBelowThem) {
+TEST_F(InspectScopeTest, AllowsItemsAndWhatLiesBelowThem) {
   std::string wt = home_.make_folder("work/wt-1");
   home_.write_file("work/wt-1/src/a.txt", "abc");
   std::vector<ScanItem> items = {item_at(wt)};
@@ -49,7 +49,7 @@ TEST_F(InspectGateTest, AllowsItemsAndWhatLiesBelowThem) {
   }
 }
 
-TEST_F(InspectGateTest, RefusesNeighboursOutsideEveryRoot) {
+TEST_F(InspectScopeTest, RefusesNeighboursOutsideEveryRoot) {
   std::string wt = home_.make_folder("work/wt-1");
   home_.make_folder("work/wt-10");
   home_.make_folder("work/wt-1.bak");
@@ -62,7 +62,7 @@ TEST_F(InspectGateTest, RefusesNeighboursOutsideEveryRoot) {
   }
 }
 
-TEST_F(InspectGateTest, MissingPathIsGoneEvenOutsideRoots) {
+TEST_F(InspectScopeTest, MissingPathIsGoneEvenOutsideRoots) {
   std::string wt = home_.make_folder("work/wt-1");
   std::vector<ScanItem> items = {item_at(wt)};
   for (const std::string& path : {wt + "/nope", home_.path("elsewhere/nope"), std::string()}) {
@@ -77,7 +77,7 @@ TEST_F(InspectGateTest, MissingPathIsGoneEvenOutsideRoots) {
   EXPECT_EQ(dangling.error(), kInspectPathGone);
 }
 
-TEST_F(InspectGateTest, AgentFoldersAreAllowedWithoutItems) {
+TEST_F(InspectScopeTest, AgentFoldersAreAllowedWithoutItems) {
   home_.write_file(".gemini/antigravity/brain/x.json", "{}");
   home_.write_file(".codex/sessions/s.jsonl", "{}");
   home_.write_file(".config/other/file", "x");
@@ -99,7 +99,7 @@ TEST_F(InspectGateTest, AgentFoldersAreAllowedWithoutItems) {
 // Agent data often lives on another disk behind a link; every agent folder is then followed to
 // where it leads, the Antigravity one below ".gemini" as much as the others. Any other link
 // below ".gemini" stays closed.
-TEST(InspectGateAgentFolderTest, AnAgentFolderThatIsALinkOpensWhereItLeads) {
+TEST(InspectScopeAgentFolderTest, AnAgentFolderThatIsALinkOpensWhereItLeads) {
   struct Case {
     std::string link;
     bool allowed;
@@ -121,7 +121,7 @@ TEST(InspectGateAgentFolderTest, AnAgentFolderThatIsALinkOpensWhereItLeads) {
   }
 }
 
-TEST_F(InspectGateTest, LinksAreJudgedByWhereTheyLead) {
+TEST_F(InspectScopeTest, LinksAreJudgedByWhereTheyLead) {
   home_.make_folder(".claude/projects/p");
   std::string outside = home_.make_folder("elsewhere-secret");
   // A link from outside into an agent folder is allowed and read as given.
@@ -138,7 +138,7 @@ TEST_F(InspectGateTest, LinksAreJudgedByWhereTheyLead) {
 
 // A worktree item that is a link to "/" (or to the home) must not open up the machine: it is
 // allowed only as itself, and showing it walks nothing.
-TEST_F(InspectGateTest, AnItemThatIsALinkOpensNothingBeyondItself) {
+TEST_F(InspectScopeTest, AnItemThatIsALinkOpensNothingBeyondItself) {
   std::string real = home_.make_folder("work/wt-real");
   std::string to_root = home_.make_link(".cursor/worktrees/x", "/");
   std::string to_home = home_.make_link("work/wt-home", home_.home());
@@ -166,7 +166,7 @@ TEST_F(InspectGateTest, AnItemThatIsALinkOpensNothingBeyondItself) {
   EXPECT_TRUE(check_inspect_path(real, items, home_.home()).ok());
 }
 
-TEST_F(InspectGateTest, AnAgentFolderLeadingToTheHomeOrRootIsNoRoot) {
+TEST_F(InspectScopeTest, AnAgentFolderLeadingToTheHomeOrRootIsNoRoot) {
   home_.make_folder("etc");  // so that ".codex/etc" exists through both links
   for (const std::string& target : {home_.home(), std::string("/")}) {
     home_.remove(".codex");
@@ -179,7 +179,7 @@ TEST_F(InspectGateTest, AnAgentFolderLeadingToTheHomeOrRootIsNoRoot) {
   }
 }
 
-TEST_F(InspectGateTest, ItemsThatNoLongerExistAddNoRoot) {
+TEST_F(InspectScopeTest, ItemsThatNoLongerExistAddNoRoot) {
   std::vector<ScanItem> items = {item_at(home_.path("gone")), item_at("")};
   EXPECT_TRUE(inspect_roots(items, "").empty());
   EXPECT_TRUE(inspect_roots(items, home_.home()).empty()) << "no agent folder exists yet";

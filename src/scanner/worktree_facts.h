@@ -1,4 +1,4 @@
-// Inspects one worktree checkout: git facts, permanence, GitHub repository, size, heavy artefacts.
+// The facts of one worktree checkout: git state, permanence, GitHub repository, sizes.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "service/inspect_gate.h"
+#include "service/inspect_scope.h"
 
 #include <filesystem>
 #include <optional>

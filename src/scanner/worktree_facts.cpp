@@ -1,4 +1,4 @@
-#include "scanner/worktree_inspect.h"
+#include "scanner/worktree_facts.h"
 
 #include <algorithm>
 #include <chrono>
