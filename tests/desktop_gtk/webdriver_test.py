@@ -286,8 +286,13 @@ class DashboardPageTest(unittest.TestCase):
         cls.home = h.FixtureHome()
         cls.session = None
         try:
+            # The scans see one made-up process, Claude's, and never the machine's own.
+            processes = os.path.join(cls.home.root, "processes")
+            with open(processes, "w", encoding="utf-8") as f:
+                f.write("claude\t/usr/local/bin/claude\t--resume\n")
             # The driver starts the program with its own environment: the fixture home.
-            cls.session = ProgramSession(DRIVER, HOST, cls.home.env())
+            cls.session = ProgramSession(DRIVER, HOST,
+                                         cls.home.env(QUILLMERE_TEST_PROCESSES=processes))
             cls.driver = cls.session.driver
             cls.program_pid = cls.session.program_pid
             h.wait_until("the page to render its heading", cls._heading)
@@ -381,6 +386,18 @@ class DashboardPageTest(unittest.TestCase):
         line = h.wait_until("the report's scan line", lambda: self._scan_line())
         self.assertIn(" ms · ", line)
         self.assertIn("0", self.driver.text("[data-tab=all] .tab-count"))
+
+    def test_scan_sees_only_the_processes_it_is_given(self):
+        h.Tray(self.program_pid).click("Varrer Agora")
+        h.wait_until("the report's scan line", lambda: self._scan_line())
+        running = self.driver.script(
+            "const cards = {};"
+            "for (const card of document.querySelectorAll('.app-card'))"
+            " cards[card.querySelector('.app-card-label').textContent] ="
+            "  card.querySelector('.dot').classList.contains('dot-on');"
+            "return cards;")
+        self.assertTrue(running.pop("Claude"), running)
+        self.assertEqual(set(running.values()), {False}, running)
 
     def _scan_line(self):
         try:

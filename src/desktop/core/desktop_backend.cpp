@@ -12,7 +12,9 @@ AppSettings SystemBackend::load_settings() {
 }
 
 ScanOutcome SystemBackend::scan(const AppSettings& settings) {
-  return scan_environment(scan_options_from(settings), folders_);
+  ScanOptions options = scan_options_from(settings);
+  options.captureProcesses = capture_processes_;
+  return scan_environment(options, folders_);
 }
 
 AppSettings SystemBackend::default_settings() {

@@ -13,6 +13,7 @@
 #include "model/enums.h"
 #include "model/scan_records.h"
 #include "platform/known_folders.h"
+#include "scanner/process_snapshot.h"
 #include "scanner/scan_pipeline.h"
 #include "stores/app_settings.h"
 #include "stores/auto_clean_history.h"
@@ -67,7 +68,11 @@ class DesktopBackend {
 // its scan cycle (scan_cycle.h) holds the scan lock around every call to scan().
 class SystemBackend final : public DesktopBackend {
  public:
-  explicit SystemBackend(platform::KnownFolders folders) : folders_(std::move(folders)) {}
+  // `capture_processes` gives the running processes each scan judges activity by; empty (the
+  // default): the machine's own list.
+  explicit SystemBackend(platform::KnownFolders folders,
+                         std::function<ProcessSnapshot()> capture_processes = {})
+      : folders_(std::move(folders)), capture_processes_(std::move(capture_processes)) {}
 
   AppSettings load_settings() override;
   ScanOutcome scan(const AppSettings& settings) override;
@@ -84,6 +89,7 @@ class SystemBackend final : public DesktopBackend {
 
  private:
   const platform::KnownFolders folders_;
+  const std::function<ProcessSnapshot()> capture_processes_;
 };
 
 }  // namespace quillmere

@@ -110,8 +110,9 @@ int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOption
   register_embedded_files();
 
   auto shell = std::make_shared<GtkShell>();
-  SetupContext setup = prepare_desktop(args, std::make_shared<SystemBackend>(folders), shell,
-                                       std::make_shared<SystemClock>(), std::move(pending_warning));
+  SetupContext setup =
+      prepare_desktop(args, std::make_shared<SystemBackend>(folders, options.capture_processes),
+                      shell, std::make_shared<SystemClock>(), std::move(pending_warning));
   setup.launch = std::move(launch);
   setup.scheduled_scans = options.scheduled_scans;
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "scanner/process_snapshot.h"
+
 namespace quillmere::desktop_gtk {
 
 // How long the window stays hidden before its web view is let go.
@@ -35,6 +37,10 @@ struct DesktopAppOptions {
   // shipped program never turns it off; the test host does for "--hold-scans", so that a
   // report a test hands the page is not replaced by a scan of the program's own.
   bool scheduled_scans = true;
+  // The running processes each scan judges activity by. Default (empty): the machine's own list.
+  // Only the test host replaces it, so that the agents running where the tests run never show
+  // on the page.
+  std::function<ProcessSnapshot()> capture_processes;
 };
 
 // Runs the desktop program on the calling thread, which becomes the UI thread:
