@@ -79,6 +79,11 @@ ValueOrError<InspectResult> check_inspect_path(const std::string& path,
                                                const std::vector<ScanItem>& items,
                                                const std::string& profile) {
   using Result = ValueOrError<InspectResult>;
+  // No entry's name holds a NUL byte: the system would read the path only up to it and show
+  // another entry under this one's name.
+  if (path.find('\0') != std::string::npos) {
+    return Result::failure(std::string(kInspectPathGone));
+  }
   std::error_code ec;
   fs::file_status status = fs::status(path, ec);
   if (ec || !fs::exists(status)) return Result::failure(std::string(kInspectPathGone));

@@ -30,7 +30,8 @@ std::vector<std::string> inspect_roots(const std::vector<ScanItem>& items,
 bool path_within(std::string_view path, std::string_view root);
 
 // The X-Ray of `path` (used exactly as given: not trimmed, not expanded) when it is allowed:
-// 1. its metadata cannot be read, links followed: kInspectPathGone (also outside every root);
+// 1. it holds a NUL byte, or its metadata cannot be read, links followed: kInspectPathGone (also
+//    outside every root);
 // 2. it cannot be made canonical, or its canonical form lies under no root of inspect_roots:
 //    kInspectAccessDenied;
 // 3. otherwise inspect_path on `path` as given, its result or its error text unchanged.

@@ -77,6 +77,20 @@ TEST_F(InspectScopeTest, MissingPathIsGoneEvenOutsideRoots) {
   EXPECT_EQ(dangling.error(), kInspectPathGone);
 }
 
+TEST_F(InspectScopeTest, APathHoldingANulByteNamesNothing) {
+  // No entry's name holds a NUL byte; the text before one must not be inspected in its place.
+  std::string wt = home_.make_folder("work/wt-1");
+  home_.write_file("work/wt-1/src/a.txt", "abc");
+  std::vector<ScanItem> items = {item_at(wt)};
+  using namespace std::string_literals;
+  for (const std::string& path :
+       {wt + "\0"s, wt + "/\0/etc"s, wt + "/src\0/../../.."s, "\0"s + wt}) {
+    ValueOrError<InspectResult> result = check_inspect_path(path, items, home_.home());
+    ASSERT_FALSE(result.ok()) << "a path with a NUL byte was inspected";
+    EXPECT_EQ(result.error(), kInspectPathGone);
+  }
+}
+
 TEST_F(InspectScopeTest, AgentFoldersAreAllowedWithoutItems) {
   home_.write_file(".gemini/antigravity/brain/x.json", "{}");
   home_.write_file(".codex/sessions/s.jsonl", "{}");
