@@ -17,8 +17,8 @@ int run_scan_command(const std::vector<std::string>& args, CliContext& context);
 // `profile` (unlisted): scan, then the scan's ScanProfile. Exit 0.
 int run_profile_command(const std::vector<std::string>& args, CliContext& context);
 
-// `inspect <path>`: without a path the usage line and exit 2; otherwise scan first, then the
-// inspection gate: its InspectResult (exit 0) or its text on standard error (exit 1).
+// `inspect <path>`: without a path the usage line and exit 2; otherwise scan first, then
+// check_inspect_path: its InspectResult (exit 0) or its text on standard error (exit 1).
 int run_inspect_command(const std::vector<std::string>& args, CliContext& context);
 
 // `propose [--preset p] [--action a] [--item-ids ids]`: an unknown "--" option is refused with

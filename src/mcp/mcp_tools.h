@@ -96,7 +96,7 @@ McpToolOutcome run_list_items_tool(const nlohmann::json& arguments, McpContext& 
 
 // quillmere_inspect_item: `path` not a text gives kMissingPathText before any scan; otherwise
 // check_inspect_path(path as given, report items, profile folder): the InspectResult value or
-// the gate's text unchanged.
+// its error text unchanged.
 McpToolOutcome run_inspect_item_tool(const nlohmann::json& arguments, McpContext& context);
 
 // quillmere_propose_cleanup: `preset` (text, else none), `action` (text, else "delete") and

@@ -1,5 +1,5 @@
-// The gate in front of every X-Ray the command line or the MCP server asks for: only scan items
-// and the agents' own folders may be inspected.
+// Which paths an X-Ray from the command line or the MCP server may look at: only scan items and
+// the agents' own folders.
 #pragma once
 
 #include <string>

@@ -138,7 +138,7 @@ TEST_F(CliScanBinaryTest, ScanPrintsEveryItemAndProfileItsTimings) {
   EXPECT_EQ(timings["totalItems"], 27);
 }
 
-TEST_F(CliScanBinaryTest, InspectGoesThroughTheGate) {
+TEST_F(CliScanBinaryTest, InspectGoesThroughThePathCheck) {
   build_cache();
   home_.write_file(".codex/sessions/2026/s.jsonl", "{}\n");
   home_.write_file("private/notes.txt", "secret");

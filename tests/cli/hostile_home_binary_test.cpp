@@ -80,7 +80,7 @@ class HostileHomeBinaryTest : public ::testing::Test {
     const std::map<std::string, std::string> registrations = registration_targets(home);
 
     check_scan(home, run(home, {"scan"}));
-    check_inspection_gate(home);
+    check_inspect_limits(home);
     Listed listed;
     for (const char* preset : {"express", "recommended", "deep"}) {
       propose_and_execute(home, {"propose", "--preset", preset}, mode, listed.deleted);
@@ -173,7 +173,7 @@ class HostileHomeBinaryTest : public ::testing::Test {
   }
 
   // Nothing outside the agents' and the workspace folders may reach into the home.
-  void check_inspection_gate(const HostileHome& home) {
+  void check_inspect_limits(const HostileHome& home) {
     if (home.parts() & test_support::kAgentLinks) {
       EXPECT_NE(run(home, {"inspect", home.home() + "/.ssh"}).exit_code, 0)
           << "inspection reached the home through a link";
@@ -238,7 +238,7 @@ class HostileHomeBinaryTest : public ::testing::Test {
 // stays.
 HOSTILE_HOME_TEST(PinsAndRootSpellingsRemoveOnlyWhatIsListed, kPinsAndRoots)
 
-// Scanners, sizes, the diet and the inspection gate never follow
+// Scanners, sizes, the diet and the X-Ray's path check never follow
 // links found below an agent's folder (worktree entries linked to the home, to a user's
 // repository, to an unrelated project and to "/").
 HOSTILE_HOME_TEST(LinksBelowAgentFoldersAreNeverFollowed,

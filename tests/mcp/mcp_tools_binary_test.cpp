@@ -234,7 +234,7 @@ TEST_F(McpToolsBinaryTest, ListFiltersByAppRiskAndSearch) {
   EXPECT_EQ(replies[12].value["items"][0]["path"], claude_cache_);
 }
 
-TEST_F(McpToolsBinaryTest, InspectGoesThroughTheGate) {
+TEST_F(McpToolsBinaryTest, InspectGoesThroughThePathCheck) {
   build_items();
   home_.write_file("private/notes.txt", "secret");
   std::vector<ToolReply> replies = call({
