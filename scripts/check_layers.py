@@ -4,7 +4,12 @@ of the modules below it. What a file reads is what the compiler read, not what a
 says: Ninja's dependency log of each object built, or, for a file no up-to-date object of its
 own module read, the preprocessor run with that module's compile flags. Every path is resolved
 (links, "..") before it is placed, so no spelling of an include (angle brackets, a detour
-through another folder, a link) gets past the check. Needs a configured build folder.
+through another folder, a link) gets past the check. Two more checks close what the compiler's
+view leaves open: every include line is also read as written, so an include in a branch that
+this configuration skips (#ifdef NDEBUG) counts too; and every symbol an object of src/ leaves
+undefined must be defined by its own module or one below it (nm on the built objects), so a
+function declared by hand and called across the layers fails as well. Needs a configured build
+folder; the symbol check reads the objects that are up to date.
 
 Usage: check_layers.py [--source ROOT] [BUILD]   (defaults: the checkout, ROOT/build/release)
 Prints every offending dependency and exits 1 when there is one, 2 when it cannot check.
@@ -15,6 +20,7 @@ import concurrent.futures
 import functools
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -267,6 +273,76 @@ def preprocess(file, unit):
     return parse_make_rule(run.stdout, directory)
 
 
+# An include line as written, in any branch: `#include "x"` or `#include <x>`.
+INCLUDE_LINE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"\n]+)[>"]', re.MULTILINE)
+BLOCK_COMMENT = re.compile(r"/\*.*?\*/", re.DOTALL)
+
+
+def include_folders(unit):
+    """The folders the unit's compile flags search for includes, in the compiler's order."""
+    directory, args, _ = unit
+    folders = []
+    i = 0
+    while i < len(args):
+        arg = args[i]
+        for flag in ("-iquote", "-I", "-isystem", "-idirafter"):
+            if arg == flag and i + 1 < len(args):
+                folders.append(resolve(args[i + 1], directory))
+                i += 1
+                break
+            if arg.startswith(flag) and len(arg) > len(flag):
+                folders.append(resolve(arg[len(flag):], directory))
+                break
+        i += 1
+    return folders
+
+
+def written_includes(file, unit):
+    """What the include lines of `file` name, whatever the configuration: each include found in
+    the file's own folder (quoted forms) or in the unit's include folders, resolved. An include
+    that names no file there (a system header) is left out."""
+    try:
+        with open(file, encoding="utf-8", errors="surrogateescape") as f:
+            text = BLOCK_COMMENT.sub("", f.read())
+    except OSError as e:
+        raise CannotCheck(f"{file}: {e.strerror}")
+    found = []
+    for quote, name in INCLUDE_LINE.findall(text):
+        folders = ([os.path.dirname(file)] if quote == '"' else []) + include_folders(unit)
+        for folder in folders:
+            candidate = resolve(name.strip(), folder)
+            if os.path.isfile(candidate):
+                found.append(candidate)
+                break
+    return found
+
+
+def object_symbols(paths):
+    """path -> (defined, undefined) global symbols of each object file, from nm; an object nm
+    cannot read is left out."""
+    found = {}
+    for start in range(0, len(paths), 200):
+        batch = paths[start:start + 200]
+        try:
+            run = subprocess.run(["nm", "-g", "-P", "-A", *batch], capture_output=True,
+                                 text=True, errors="surrogateescape", check=False)
+        except OSError:
+            return found
+        for line in run.stdout.splitlines():
+            # "OBJECT: SYMBOL TYPE [VALUE SIZE]"
+            path, _, rest = line.partition(": ")
+            fields = rest.split()
+            if len(fields) < 2:
+                continue
+            defined, undefined = found.setdefault(path, (set(), set()))
+            (undefined if fields[1] in ("U", "w", "v") else defined).add(fields[0])
+        for path in batch:
+            # An object that defines and uses nothing global prints no line.
+            if run.returncode == 0:
+                found.setdefault(path, (set(), set()))
+    return found
+
+
 def source_files(tree):
     files = []
     for folder, dirs, names in os.walk(tree.src):
@@ -275,6 +351,54 @@ def source_files(tree):
             if name.endswith(SOURCE_SUFFIXES):
                 files.append(os.path.realpath(os.path.join(folder, name)))
     return files
+
+
+def is_not_below(name, module, ranks, inner_ranks):
+    """True when module `name` is not below `module` (and is not `module` itself)."""
+    if name == module:
+        return False
+    outer = outer_module(module)
+    if outer_module(name) == outer:
+        return inner_ranks[name] >= inner_ranks[module]
+    return ranks[outer_module(name)] >= ranks[outer]
+
+
+def check_symbols(tree, build, units, logged, ranks, inner_ranks):
+    """The symbols that objects of src/ take from a module not below their own. Objects not
+    built, or older than what they read, are left out and counted."""
+    objects = []
+    skipped = 0
+    for source, (directory, _, output) in sorted(units.items()):
+        if not is_below(source, tree.src) or not output:
+            continue
+        module = tree.module_of_source(source)
+        if outer_module(module) not in ranks:
+            continue
+        record = logged.get(os.path.normpath(output))
+        if not up_to_date(tree, build, output, record):
+            skipped += 1
+            continue
+        objects.append((source, module, os.path.join(directory, output)))
+    by_path = object_symbols([path for _, _, path in objects])
+    symbols = [by_path.get(path) for _, _, path in objects]
+    defined_by = {}  # symbol -> modules whose objects define it
+    for (_, module, _), found in zip(objects, symbols):
+        if found:
+            for symbol in found[0]:
+                defined_by.setdefault(symbol, set()).add(module)
+    problems = []
+    for (source, module, _), found in zip(objects, symbols):
+        if found is None:
+            skipped += 1
+            continue
+        for symbol in sorted(found[1]):
+            owners = defined_by.get(symbol)
+            if not owners or not all(is_not_below(o, module, ranks, inner_ranks) for o in owners):
+                continue  # the system's, or defined in its own module or one below
+            names = ", ".join(sorted(owners))
+            problems.append(f"{rel(tree, source)}: {module} must not use {symbol}, which only "
+                            f"{names} defines ({names} is not below it)")
+    return problems, skipped
 
 
 def check(tree, build, jobs):
@@ -324,6 +448,16 @@ def check(tree, build, jobs):
         for file, deps in zip((f for f, _ in pending),
                               pool.map(lambda job: preprocess(*job), pending)):
             reads[file] = deps
+    # The include lines as written, so that a branch this configuration skips counts too.
+    for file in list(reads):
+        module = tree.module_of_source(file)
+        unit = units.get(file)
+        owner = module
+        while unit is None and owner:
+            unit = module_units[owner][0] if owner in module_units else None
+            owner = owner.rpartition("/")[0]
+        if unit is not None:
+            reads[file] = list(reads[file]) + written_includes(file, unit)
 
     seen = set()
     for file in sorted(reads):
@@ -346,11 +480,11 @@ def check(tree, build, jobs):
             elif outer_module(name) not in ranks:
                 problems.append(f"{rel(tree, file)}: reads {rel(tree, dep)} of module "
                                 f"'{name}', which has no layer")
-            elif (inner_ranks[name] >= inner_ranks[module] if outer_module(name) == outer
-                  else ranks[outer_module(name)] >= ranks[outer]):
+            elif is_not_below(name, module, ranks, inner_ranks):
                 problems.append(f"{rel(tree, file)}: {module} must not read {rel(tree, dep)} "
                                 f"({name} is not below it)")
-    return problems, len(pending)
+    symbol_problems, unchecked = check_symbols(tree, build, units, logged, ranks, inner_ranks)
+    return problems + symbol_problems, len(pending), unchecked
 
 
 def rel(tree, path):
@@ -373,14 +507,15 @@ def main():
     build = options.build or os.path.join(options.source, "build", "release")
     tree = Tree(options.source, build)
     try:
-        problems, preprocessed = check(tree, tree.build, max(1, options.jobs))
+        problems, preprocessed, unchecked = check(tree, tree.build, max(1, options.jobs))
     except CannotCheck as e:
         print(f"layers: cannot check: {e}", file=sys.stderr)
         return 2
     for problem in problems:
         print(problem)
     how = (f"{preprocessed} files preprocessed, the others read from the build's "
-           f"dependency log")
+           f"dependency log; {unchecked} objects not built or out of date, their symbols "
+           f"unchecked")
     if problems:
         print(f"layers: {len(problems)} dependencies break the layers ({how})")
         return 1

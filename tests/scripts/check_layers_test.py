@@ -130,6 +130,32 @@ CASES = [
                                      '#include "../ipc/dispatch.h"\n'
                                      "int state() { return session(); }\n")},
      {}, "src/desktop/core/state.cpp", False),
+    ("an include only another configuration reads",
+     {"src/scanner/scan.cpp": scan_cpp_including('#ifdef NDEBUG\n#include "service/session.h"\n'
+                                                 "#endif")},
+     {}, "src/scanner/scan.cpp", False),
+    ("an include in a branch no configuration reads",
+     {"src/desktop/core/state.cpp": ('#include "desktop/core/state.h"\n#if 0\n'
+                                     '#  include "desktop/ipc/dispatch.h"\n#endif\n'
+                                     "int state() { return session(); }\n")},
+     {}, "src/desktop/core/state.cpp", False),
+]
+
+# name, files written over the clean tree, and the file the check must name: a dependency that no
+# include shows, only the symbols the built objects use. Only a build can show it.
+SYMBOL_CASES = [
+    ("a function of a module above, declared by hand",
+     {"src/platform/path.cpp": ('#include "platform/path.h"\nint session();\n'
+                                "int path_length() { return session(); }\n")},
+     "src/platform/path.cpp"),
+    ("a function of a module of the same layer, declared by hand",
+     {"src/cleanup/remove.cpp": ('#include "cleanup/remove.h"\nint store();\n'
+                                 "int remove_all() { return scan() + store(); }\n")},
+     "src/cleanup/remove.cpp"),
+    ("a function of a folder above, declared by hand",
+     {"src/desktop/core/state.cpp": ('#include "desktop/core/state.h"\nint dispatch();\n'
+                                     "int state() { return session() + dispatch(); }\n")},
+     "src/desktop/core/state.cpp"),
 ]
 
 
@@ -246,6 +272,25 @@ class CheckLayersTest(unittest.TestCase):
                             os.remove(full)
                         else:
                             self.write(path, text)
+                    self.mark_changed_after_build(originals)
+                    self.settle()
+                self.assert_passes(self.check(), preprocessed=0)
+
+    def test_a_symbol_taken_from_above_fails_once_built(self):
+        for name, files, culprit in SYMBOL_CASES:
+            with self.subTest(name):
+                originals = {p: CLEAN_FILES.get(p) for p in files}
+                try:
+                    for path, text in files.items():
+                        self.write(path, text)
+                    self.mark_changed_after_build(originals)
+                    self.settle()
+                    result = self.check()
+                    self.assert_fails_naming(result, culprit, 0, name)
+                    self.assertIn("must not use", result.stdout, name)
+                finally:
+                    for path, text in originals.items():
+                        self.write(path, text)
                     self.mark_changed_after_build(originals)
                     self.settle()
                 self.assert_passes(self.check(), preprocessed=0)
