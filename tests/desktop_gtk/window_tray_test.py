@@ -9,7 +9,6 @@ import json
 import os
 import stat
 import sys
-import time
 import unittest
 
 import desktop_harness as h
@@ -210,13 +209,13 @@ class NoTrayHostTest(DesktopTest):
     def test_runs_with_the_window_open_says_so_once_and_ends_on_close(self):
         program = self.start(PROGRAM, "--minimized")
         _, x = self.shown_window()
-        time.sleep(0.5)
         self.assertTrue(program.running())
-        lines = program.stderr().splitlines()
-        self.assertEqual(len([l for l in lines if "no tray host" in l]), 1, lines)
         # Hidden, it could never be shown again: closing it ends the program.
         x.request_close()
         self.assertEqual(program.process.wait(timeout=10), 0)
+        # Counted once the program has ended, so a second warning cannot come after the count.
+        lines = program.stderr().splitlines()
+        self.assertEqual(len([l for l in lines if "no tray host" in l]), 1, lines)
 
 
 class QuitTest(DesktopTest):

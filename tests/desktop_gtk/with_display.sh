@@ -4,7 +4,8 @@
 # developer's home):
 #   with_display.sh COMMAND [ARGS...]
 # Xvfb picks a free display number itself (-displayfd) and claims it atomically, so test runs
-# side by side (two checkouts, two CI jobs) never race for one. Exits with the command's status.
+# side by side (two checkouts, two CI jobs) never race for one; the command starts once a client
+# has connected to it. Exits with the command's status.
 set -u
 dir=$(mktemp -d) || exit 1
 mkdir -m 700 "$dir/home" "$dir/run" || exit 1
@@ -22,6 +23,18 @@ while [ ! -s "$dir/display" ]; do
   tries=$((tries + 1))
   sleep 0.05
 done
+display=":$(head -n 1 "$dir/display")"
+# The number can come before the server takes a client on a loaded machine: hand the display on
+# only once a client has connected to it (another 30 s at most).
+tries=0
+until DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1; do
+  if ! kill -0 "$xvfb" 2>/dev/null || [ "$tries" -ge 600 ]; then
+    echo "with_display.sh: no client could connect to Xvfb's display $display" >&2
+    cat "$dir/xvfb.log" >&2
+    exit 1
+  fi
+  tries=$((tries + 1))
+  sleep 0.05
+done
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
-HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" DISPLAY=":$(head -n 1 "$dir/display")" \
-  dbus-run-session -- "$@"
+HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" DISPLAY="$display" dbus-run-session -- "$@"
