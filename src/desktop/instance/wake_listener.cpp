@@ -52,7 +52,8 @@ bool WakeListener::serve_one() {
   // text in the duplicate warning.
   std::optional<std::uint32_t> owner = connection.peer_uid();
   if (!owner || *owner != platform::current_uid()) return true;
-  handle_wake_message(context_, connection.receive_once(kWakeMessageMax, kWakeReceiveTimeoutMs));
+  handle_wake_message(context_,
+                      connection.receive_once(kWakeMessageMax, context_.receive_timeout_ms));
   return true;
 }
 

@@ -29,6 +29,9 @@ struct WakeContext {
   // Brings the main window to the front; called from the listener's thread, so it must carry
   // the work over to the UI thread itself.
   std::function<void()> show_window;
+  // How long one connection may keep the listener waiting for its message; default
+  // kWakeReceiveTimeoutMs. Tests shorten it so an idle connection is given up on quickly.
+  int receive_timeout_ms = kWakeReceiveTimeoutMs;
 };
 
 // A "DUP|" message taken apart: the text after "DUP|" split at its first "|". None for any
@@ -58,7 +61,7 @@ class WakeListener {
 
   // Accepts the next connection and serves it: a connection whose peer socket does not belong
   // to this process's user (or whose owner cannot be found) is closed unread; otherwise one
-  // receive of at most kWakeMessageMax bytes, waiting at most kWakeReceiveTimeoutMs (nothing
+  // receive of at most kWakeMessageMax bytes, waiting at most receive_timeout_ms (nothing
   // received reads as an empty message), goes to handle_wake_message. A failed accept is
   // skipped: returns false then, true once a connection was taken.
   bool serve_one();

@@ -142,7 +142,9 @@ TEST_F(WakeTest, PublishesItsPortAndServesASecondLaunch) {
 }
 
 TEST_F(WakeTest, AnIdleConnectionDoesNotKeepALaterShowWaiting) {
-  WakeListener listener(context());
+  WakeContext short_wait = context();
+  short_wait.receive_timeout_ms = 50;  // the idle connection is given up on at once
+  WakeListener listener(short_wait);
   ASSERT_TRUE(listener.listening());
   int idle = ::test_support::connect_raw_loopback(listener.port());
   ASSERT_GE(idle, 0);
