@@ -5,6 +5,7 @@
 #include "scanner/dir_size.h"
 #include "scanner/path_key.h"
 #include "scanner/pins.h"
+#include "scanner/worktree_classify.h"
 #include "scanner/source_fs.h"
 #include "text/text.h"
 
@@ -12,6 +13,7 @@ namespace quillmere {
 namespace {
 
 constexpr std::uint64_t kMinimumItemBytes = 4096;
+constexpr const char* kNoteDash = " \u2014 ";
 
 }  // namespace
 
@@ -19,10 +21,12 @@ std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
                                           const ProcessSnapshot& snapshot, std::int64_t now,
                                           ScanCounters* counters) {
   if (!path_exists(candidate.path)) return std::nullopt;
-  const std::uint64_t size = dir_size(candidate.path, counters);
+  const FolderContents contents = measure_folder_contents(candidate.path, counters);
+  const std::uint64_t size = contents.bytes;
   if (size < kMinimumItemBytes) return std::nullopt;
 
-  const std::int64_t mtime = modified_epoch(candidate.path);
+  // Work inside a folder leaves the folder's own time alone: its newest entry tells its age.
+  const std::int64_t mtime = std::max(modified_epoch(candidate.path), contents.newestEntry);
   const double age_hours = static_cast<double>(std::max<std::int64_t>(0, now - mtime)) / 3600.0;
   bool safe = candidate.minAgeHours ? age_hours >= *candidate.minAgeHours : candidate.safeByDefault;
 
@@ -35,6 +39,13 @@ std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
     item.riskLevel = RiskLevel::kProtectedActive;
     item.sessionState = SessionState::kActive;
     item.activeReason = std::string(app_label(candidate.app)) + " em execução (em uso)";
+    safe = false;
+  } else if (contents.repository) {
+    // A repository's commits, branches and stashes may be found nowhere else: whatever the
+    // source calls this folder, removing it may lose work.
+    item.impactCode = kNestedCheckoutImpact;
+    item.riskLevel = RiskLevel::kCautionBackup;
+    item.sessionState = SessionState::kNeedsReview;
     safe = false;
   } else if (candidate.category == ItemCategory::kCache &&
              candidate.app != AppKind::kGitWorkspace && snapshot.is_running(candidate.app)) {
@@ -54,6 +65,10 @@ std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
   item.lastModifiedEpoch = mtime;
   item.ageHours = age_hours;
   item.sessionNote = candidate.note;
+  if (contents.repository && !candidate.runningLock) {
+    item.sessionNote = "Holds a git repository (" + text::to_text_lossy(*contents.repository) +
+                       ")" + kNoteDash + candidate.note;
+  }
   item.safeToAutoSelect = safe;
   return item;
 }

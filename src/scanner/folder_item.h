@@ -31,7 +31,12 @@ struct FolderCandidate {
 };
 
 // The item for `candidate`, or nothing when its path is missing or holds under 4096 bytes.
-// `now` is the scan's scannedAtEpoch; the size walk adds to `counters` when given.
+// `now` is the scan's scannedAtEpoch; the size walk adds to `counters` when given. The item's
+// time is the later of the path's own and its newest entry's (measure_folder_contents), so work
+// inside keeps it young. Rules, first that applies: the candidate's running lock; a folder
+// holding a repository (measure_folder_contents) is kNestedCheckoutImpact, caution_backup,
+// needs_review, never auto-selected, its note "Holds a git repository (<path>) — <note>";
+// a live runtime; else the candidate's own values.
 std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
                                           const ProcessSnapshot& snapshot, std::int64_t now,
                                           ScanCounters* counters = nullptr);
