@@ -153,7 +153,9 @@ SourceScanResult scan_antigravity(const std::string& home,
   const std::string base = agent_folder_path(home, kAntigravityFolder);
   const std::string conversations = join_path(base, "conversations");
 
-  if (is_folder(base)) {
+  // Inside Gemini's folder: used only as a real folder, so that a link there cannot turn the
+  // user's own folders into caches, scratch, brains or worktrees.
+  if (is_real_nested_root(base, kAntigravityBelowGemini)) {
     result.detectedPaths.emplace_back(AppKind::kAntigravity, path_text(base));
 
     // Both levels are real folders: a link here would turn its target's folders into items.

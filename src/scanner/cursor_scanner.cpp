@@ -10,6 +10,7 @@
 #include "scanner/gitdir_link.h"
 #include "scanner/path_key.h"
 #include "scanner/scan_profile.h"
+#include "scanner/scan_roots.h"
 #include "scanner/source_candidates.h"
 #include "scanner/source_fs.h"
 #include "scanner/worker_pool.h"
@@ -116,7 +117,7 @@ SourceScanResult scan_cursor(const std::string& home, const std::vector<std::str
 
   std::vector<CursorAgentStore> stores;
   for (const std::string& root : store_roots) {
-    if (!is_folder(root)) continue;
+    if (!is_real_nested_root(root, kCursorAgentStoresBelowApp)) continue;
     result.detectedPaths.emplace_back(AppKind::kCursor, path_text(root));
     for (const ListedEntry& entry : list_folder(root)) {
       if (entry.name.starts_with(".") || entry.link || !is_real_folder(entry.path)) continue;
