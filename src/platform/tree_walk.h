@@ -28,7 +28,7 @@ struct TreeEntry {
   // max_depth); 0 for every other kind, when unknown, or before 1970. Taken from the metadata
   // the walk reads anyway, never by opening a file.
   std::int64_t mtime = 0;
-  std::size_t depth = 1;   // 1 for the root's own children
+  std::size_t depth = 1;  // 1 for the root's own children
   // kFolder within max_depth: true when it lies on another file system than the root (a mount
   // point); such a folder is never entered while `same_device` holds. False otherwise.
   bool other_device = false;

@@ -5,8 +5,8 @@
 #include "scanner/dir_size.h"
 #include "scanner/path_key.h"
 #include "scanner/pins.h"
-#include "scanner/worktree_classify.h"
 #include "scanner/source_fs.h"
+#include "scanner/worktree_classify.h"
 #include "text/text.h"
 
 namespace quillmere {

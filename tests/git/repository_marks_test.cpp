@@ -50,8 +50,7 @@ TEST_F(RepositoryMarksTest, TellsAGitDirectoryByARegularHeadAndRealObjectsAndRef
     bool git_directory;
   };
   const Case cases[] = {
-      {"all three", [](const std::string& f, const std::string&) { make_git_directory(f); },
-       true},
+      {"all three", [](const std::string& f, const std::string&) { make_git_directory(f); }, true},
       {"no HEAD",
        [](const std::string& f, const std::string&) {
          GitSandbox::make_folder(f + "/objects");

@@ -270,8 +270,8 @@ TEST_F(FolderItemTest, RepositoriesInsideAndTheNewestEntryDecide) {
     auto item = build_folder_item(fc, idle_, kModified + 720 * 3600);
     ASSERT_TRUE(item) << a.name;
     EXPECT_EQ(item->lastModifiedEpoch, a.modified) << a.name;
-    EXPECT_DOUBLE_EQ(item->ageHours, static_cast<double>(kModified + 720 * 3600 - a.modified) /
-                                         3600.0)
+    EXPECT_DOUBLE_EQ(item->ageHours,
+                     static_cast<double>(kModified + 720 * 3600 - a.modified) / 3600.0)
         << a.name;
     EXPECT_EQ(item->safeToAutoSelect, a.touched == nullptr) << a.name;
   }

@@ -145,8 +145,12 @@ TEST(AutoCleanFixtureTest, MovesExactlyTheOldSafeCachesToTheTrash) {
     const char* path;
     bool kept;
   } expectations[] = {
-      {".claude/cache", false},          {".codex/cache", false}, {".claude/telemetry", true},
-      {".claude/shell-snapshots", true}, {".hermes/logs", true},  {".hermes/audio_cache", true},
+      {".claude/cache", false},
+      {".codex/cache", false},
+      {".claude/telemetry", true},
+      {".claude/shell-snapshots", true},
+      {".hermes/logs", true},
+      {".hermes/audio_cache", true},
       {".gemini/antigravity/scratch/myapp/main.c", true},
       {".gemini/antigravity/cache/deep/fresh.bin", true},
   };
