@@ -7,6 +7,7 @@
 #include "platform/known_folders.h"
 #include "scanner/agent_folders.h"
 #include "scanner/dir_size.h"
+#include "scanner/folder_item.h"
 #include "scanner/gitdir_link.h"
 #include "scanner/path_key.h"
 #include "scanner/scan_profile.h"
@@ -55,7 +56,8 @@ std::vector<std::string> find_cursor_checkouts(const std::string& worktrees) {
 
 std::optional<ScanItem> scan_cursor_agent_stores(const CursorAgentStore& store,
                                                  const CursorStoreContext& context) {
-  std::uint64_t size = dir_size(store.path, context.counters);
+  const FolderContents contents = measure_folder_contents(store.path, context.counters);
+  const std::uint64_t size = contents.bytes;
   if (size < kMinStoreBytes) return std::nullopt;
   std::int64_t modified = modified_epoch(store.path);
   double age = age_hours(context.now, modified);
@@ -74,6 +76,7 @@ std::optional<ScanItem> scan_cursor_agent_stores(const CursorAgentStore& store,
   } else {
     mark_inactive_session(item, age >= context.stale_hours);
   }
+  mark_holds_repository(item, contents);
   return item;
 }
 

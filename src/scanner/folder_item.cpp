@@ -40,13 +40,6 @@ std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
     item.sessionState = SessionState::kActive;
     item.activeReason = std::string(app_label(candidate.app)) + " em execução (em uso)";
     safe = false;
-  } else if (contents.repository) {
-    // A repository's commits, branches and stashes may be found nowhere else: whatever the
-    // source calls this folder, removing it may lose work.
-    item.impactCode = kNestedCheckoutImpact;
-    item.riskLevel = RiskLevel::kCautionBackup;
-    item.sessionState = SessionState::kNeedsReview;
-    safe = false;
   } else if (candidate.category == ItemCategory::kCache &&
              candidate.app != AppKind::kGitWorkspace && snapshot.is_running(candidate.app)) {
     item.impactCode = "app_live_runtime";
@@ -65,12 +58,21 @@ std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
   item.lastModifiedEpoch = mtime;
   item.ageHours = age_hours;
   item.sessionNote = candidate.note;
-  if (contents.repository && !candidate.runningLock) {
-    item.sessionNote = "Holds a git repository (" + text::to_text_lossy(*contents.repository) +
-                       ")" + kNoteDash + candidate.note;
-  }
   item.safeToAutoSelect = safe;
+  mark_holds_repository(item, contents);
   return item;
+}
+
+void mark_holds_repository(ScanItem& item, const FolderContents& contents) {
+  if (!contents.repository || item.riskLevel == RiskLevel::kProtectedActive) return;
+  // A repository's commits, branches and stashes may be found nowhere else: whatever the
+  // source calls this folder, removing it may lose work.
+  item.impactCode = kNestedCheckoutImpact;
+  item.riskLevel = RiskLevel::kCautionBackup;
+  item.sessionState = SessionState::kNeedsReview;
+  item.safeToAutoSelect = false;
+  item.sessionNote = "Holds a git repository (" + text::to_text_lossy(*contents.repository) + ")" +
+                     kNoteDash + item.sessionNote;
 }
 
 void apply_pin(const std::set<std::string>& pinned_keys, std::vector<ScanItem>& items,

@@ -9,6 +9,7 @@
 
 #include "model/enums.h"
 #include "model/scan_records.h"
+#include "scanner/dir_size.h"
 #include "scanner/process_snapshot.h"
 #include "scanner/scan_profile.h"
 
@@ -40,6 +41,12 @@ struct FolderCandidate {
 std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
                                           const ProcessSnapshot& snapshot, std::int64_t now,
                                           ScanCounters* counters = nullptr);
+
+// Marks a folder's item that holds a repository (`contents.repository`) as work that may be
+// found nowhere else: kNestedCheckoutImpact, caution_backup, needs_review, never auto-selected,
+// its note "Holds a git repository (<path>) — <note>". An item that is protected_active (a
+// running lock, an active session) or holds no repository is left as it is.
+void mark_holds_repository(ScanItem& item, const FolderContents& contents);
 
 // Marks `item` pinned when is_pinned_path(`pinned_keys`, its path) (pinned_key_set builds the
 // keys), then appends it to `items`.

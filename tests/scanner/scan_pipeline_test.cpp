@@ -535,6 +535,49 @@ TEST_F(ScanPipelineTest, NestedAgentRootsAreUsedOnlyAsRealFolders) {
   }
 }
 
+// A session folder holding a repository (an agent may clone or init one in its own folder) is
+// never zero loss nor chosen on its own, whatever the rule of its kind would say.
+TEST_F(ScanPipelineTest, SessionFoldersHoldingARepositoryAreCaution) {
+  struct Case {
+    const char* name;
+    std::string folder;      // relative to the home
+    std::string repository;  // below the folder
+  };
+  const Case cases[] = {
+      {"an orphaned antigravity brain", ".gemini/antigravity/brain/b0000000-orphan",
+       "scratch/myapp"},
+      {"a cursor agent store", ".local/share/Cursor/AgentStores/cursor_agent_stores/store-1",
+       "work/clone"},
+      {"a claude file history session", ".claude/file-history/0b3f2c1a-9d4e-4f4e-a1b2", "snapshot"},
+  };
+  const std::int64_t old = now_ - 90 * 24 * 3600;
+  for (const Case& c : cases) {
+    for (bool with_repository : {false, true}) {
+      FakeHome home;
+      home.write_sized_file(c.folder + "/data.bin", 20000);
+      if (with_repository) home.make_folder(c.folder + "/" + c.repository + "/.git/objects");
+      home.set_tree_time(home.home(), old);
+      ScanOutcome outcome = scan_environment(options_, home.folders());
+      ASSERT_TRUE(outcome.ok()) << c.name;
+      const ScanItem* found = nullptr;
+      for (const ScanItem& item : outcome.report->items) {
+        if (item.path == home.path(c.folder)) found = &item;
+      }
+      ASSERT_NE(found, nullptr) << c.name;
+      if (!with_repository) {
+        EXPECT_TRUE(found->safeToAutoSelect) << c.name << ": the near miss";
+        continue;
+      }
+      EXPECT_EQ(found->impactCode, "nested_checkout") << c.name;
+      EXPECT_EQ(found->riskLevel, RiskLevel::kCautionBackup) << c.name;
+      EXPECT_FALSE(found->safeToAutoSelect) << c.name;
+      EXPECT_TRUE(found->sessionNote.starts_with("Holds a git repository (" +
+                                                 home.path(c.folder + "/" + c.repository) + ")"))
+          << c.name << ": " << found->sessionNote;
+    }
+  }
+}
+
 TEST(ScanRootsTest, BuildsTheSevenListsAndFillsUnresolvedFolders) {
   ScanRoots roots = build_scan_roots({"/h", "/h/cfg", "/h/data"});
   EXPECT_EQ(roots.claudeDesktopRoaming, std::vector<std::string>{"/h/cfg/Claude"});
