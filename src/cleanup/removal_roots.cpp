@@ -37,9 +37,10 @@ std::vector<std::string> removal_roots(const platform::KnownFolders& folders,
   for (const auto& [list, nested] :
        {std::pair{&scan.claudeDesktopLogs, kClaudeLogsBelowApp},
         std::pair{&scan.cursorAgentStores, kCursorAgentStoresBelowApp}}) {
+    const std::string part = "/" + std::string(nested);
     for (const std::string& root : *list) {
-      if (root.size() > nested.size() && root.ends_with(nested)) {
-        candidates.push_back(root.substr(0, root.size() - nested.size() - 1));
+      if (root.size() > part.size() && root.ends_with(part)) {
+        candidates.push_back(root.substr(0, root.size() - part.size()));
       }
     }
   }
