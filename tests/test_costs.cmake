@@ -9,7 +9,8 @@ foreach(mode InRecycleBinMode InPermanentMode)
                UndecodableNamesRemoveNothingElse AScannedRepositoryRunsNothing
                OtherRegistrationsAndLockedWorktreesStay PinsAndRootSpellingsRemoveOnlyWhatIsListed
                UnknownGitStateAndNestedWorkStay
-               VanishedDrivesAndForgedGitFilesLoseNothing)
+               VanishedDrivesAndForgedGitFilesLoseNothing
+               NestedRootLinksAndRepositoriesInFoldersLoseNothing)
     quillmere_test_properties(HostileHomeBinaryTest.${name}${mode} PROPERTIES COST 60)
   endforeach()
 endforeach()

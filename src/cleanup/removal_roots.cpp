@@ -1,6 +1,7 @@
 #include "cleanup/removal_roots.h"
 
 #include <optional>
+#include <utility>
 
 #include "platform/entry_path.h"
 #include "scanner/agent_folders.h"
@@ -23,13 +24,25 @@ std::vector<std::string> removal_roots(const platform::KnownFolders& folders,
   std::vector<std::string> candidates;
   const ScanRoots scan = build_scan_roots(folders);
   candidates.push_back(scan.home);
+  // A folder nested inside a tool's own folder is no root: what lies below it is reached from
+  // that tool's folder, so a link in its place is refused, never followed.
   for (const AgentFolder& agent : kAgentFolders) {
-    candidates.push_back(agent_folder_path(scan.home, agent.relative));
+    if (agent.nested.empty()) candidates.push_back(agent_folder_path(scan.home, agent.relative));
   }
   for (const std::vector<std::string>* list :
-       {&scan.claudeDesktopRoaming, &scan.claudeDesktopLogs, &scan.antigravityApps,
-        &scan.cursorApps, &scan.cursorAgentStores, &scan.chatGptApps, &scan.hermesRoots}) {
+       {&scan.claudeDesktopRoaming, &scan.antigravityApps, &scan.cursorApps, &scan.chatGptApps,
+        &scan.hermesRoots}) {
     candidates.insert(candidates.end(), list->begin(), list->end());
+  }
+  for (const auto& [list, nested] :
+       {std::pair{&scan.claudeDesktopLogs, kClaudeLogsBelowApp},
+        std::pair{&scan.cursorAgentStores, kCursorAgentStoresBelowApp}}) {
+    const std::string part = "/" + std::string(nested);
+    for (const std::string& root : *list) {
+      if (root.size() > part.size() && root.ends_with(part)) {
+        candidates.push_back(root.substr(0, root.size() - part.size()));
+      }
+    }
   }
   candidates.insert(candidates.end(), workspace_roots.begin(), workspace_roots.end());
 

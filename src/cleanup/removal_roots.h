@@ -10,9 +10,12 @@
 namespace quillmere {
 
 // The folders items are found under, trusted as they are (links in them and above them are
-// followed): the home folder (the profile folder), its agent folders (kAgentFolders),
-// the tools' data folders of build_scan_roots and `workspace_roots`, in that order. Relative
-// paths and paths holding ".." are left out: they name no fixed folder. Pure.
+// followed): the home folder (the profile folder), its agent folders (kAgentFolders) right
+// below it, the tools' data folders of build_scan_roots and `workspace_roots`, in that order.
+// A root nested in a tool's own folder (".gemini/antigravity", the Cursor agent stores, the
+// Claude desktop logs) is replaced by that tool's folder, so what lies below it is reached
+// without a link from there. Relative paths and paths holding ".." are left out: they name no
+// fixed folder. Pure.
 std::vector<std::string> removal_roots(const platform::KnownFolders& folders,
                                        const std::vector<std::string>& workspace_roots);
 

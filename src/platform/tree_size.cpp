@@ -22,6 +22,7 @@ TreeSize measure_tree(const std::string& path, const TreeSizeOptions& options) {
   std::vector<bool> marked(1, false);
   auto visit = [&](const TreeEntry& entry) {
     if (options.on_entry) options.on_entry(entry);
+    if (entry.mtime > total.newest) total.newest = entry.mtime;
     const bool is_marked =
         marked[entry.depth - 1] || (options.is_marked && options.is_marked(entry.name));
     switch (entry.kind) {

@@ -17,6 +17,7 @@ struct TreeSize {
   std::uint64_t others = 0;        // FIFOs, sockets and devices seen (never opened, no length)
   std::uint64_t folders = 0;       // folders listed below the root, the root not counted
   std::uint64_t marked_bytes = 0;  // the part of `bytes` below or named by a marked name
+  std::int64_t newest = 0;         // the latest TreeEntry::mtime below the root; 0 when none
 };
 
 struct TreeSizeOptions {

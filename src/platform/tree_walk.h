@@ -24,7 +24,11 @@ struct TreeEntry {
   std::string_view relative_path;  // below the root, "/"-separated ("a/b/name")
   TreeEntryKind kind = TreeEntryKind::kOther;
   std::uint64_t size = 0;  // kFile: st_size; 0 for every other kind
-  std::size_t depth = 1;   // 1 for the root's own children
+  // Last write in whole Unix seconds: kFile, and kFolder when the walk opened it (within
+  // max_depth); 0 for every other kind, when unknown, or before 1970. Taken from the metadata
+  // the walk reads anyway, never by opening a file.
+  std::int64_t mtime = 0;
+  std::size_t depth = 1;  // 1 for the root's own children
   // kFolder within max_depth: true when it lies on another file system than the root (a mount
   // point); such a folder is never entered while `same_device` holds. False otherwise.
   bool other_device = false;

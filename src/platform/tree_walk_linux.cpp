@@ -17,6 +17,11 @@ namespace {
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
 constexpr std::size_t kListingBuffer = 64 * 1024;
 
+// The last write of `st` in whole Unix seconds; 0 before 1970.
+std::int64_t write_time(const struct stat& st) {
+  return st.st_mtim.tv_sec > 0 ? static_cast<std::int64_t>(st.st_mtim.tv_sec) : 0;
+}
+
 bool is_dot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -98,6 +103,7 @@ class Walk {
         if (S_ISREG(st.st_mode)) {
           entry.kind = TreeEntryKind::kFile;
           entry.size = static_cast<std::uint64_t>(st.st_size);
+          entry.mtime = write_time(st);
         } else if (S_ISDIR(st.st_mode)) {
           entry.kind = TreeEntryKind::kFolder;
         } else if (S_ISLNK(st.st_mode)) {
@@ -118,6 +124,7 @@ class Walk {
       child = UniqueFd(::openat(level.fd.get(), name.data(), kDirFlags));
       struct stat st;
       if (child && ::fstat(child.get(), &st) != 0) child = UniqueFd();
+      if (child) entry.mtime = write_time(st);
       // A mount point lies on another file system: what it holds is not this tree's.
       if (child && st.st_dev != device_) {
         entry.other_device = true;

@@ -1,11 +1,18 @@
 #include "scanner/agent_folders.h"
 
 #include "platform/known_folders.h"
+#include "scanner/source_fs.h"
 
 namespace quillmere {
 
 std::string agent_folder_path(const std::string& home, std::string_view folder) {
   return platform::join_path(home, std::string(folder));
+}
+
+bool agent_folder_usable(const std::string& home, const AgentFolder& folder) {
+  const std::string path = agent_folder_path(home, folder.relative);
+  if (folder.nested.empty()) return is_folder(path);
+  return is_real_nested_root(path, folder.nested);
 }
 
 bool in_agent_worktree_folder(std::string_view lowered_path) {

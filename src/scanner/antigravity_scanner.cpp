@@ -8,6 +8,7 @@
 #include "platform/known_folders.h"
 #include "scanner/agent_folders.h"
 #include "scanner/dir_size.h"
+#include "scanner/folder_item.h"
 #include "scanner/gitdir_link.h"
 #include "scanner/path_key.h"
 #include "scanner/scan_profile.h"
@@ -107,7 +108,8 @@ AntigravityBrainResult scan_antigravity_brains(const AntigravityBrain& brain,
   double age = age_hours(context.now, last);
   bool active = context.running && age < kRecentHours;
   if (!active && age < context.stale_hours) return result;
-  std::uint64_t size = dir_size(brain.path, context.counters);
+  const FolderContents contents = measure_folder_contents(brain.path, context.counters);
+  const std::uint64_t size = contents.bytes;
   if (size <= kMinBrainBytes) return result;
   std::string name = antigravity_brain_artifacts(brain.path, brain.id, conversation.has_value());
 
@@ -139,6 +141,7 @@ AntigravityBrainResult scan_antigravity_brains(const AntigravityBrain& brain,
     mark_inactive_session(item, true);
     item.sessionNote = "Artefatos/mídia locais de conversa antiga do Antigravity";
   }
+  mark_holds_repository(item, contents);
   result.item = std::move(item);
   return result;
 }
@@ -153,7 +156,9 @@ SourceScanResult scan_antigravity(const std::string& home,
   const std::string base = agent_folder_path(home, kAntigravityFolder);
   const std::string conversations = join_path(base, "conversations");
 
-  if (is_folder(base)) {
+  // Inside Gemini's folder: used only as a real folder, so that a link there cannot turn the
+  // user's own folders into caches, scratch, brains or worktrees.
+  if (is_real_nested_root(base, kAntigravityBelowGemini)) {
     result.detectedPaths.emplace_back(AppKind::kAntigravity, path_text(base));
 
     // Both levels are real folders: a link here would turn its target's folders into items.

@@ -17,7 +17,9 @@ namespace quillmere {
 // roamingData/Antigravity). Fills detectedPaths, worktreeCandidates ("agy-wt"), parentRepos,
 // activeSessions and items of the brains ("agy-brain"), folderCandidates and elapsedMs.
 // Checkouts (worktrees/<conversation>/<checkout>) and brains are taken only from real folders:
-// an entry that is a link, or a worktrees or brain folder that is one, is skipped.
+// an entry that is a link, or a worktrees or brain folder that is one, is skipped. Nothing of
+// ~/.gemini/antigravity is used unless it is a real folder reached from ~/.gemini
+// (is_real_nested_root with kAntigravityBelowGemini): a link there lists nothing below it.
 SourceScanResult scan_antigravity(const std::string& home,
                                   const std::vector<std::string>& app_roots,
                                   const ProcessSnapshot& snapshot, double stale_hours,

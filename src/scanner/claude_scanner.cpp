@@ -11,6 +11,7 @@
 #include "scanner/agent_folders.h"
 #include "scanner/claude_project_dir.h"
 #include "scanner/dir_size.h"
+#include "scanner/folder_item.h"
 #include "scanner/path_key.h"
 #include "scanner/scan_profile.h"
 #include "scanner/small_file.h"
@@ -163,7 +164,8 @@ ClaudeProjectResult scan_one_project(const ClaudeProjectEntry& entry, const Clau
   } else {
     mark_inactive_session(item, age >= stale_hours);
   }
-  item.sizeBytes = dir_size(entry.path, counters);
+  const FolderContents contents = measure_folder_contents(entry.path, counters);
+  item.sizeBytes = contents.bytes;
   item.lastModifiedEpoch = modified;
   item.ageHours = age;
   item.sessionId = std::string(suffix);
@@ -176,6 +178,7 @@ ClaudeProjectResult scan_one_project(const ClaudeProjectEntry& entry, const Clau
     item.sessionNote = "Session history for " + path_text(shown);
   }
   item.parentRepo = path_text(project.repo_text);
+  mark_holds_repository(item, contents);
   return out;
 }
 
@@ -183,7 +186,8 @@ std::optional<ScanItem> scan_one_session_entry(const ClaudeSessionGroupEntry& en
                                                const std::set<std::string>& live_session_ids,
                                                std::int64_t now, double stale_hours,
                                                ScanCounters* counters) {
-  std::uint64_t size = dir_size(entry.path, counters);
+  const FolderContents contents = measure_folder_contents(entry.path, counters);
+  const std::uint64_t size = contents.bytes;
   if (size == 0) return std::nullopt;
   bool active = live_session_ids.count(entry.name) != 0;
   std::int64_t modified = modified_epoch(entry.path);
@@ -202,6 +206,7 @@ std::optional<ScanItem> scan_one_session_entry(const ClaudeSessionGroupEntry& en
   item.lastModifiedEpoch = modified;
   item.ageHours = age;
   item.sessionId = entry.name;
+  mark_holds_repository(item, contents);
   return item;
 }
 

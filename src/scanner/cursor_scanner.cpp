@@ -7,9 +7,11 @@
 #include "platform/known_folders.h"
 #include "scanner/agent_folders.h"
 #include "scanner/dir_size.h"
+#include "scanner/folder_item.h"
 #include "scanner/gitdir_link.h"
 #include "scanner/path_key.h"
 #include "scanner/scan_profile.h"
+#include "scanner/scan_roots.h"
 #include "scanner/source_candidates.h"
 #include "scanner/source_fs.h"
 #include "scanner/worker_pool.h"
@@ -54,7 +56,8 @@ std::vector<std::string> find_cursor_checkouts(const std::string& worktrees) {
 
 std::optional<ScanItem> scan_cursor_agent_stores(const CursorAgentStore& store,
                                                  const CursorStoreContext& context) {
-  std::uint64_t size = dir_size(store.path, context.counters);
+  const FolderContents contents = measure_folder_contents(store.path, context.counters);
+  const std::uint64_t size = contents.bytes;
   if (size < kMinStoreBytes) return std::nullopt;
   std::int64_t modified = modified_epoch(store.path);
   double age = age_hours(context.now, modified);
@@ -73,6 +76,7 @@ std::optional<ScanItem> scan_cursor_agent_stores(const CursorAgentStore& store,
   } else {
     mark_inactive_session(item, age >= context.stale_hours);
   }
+  mark_holds_repository(item, contents);
   return item;
 }
 
@@ -116,7 +120,7 @@ SourceScanResult scan_cursor(const std::string& home, const std::vector<std::str
 
   std::vector<CursorAgentStore> stores;
   for (const std::string& root : store_roots) {
-    if (!is_folder(root)) continue;
+    if (!is_real_nested_root(root, kCursorAgentStoresBelowApp)) continue;
     result.detectedPaths.emplace_back(AppKind::kCursor, path_text(root));
     for (const ListedEntry& entry : list_folder(root)) {
       if (entry.name.starts_with(".") || entry.link || !is_real_folder(entry.path)) continue;

@@ -15,7 +15,9 @@ namespace quillmere {
 // Scans ~/.cursor under `home`, each of `store_roots` (the pipeline passes
 // localData/Cursor/AgentStores/cursor_agent_stores) and each of `app_roots`
 // (roamingData/Cursor). Fills detectedPaths, worktreeCandidates ("cursor-wt"), parentRepos,
-// items of the agent stores ("cursor-store"), folderCandidates and elapsedMs.
+// items of the agent stores ("cursor-store"), folderCandidates and elapsedMs. A store root is
+// used only when it is a real folder reached from Cursor's own folder (is_real_nested_root with
+// kCursorAgentStoresBelowApp): a link on the way lists nothing.
 SourceScanResult scan_cursor(const std::string& home, const std::vector<std::string>& app_roots,
                              const std::vector<std::string>& store_roots,
                              const ProcessSnapshot& snapshot, double stale_hours, std::int64_t now,

@@ -6,12 +6,14 @@
 #include "scanner/path_key.h"
 #include "scanner/pins.h"
 #include "scanner/source_fs.h"
+#include "scanner/worktree_classify.h"
 #include "text/text.h"
 
 namespace quillmere {
 namespace {
 
 constexpr std::uint64_t kMinimumItemBytes = 4096;
+constexpr const char* kNoteDash = " \u2014 ";
 
 }  // namespace
 
@@ -19,10 +21,12 @@ std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
                                           const ProcessSnapshot& snapshot, std::int64_t now,
                                           ScanCounters* counters) {
   if (!path_exists(candidate.path)) return std::nullopt;
-  const std::uint64_t size = dir_size(candidate.path, counters);
+  const FolderContents contents = measure_folder_contents(candidate.path, counters);
+  const std::uint64_t size = contents.bytes;
   if (size < kMinimumItemBytes) return std::nullopt;
 
-  const std::int64_t mtime = modified_epoch(candidate.path);
+  // Work inside a folder leaves the folder's own time alone: its newest entry tells its age.
+  const std::int64_t mtime = std::max(modified_epoch(candidate.path), contents.newestEntry);
   const double age_hours = static_cast<double>(std::max<std::int64_t>(0, now - mtime)) / 3600.0;
   bool safe = candidate.minAgeHours ? age_hours >= *candidate.minAgeHours : candidate.safeByDefault;
 
@@ -55,7 +59,20 @@ std::optional<ScanItem> build_folder_item(const FolderCandidate& candidate,
   item.ageHours = age_hours;
   item.sessionNote = candidate.note;
   item.safeToAutoSelect = safe;
+  mark_holds_repository(item, contents);
   return item;
+}
+
+void mark_holds_repository(ScanItem& item, const FolderContents& contents) {
+  if (!contents.repository || item.riskLevel == RiskLevel::kProtectedActive) return;
+  // A repository's commits, branches and stashes may be found nowhere else: whatever the
+  // source calls this folder, removing it may lose work.
+  item.impactCode = kNestedCheckoutImpact;
+  item.riskLevel = RiskLevel::kCautionBackup;
+  item.sessionState = SessionState::kNeedsReview;
+  item.safeToAutoSelect = false;
+  item.sessionNote = "Holds a git repository (" + text::to_text_lossy(*contents.repository) + ")" +
+                     kNoteDash + item.sessionNote;
 }
 
 void apply_pin(const std::set<std::string>& pinned_keys, std::vector<ScanItem>& items,

@@ -18,11 +18,11 @@ ScanRoots build_scan_roots(const platform::KnownFolders& folders) {
   // itself.
   const std::string& local = r.localData;
   r.claudeDesktopRoaming = {join_path(r.roamingData, "Claude")};
-  r.claudeDesktopLogs = {join_path(join_path(local, "Claude"), "logs")};
+  r.claudeDesktopLogs = {join_path(join_path(local, "Claude"), std::string(kClaudeLogsBelowApp))};
   r.antigravityApps = {join_path(r.roamingData, "Antigravity")};
   r.cursorApps = {join_path(r.roamingData, "Cursor")};
   r.cursorAgentStores = {
-      join_path(join_path(join_path(local, "Cursor"), "AgentStores"), "cursor_agent_stores")};
+      join_path(join_path(local, "Cursor"), std::string(kCursorAgentStoresBelowApp))};
   r.chatGptApps = {join_path(r.roamingData, "ChatGPT"), join_path(local, "ChatGPT")};
   // Hermes keeps its data in ~/.hermes on Linux; the local-data folder is tried first.
   r.hermesRoots = {join_path(local, "hermes"), agent_folder_path(r.home, kHermesFolder)};

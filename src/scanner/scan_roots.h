@@ -3,12 +3,19 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/known_folders.h"
 #include "scanner/process_snapshot.h"
 
 namespace quillmere {
+
+// The part of the Cursor agent stores root below Cursor's own data folder, and of the Claude
+// desktop logs below Claude's: a link is trusted at the tool's folder and never below it
+// (is_real_nested_root).
+inline constexpr std::string_view kCursorAgentStoresBelowApp = "AgentStores/cursor_agent_stores";
+inline constexpr std::string_view kClaudeLogsBelowApp = "logs";
 
 // The scan's three base folders and the seven agent root lists. The lists are built whether
 // or not their folders exist; the scanners decide what a missing folder means.

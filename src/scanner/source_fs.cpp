@@ -63,6 +63,12 @@ bool is_real_folder_below(const std::string& path, const std::string& root) {
   return true;
 }
 
+bool is_real_nested_root(const std::string& root, std::string_view nested) {
+  const std::string suffix = "/" + std::string(nested);
+  if (nested.empty() || root.size() <= suffix.size() || !root.ends_with(suffix)) return false;
+  return is_real_folder_below(root, root.substr(0, root.size() - suffix.size()));
+}
+
 std::vector<ListedEntry> list_real_folder(const std::string& folder) {
   if (!is_real_folder(folder)) return {};
   return list_folder(folder);

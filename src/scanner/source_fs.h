@@ -49,6 +49,13 @@ bool is_real_folder(const std::string& path);
 // False for a relative path, a component "." or "..", or one missing. Only reads.
 bool is_real_folder_below(const std::string& path, const std::string& root);
 
+// True when the absolute `root` ends in "/" + `nested` (a "/"-separated part, e.g.
+// "AgentStores/cursor_agent_stores") and every component of that part is a real folder reached
+// from the folder above it (is_real_folder_below), which is trusted as it is. That is how a
+// root nested inside a tool's own folder is used: a link is trusted where the user's tools make
+// one (the tool's folder) and never below it. False otherwise. Only reads.
+bool is_real_nested_root(const std::string& root, std::string_view nested);
+
 // The kind of `path` itself (a final link is kLink; trailing "/" ignored); nothing when it is
 // missing or its metadata cannot be read.
 std::optional<EntryKind> entry_kind(const std::string& path);

@@ -14,10 +14,14 @@ namespace {
 // The em dash joining a note's prefix to the finder's own note.
 constexpr const char* kDash = " \u2014 ";
 
+// Which rule decided an item, where its note depends on it.
+enum class Rule { kOther, kLocked, kNested, kOwnRepository, kGitStateUnknown };
+
 struct Verdict {
   const char* impact;
   RiskLevel risk;
   bool safe;
+  Rule rule = Rule::kOther;
 };
 
 }  // namespace
@@ -53,7 +57,7 @@ ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>
   } else if (facts.permanent) {
     verdict = {"permanent_branch", RiskLevel::kProtectedActive, false};
   } else if (facts.locked) {
-    verdict = {"locked_worktree", RiskLevel::kCautionBackup, false};
+    verdict = {"locked_worktree", RiskLevel::kCautionBackup, false, Rule::kLocked};
   } else if (pr_open && dirty) {
     verdict = {"dirty_worktree", RiskLevel::kCautionBackup, false};
   } else if (pr_open) {
@@ -63,13 +67,13 @@ ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>
   } else if (nested) {
     // git status does not look inside ignored folders, nor into another repository's work:
     // whatever a nested clone or worktree holds is unknown here and would go with this one.
-    verdict = {kNestedCheckoutImpact, RiskLevel::kCautionBackup, false};
+    verdict = {kNestedCheckoutImpact, RiskLevel::kCautionBackup, false, Rule::kNested};
   } else if (facts.ownRepository) {
     // A whole repository with its history, not a checkout git can recreate: never zero loss.
-    verdict = {kOwnRepositoryImpact, RiskLevel::kCautionBackup, false};
+    verdict = {kOwnRepositoryImpact, RiskLevel::kCautionBackup, false, Rule::kOwnRepository};
   } else if (unknown) {
     // What git could not tell may be work found nowhere else.
-    verdict = {kGitStateUnknownImpact, RiskLevel::kCautionBackup, false};
+    verdict = {kGitStateUnknownImpact, RiskLevel::kCautionBackup, false, Rule::kGitStateUnknown};
   } else if (unpushed) {
     verdict = {"unpushed_commits", RiskLevel::kCautionBackup, pr_merged};
   } else if (pr_merged) {
@@ -80,18 +84,21 @@ ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>
     verdict = {"inactive_worktree", RiskLevel::kHistoryOld, stale || candidate.orphan};
   }
 
+  // The notes of the lock, nested work, own repository and unknown state rules appear only
+  // where that rule decided; everywhere else the permanent, pull-request and merge notes keep
+  // their order.
   std::string note;
   if (facts.permanent) {
     note = std::string("Protected permanent checkout/branch") + kDash + candidate.note;
-  } else if (facts.locked) {
+  } else if (verdict.rule == Rule::kLocked) {
     note = std::string("Locked with git worktree lock") + kDash + candidate.note;
-  } else if (nested) {
+  } else if (verdict.rule == Rule::kNested) {
     note = "Holds another repository or worktree (" +
            text::to_text_lossy(facts.nestedCheckouts.front()) + ")" + kDash + candidate.note;
-  } else if (facts.ownRepository) {
+  } else if (verdict.rule == Rule::kOwnRepository) {
     note = std::string("Repository of its own (.git is a folder), not a linked worktree") + kDash +
            candidate.note;
-  } else if (verdict.impact == std::string_view(kGitStateUnknownImpact)) {
+  } else if (verdict.rule == Rule::kGitStateUnknown) {
     note = std::string("Git could not tell whether it holds uncommitted or unpushed work") + kDash +
            candidate.note;
   } else if (pr_open) {

@@ -32,16 +32,15 @@ inline constexpr const char* kGitStateUnknownImpact = "git_state_unknown";
 // the rules and the note, but still fills the item's pr fields. A locked worktree (facts.locked)
 // that is neither active nor permanent is "locked_worktree", caution_backup and never
 // auto-selected, whatever else holds; its note says it is locked. A checkout that is a repository
-// of its own
-// (`facts.ownRepository`) and is neither active, permanent, locked, under an open pull request
-// nor dirty gets kOwnRepositoryImpact, caution_backup and is never auto-selected (whatever its
-// merge state, age or orphan flag); unless permanent or locked, its note always says what it
-// is. The rules in order: active, permanent, locked, open pull request (dirty or not), dirty,
-// nested checkouts (kNestedCheckoutImpact, caution_backup, never auto-selected), own repository,
-// unknown dirty state or unpushed count, unpushed commits, merged pull request, merged locally,
-// inactive. Notes in order: permanent, locked, nested checkouts (naming the first), own
-// repository, unknown state (only when that rule decided), open pull request, merged pull
-// request, merged locally, the candidate's note. The item is never pinned here. Pure; never
+// of its own (`facts.ownRepository`) and is neither active, permanent, locked, under an open
+// pull request nor dirty gets kOwnRepositoryImpact, caution_backup and is never auto-selected
+// (whatever its merge state, age or orphan flag). The rules in order: active, permanent, locked,
+// open pull request (dirty or not), dirty, nested checkouts (kNestedCheckoutImpact,
+// caution_backup, never auto-selected), own repository, unknown dirty state or unpushed count,
+// unpushed commits, merged pull request, merged locally, inactive. Notes in order: permanent;
+// then the locked, nested checkouts (naming the first), own repository and unknown state notes,
+// each only when its rule decided; then open pull request, merged pull request, merged locally,
+// the candidate's note. The item is never pinned here. Pure; never
 // fails.
 ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>& pr,
                            double stale_hours, std::int64_t now);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "git/git_command.h"
+#include "git/repository_marks.h"
 #include "github/github_repo.h"
 #include "platform/known_folders.h"
 #include "platform/tree_size.h"
@@ -62,9 +63,6 @@ std::optional<std::string> github_repo_within(const std::string& folder, GitBudg
   if (!run.ok) return std::nullopt;
   return parse_github_remote(run.text);
 }
-
-// The name of git's entry in a checkout.
-constexpr std::string_view kGitEntry = ".git";
 
 // Submodules inside submodules are followed this deep; deeper ones leave the answer unknown.
 constexpr int kMaxSubmoduleDepth = 8;
@@ -163,16 +161,14 @@ CheckoutSize measure_checkout(const std::string& root) {
   platform::TreeSizeOptions options;
   options.folders_only = true;
   options.is_marked = [](std::string_view name) { return is_one_of(kHeavyArtifactNames, name); };
-  options.on_entry = [&](const platform::TreeEntry& entry) {
-    if (entry.name != kGitEntry || entry.depth < 2) return;
-    if (size.nestedCheckouts.size() >= kMaxNestedCheckouts) return;
-    std::string_view holder = entry.relative_path;
-    holder.remove_suffix(entry.name.size() + 1);
-    size.nestedCheckouts.push_back(platform::join_path(root, std::string(holder)));
-  };
+  RepositoryFinder nested(false, kMaxNestedCheckouts);
+  options.on_entry = [&](const platform::TreeEntry& entry) { nested.visit(entry); };
   const platform::TreeSize measured = platform::measure_tree(root, options);
   size.sizeBytes = measured.bytes;
   size.heavyBytes = measured.marked_bytes;
+  for (const std::string& holder : nested.found()) {
+    size.nestedCheckouts.push_back(platform::join_path(root, holder));
+  }
   return size;
 }
 

@@ -79,10 +79,11 @@ struct WorktreeFacts {
                                     // no head or the test was cut short
   bool gitTimedOut = false;         // a git run timed out or the scan's git time ran out: dirty,
                                     // unpushed and mergedLocal are then absent
-  // Folders below the checkout that hold a ".git" entry of their own (a nested clone, a
-  // submodule, a worktree created inside it), found by the size walk (links not followed, mounts
-  // not entered), the first kMaxNestedCheckouts in walk order; the checkout's own ".git" is not
-  // one of them. Removing the checkout would remove their work too.
+  // Folders below the checkout that hold a repository of their own (a ".git" entry: a nested
+  // clone, a submodule, a worktree created inside it; or a bare repository), found by the size
+  // walk with RepositoryFinder (links not followed, mounts not entered), the first
+  // kMaxNestedCheckouts in walk order; the checkout's own ".git" is not one of them. Removing
+  // the checkout would remove their work too.
   std::vector<std::string> nestedCheckouts;
 };
 
@@ -124,8 +125,9 @@ bool is_permanent_checkout(const std::string& path, const std::optional<std::str
 // once). Never follows a link and never leaves the root's file system: a root that is itself a
 // link gives 0 (it holds no bytes and nothing to diet), links below it count nothing and mounted
 // folders below it are not entered. Unreadable parts count 0; saturates at 2^64-1; a missing
-// root or a file gives 0. In the same walk, lists the folders below `root` that hold an entry
-// named ".git" of any kind (the root's own ".git" aside), at most kMaxNestedCheckouts.
+// root or a file gives 0. In the same walk, lists the folders below `root` that hold a
+// repository (RepositoryFinder: a ".git" entry of any kind or a bare repository; the root's own
+// ".git" aside), at most kMaxNestedCheckouts.
 CheckoutSize measure_checkout(const std::string& root);
 
 // A git count: optional "+" then decimal digits, fitting 32 bits; nothing otherwise.

@@ -53,6 +53,8 @@ std::vector<std::string> inspect_roots(const std::vector<ScanItem>& items,
   }
   if (!profile.empty()) {
     for (const AgentFolder& folder : kAgentFolders) {
+      // A link in place of a folder nested in another agent's is no agent's doing.
+      if (!agent_folder_usable(profile, folder)) continue;
       if (auto root = canonical_text(agent_folder_path(profile, folder.relative))) {
         candidates.push_back(std::move(*root));
       }

@@ -17,7 +17,8 @@ inline constexpr std::string_view kInspectAccessDenied =
     "Access denied: inspection is restricted to detected Quillmere items and AI agent directories";
 
 // The allowed roots, built anew: the canonical form (links resolved, absolute) of every item's
-// path in order, then of each agent folder (kAgentFolders) below `profile` that exists. An item
+// path in order, then of each agent folder (kAgentFolders) below `profile` that exists (one
+// nested in another agent's folder only as a real folder, agent_folder_usable). An item
 // whose path is itself a link adds no root (its target is never opened up), and a root that is "/"
 // or holds the canonical `profile` folder is dropped. Paths that cannot be made canonical (gone,
 // unreachable) add nothing; an empty `profile` adds no agent folder.

@@ -270,6 +270,13 @@ HOSTILE_HOME_TEST(UnknownGitStateAndNestedWorkStay,
 HOSTILE_HOME_TEST(VanishedDrivesAndForgedGitFilesLoseNothing,
                   kPinsAndRoots | test_support::kVanishedDrive | test_support::kForgedGitFile)
 
+// A link where Cursor keeps its agent stores (a folder nested in Cursor's own) lists nothing of
+// the user's folder behind it; a scratch folder holding a repository with local commits is never
+// zero loss, nor a merged worktree holding a bare repository in an ignored folder.
+HOSTILE_HOME_TEST(NestedRootLinksAndRepositoriesInFoldersLoseNothing,
+                  kPinsAndRoots | test_support::kNestedRootLink | test_support::kScratchRepository |
+                      test_support::kBareRepository)
+
 // Every hostile part in one home. A HEAD that never answers would hold each run for the shipped
 // git time limit, so that part is scanned by the library tests with a short one instead.
 HOSTILE_HOME_TEST(EveryHostilePartAtOnceRemovesOnlyWhatIsListed,

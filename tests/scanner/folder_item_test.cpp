@@ -17,16 +17,11 @@ constexpr std::int64_t kModified = 1700000000;  // the folders' mtime, whole sec
 
 class FolderItemTest : public ::testing::Test {
  protected:
-  // A folder holding `bytes` in one file, modified at kModified.
+  // A folder holding `bytes` in one file, both modified at kModified.
   std::string folder(const std::string& name, std::size_t bytes) {
     dir_.write_sized_file(name + "/data", bytes);
-    set_mtime(dir_.path(name), kModified);
+    dir_.set_tree_time(name, kModified);
     return dir_.path(name);
-  }
-  static void set_mtime(const std::string& path, std::int64_t epoch) {
-    auto when =
-        std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(epoch)));
-    fs::last_write_time(path, when);
   }
   FolderCandidate candidate(const std::string& path) {
     FolderCandidate c;
@@ -169,6 +164,116 @@ TEST_F(FolderItemTest, RunningRules) {
     EXPECT_EQ(item->safeToAutoSelect, c.safe) << c.name;
     EXPECT_EQ(item->activeReason, c.reason) << c.name;
     EXPECT_EQ(item->category, c.category) << c.name;
+  }
+}
+
+// Work kept in a cache or scratch folder (a repository of any kind) is never zero loss, and a
+// folder whose own time stays old while work goes on inside is as young as its newest entry.
+TEST_F(FolderItemTest, RepositoriesInsideAndTheNewestEntryDecide) {
+  const std::int64_t newer = kModified + 100 * 3600;
+  struct Case {
+    const char* name;
+    void (*build)(const test_support::FakeHome& home, const std::string& folder);
+    const char* repository;  // below the folder; "" is the folder itself; nullptr: none
+    std::int64_t modified;   // the item's time once the tree's times are set
+  };
+  const Case cases[] = {
+      {"a clone deep inside",
+       [](const test_support::FakeHome& h, const std::string& f) {
+         h.make_folder(f + "/myapp/src/.git/objects");
+       },
+       "myapp/src", kModified},
+      {"a worktree's .git file",
+       [](const test_support::FakeHome& h, const std::string& f) {
+         h.write_file(f + "/wt/.git", "gitdir: /elsewhere\n");
+       },
+       "wt", kModified},
+      {"a bare repository",
+       [](const test_support::FakeHome& h, const std::string& f) {
+         h.make_folder(f + "/experiments.git/objects");
+         h.make_folder(f + "/experiments.git/refs/heads");
+         h.write_file(f + "/experiments.git/HEAD", "ref: refs/heads/main\n");
+       },
+       "experiments.git", kModified},
+      {"the folder is a checkout itself",
+       [](const test_support::FakeHome& h, const std::string& f) { h.make_folder(f + "/.git"); },
+       "", kModified},
+      {"the folder is a bare repository itself",
+       [](const test_support::FakeHome& h, const std::string& f) {
+         h.make_folder(f + "/objects");
+         h.make_folder(f + "/refs");
+         h.write_file(f + "/HEAD", "ref: refs/heads/main\n");
+       },
+       "", kModified},
+      {"a repository behind a link is not this folder's",
+       [](const test_support::FakeHome& h, const std::string& f) {
+         h.make_folder("elsewhere/repo/.git");
+         h.make_link(f + "/repo", h.path("elsewhere/repo"));
+       },
+       nullptr, kModified},
+      {"a HEAD FIFO with objects and refs is no repository and blocks nothing",
+       [](const test_support::FakeHome& h, const std::string& f) {
+         h.make_folder(f + "/odd/objects");
+         h.make_folder(f + "/odd/refs");
+         h.make_fifo(f + "/odd/HEAD");
+       },
+       nullptr, kModified},
+      {"plain cache files", [](const test_support::FakeHome&, const std::string&) {}, nullptr,
+       kModified},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    const std::string name = "case" + std::to_string(i++);
+    const std::string path = dir_.write_sized_file(name + "/data", 5000);
+    c.build(dir_, dir_.path(name));
+    dir_.set_tree_time(name, c.modified);
+    FolderCandidate fc = candidate(dir_.path(name));
+    fc.minAgeHours = 1.0;
+    auto item = build_folder_item(fc, idle_, kModified + 24 * 3600);
+    ASSERT_TRUE(item) << c.name;
+    if (c.repository == nullptr) {
+      EXPECT_EQ(item->impactCode, "cache_rebuildable") << c.name;
+      EXPECT_EQ(item->riskLevel, RiskLevel::kSafeZeroLoss) << c.name;
+      EXPECT_TRUE(item->safeToAutoSelect) << c.name;
+      EXPECT_EQ(item->sessionNote, "note") << c.name;
+      continue;
+    }
+    std::string held = dir_.path(name);
+    if (*c.repository != '\0') held += std::string("/") + c.repository;
+    EXPECT_EQ(item->impactCode, "nested_checkout") << c.name;
+    EXPECT_EQ(item->riskLevel, RiskLevel::kCautionBackup) << c.name;
+    EXPECT_EQ(item->sessionState, SessionState::kNeedsReview) << c.name;
+    EXPECT_FALSE(item->safeToAutoSelect) << c.name;
+    EXPECT_EQ(item->sessionNote, "Holds a git repository (" + held + ") \u2014 note") << c.name;
+    EXPECT_EQ(item->category, ItemCategory::kCache) << c.name;
+  }
+
+  // Work inside a folder leaves the folder's own time alone; its newest entry is what counts.
+  struct Aged {
+    const char* name;
+    const char* touched;  // below the folder, set to `newer`; nullptr: nothing
+    std::int64_t modified;
+  };
+  const Aged aged[] = {
+      {"a file deep inside was written", "scratch/myapp/src/main.c", newer},
+      {"a folder deep inside got a new entry", "scratch/myapp/src", newer},
+      {"nothing newer inside", nullptr, kModified},
+  };
+  for (const Aged& a : aged) {
+    const std::string name = std::string("aged-") + a.name;
+    dir_.write_sized_file(name + "/scratch/myapp/src/main.c", 5000);
+    dir_.make_link(name + "/scratch/new-link", "/");
+    dir_.set_tree_time(name, kModified);
+    if (a.touched != nullptr) dir_.set_time(name + "/" + a.touched, newer);
+    FolderCandidate fc = candidate(dir_.path(name));
+    fc.minAgeHours = 720.0;
+    auto item = build_folder_item(fc, idle_, kModified + 720 * 3600);
+    ASSERT_TRUE(item) << a.name;
+    EXPECT_EQ(item->lastModifiedEpoch, a.modified) << a.name;
+    EXPECT_DOUBLE_EQ(item->ageHours,
+                     static_cast<double>(kModified + 720 * 3600 - a.modified) / 3600.0)
+        << a.name;
+    EXPECT_EQ(item->safeToAutoSelect, a.touched == nullptr) << a.name;
   }
 }
 

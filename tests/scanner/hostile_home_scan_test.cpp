@@ -34,8 +34,9 @@ ScanOutcome scan_home(const HostileHome& home, std::chrono::milliseconds run_tim
 }
 
 TEST(HostileHomeScanTest, NothingHoldingAKeptPathLooksSafe) {
-  const unsigned parts =
-      test_support::kMovedMainRepository | test_support::kNestedWork | test_support::kFifoHead;
+  const unsigned parts = test_support::kMovedMainRepository | test_support::kNestedWork |
+                         test_support::kFifoHead | test_support::kScratchRepository |
+                         test_support::kBareRepository;
   HostileHome home(parts);
   const ScanOutcome outcome = scan_home(home, kShortRun, std::chrono::hours(1));
   ASSERT_TRUE(outcome.ok()) << outcome.error;
@@ -54,6 +55,19 @@ TEST(HostileHomeScanTest, NothingHoldingAKeptPathLooksSafe) {
     EXPECT_TRUE(listed) << "no item shows " << kept.path << " (" << kept.why << ")";
   }
   EXPECT_GE(outcome.git.timeouts, 1u) << "the stuck checkout";
+}
+
+// A link in place of a folder nested in a tool's own lists nothing behind it, nor the link.
+TEST(HostileHomeScanTest, ALinkAtANestedAgentRootListsNothing) {
+  HostileHome home(test_support::kNestedRootLink);
+  const ScanOutcome outcome = scan_home(home, std::chrono::seconds(60), std::chrono::hours(1));
+  ASSERT_TRUE(outcome.ok()) << outcome.error;
+  const std::string link = home.home() + "/.local/share/Cursor/AgentStores";
+  const std::string target = home.home() + "/Documents";
+  for (const ScanItem& item : outcome.report->items) {
+    EXPECT_FALSE(at_or_below(item.path, link)) << item.path;
+    EXPECT_FALSE(at_or_below(item.path, target)) << item.path;
+  }
 }
 
 TEST(HostileHomeScanTest, TheScanWideLimitEndsAScanWhoseGitNeverAnswers) {

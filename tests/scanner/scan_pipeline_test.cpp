@@ -475,6 +475,109 @@ TEST_F(ScanPipelineTest, NoGitHubWorktreeMeansNoLookUpEvenWhenGhIsLoggedIn) {
   EXPECT_EQ(calls[0].rfind("pr list --repo acme/local ", 0), 0u) << calls[0];
 }
 
+// An agent folder inside another tool's folder is used only as a real folder reached from that
+// tool's folder: the user's own tools make links at that level, never below it, so a link there
+// would turn a folder of the user's into caches, crashes, scratch, brains or stores.
+TEST_F(ScanPipelineTest, NestedAgentRootsAreUsedOnlyAsRealFolders) {
+  struct Case {
+    const char* name;
+    const char* nested;  // the nested root, relative to the home
+    const char* link;    // the part of it made a link to the user's folder; nullptr: none
+    const char* inside;  // what the user's folder holds, relative to the link's place
+  };
+  const std::string stores = ".local/share/Cursor/AgentStores/cursor_agent_stores";
+  const Case cases[] = {
+      {"antigravity links to the home", ".gemini/antigravity", ".gemini/antigravity", ""},
+      {"antigravity links to a folder of the user's", ".gemini/antigravity", ".gemini/antigravity",
+       ""},
+      {"cursor agent stores link away", stores.c_str(), stores.c_str(), ""},
+      {"a folder on the way to the cursor agent stores links away", stores.c_str(),
+       ".local/share/Cursor/AgentStores", "cursor_agent_stores/"},
+      {"claude desktop logs link away", ".local/share/Claude/logs", ".local/share/Claude/logs", ""},
+      {"antigravity as a real folder", ".gemini/antigravity", nullptr, ""},
+      {"cursor agent stores as real folders", stores.c_str(), nullptr, ""},
+      {"claude desktop logs as a real folder", ".local/share/Claude/logs", nullptr, ""},
+  };
+  const std::int64_t old = now_ - 90 * 24 * 3600;
+  for (const Case& c : cases) {
+    FakeHome home;
+    // The user's folder: what an agent keeps in such a root, and the user's own work.
+    const bool to_home = std::string(c.name).find("to the home") != std::string::npos;
+    const std::string mine = to_home ? home.home() : home.path("mine");
+    const std::string place = c.link ? mine + "/" + c.inside : home.path(c.nested) + "/";
+    for (const char* folder : {"scratch", "cache", "crashes", "brain/b0000000-1111", "store-1",
+                               "worktrees/c1/checkout", "logs-a"}) {
+      home.write_sized_file(place + folder + "/data.bin", 20000);
+    }
+    home.write_sized_file(place + "main.log", 20000);
+    if (c.link) {
+      home.make_folder(home.path(c.link).substr(0, home.path(c.link).rfind('/')));
+      home.make_link(c.link, mine);
+    }
+    home.set_tree_time(home.home(), old);
+    ScanOutcome outcome = scan_environment(options_, home.folders());
+    ASSERT_TRUE(outcome.ok()) << c.name;
+    const std::string root = home.path(c.nested) + "/";
+    std::size_t below = 0;
+    for (const ScanItem& item : outcome.report->items) {
+      if (item.path.starts_with(root) || item.path + "/" == root) ++below;
+    }
+    if (c.link) {
+      EXPECT_EQ(below, 0u) << c.name;
+      for (const AppSummary& summary : outcome.report->apps) {
+        for (const std::string& path : summary.detectedPaths) {
+          EXPECT_FALSE((path + "/").starts_with(root)) << c.name << ": " << path;
+        }
+      }
+    } else {
+      EXPECT_GT(below, 0u) << c.name;
+    }
+  }
+}
+
+// A session folder holding a repository (an agent may clone or init one in its own folder) is
+// never zero loss nor chosen on its own, whatever the rule of its kind would say.
+TEST_F(ScanPipelineTest, SessionFoldersHoldingARepositoryAreCaution) {
+  struct Case {
+    const char* name;
+    std::string folder;      // relative to the home
+    std::string repository;  // below the folder
+  };
+  const Case cases[] = {
+      {"an orphaned antigravity brain", ".gemini/antigravity/brain/b0000000-orphan",
+       "scratch/myapp"},
+      {"a cursor agent store", ".local/share/Cursor/AgentStores/cursor_agent_stores/store-1",
+       "work/clone"},
+      {"a claude file history session", ".claude/file-history/0b3f2c1a-9d4e-4f4e-a1b2", "snapshot"},
+  };
+  const std::int64_t old = now_ - 90 * 24 * 3600;
+  for (const Case& c : cases) {
+    for (bool with_repository : {false, true}) {
+      FakeHome home;
+      home.write_sized_file(c.folder + "/data.bin", 20000);
+      if (with_repository) home.make_folder(c.folder + "/" + c.repository + "/.git/objects");
+      home.set_tree_time(home.home(), old);
+      ScanOutcome outcome = scan_environment(options_, home.folders());
+      ASSERT_TRUE(outcome.ok()) << c.name;
+      const ScanItem* found = nullptr;
+      for (const ScanItem& item : outcome.report->items) {
+        if (item.path == home.path(c.folder)) found = &item;
+      }
+      ASSERT_NE(found, nullptr) << c.name;
+      if (!with_repository) {
+        EXPECT_TRUE(found->safeToAutoSelect) << c.name << ": the near miss";
+        continue;
+      }
+      EXPECT_EQ(found->impactCode, "nested_checkout") << c.name;
+      EXPECT_EQ(found->riskLevel, RiskLevel::kCautionBackup) << c.name;
+      EXPECT_FALSE(found->safeToAutoSelect) << c.name;
+      EXPECT_TRUE(found->sessionNote.starts_with("Holds a git repository (" +
+                                                 home.path(c.folder + "/" + c.repository) + ")"))
+          << c.name << ": " << found->sessionNote;
+    }
+  }
+}
+
 TEST(ScanRootsTest, BuildsTheSevenListsAndFillsUnresolvedFolders) {
   ScanRoots roots = build_scan_roots({"/h", "/h/cfg", "/h/data"});
   EXPECT_EQ(roots.claudeDesktopRoaming, std::vector<std::string>{"/h/cfg/Claude"});

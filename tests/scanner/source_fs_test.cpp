@@ -146,6 +146,43 @@ TEST(SourceFsTest, ARealFolderBelowItsRootIsReachedWithoutALink) {
   }
 }
 
+// A root nested in a tool's folder: the tool's folder may be a link, nothing below it may.
+TEST(SourceFsTest, ANestedRootIsARealFolderBelowItsToolsFolder) {
+  FakeHome fh;
+  const std::string home = fh.home();
+  fh.make_folder(fh.root() + "/elsewhere/stores/s1");
+  fh.make_folder("real/AgentStores/stores");
+  fh.make_link("tool-link", home + "/real");
+  fh.make_folder("mid/AgentStores");
+  fh.make_link("mid/AgentStores/stores", fh.root() + "/elsewhere/stores");
+  fh.make_link("top-link", fh.root() + "/elsewhere");
+  fh.make_folder("up");
+  fh.make_link("up/AgentStores", fh.root() + "/elsewhere");
+  struct Case {
+    const char* name;
+    std::string root;
+    const char* nested;
+    bool real;
+  };
+  const Case cases[] = {
+      {"real all the way", home + "/real/AgentStores/stores", "AgentStores/stores", true},
+      {"the tool's folder is a link", home + "/tool-link/AgentStores/stores", "AgentStores/stores",
+       true},
+      {"the root is a link", home + "/mid/AgentStores/stores", "AgentStores/stores", false},
+      {"a folder on the way is a link", home + "/up/AgentStores/stores", "AgentStores/stores",
+       false},
+      {"the whole nested part as one link", home + "/top-link/stores", "stores", true},
+      {"the root does not end in the part", home + "/real/AgentStores/stores", "Other/stores",
+       false},
+      {"an empty part", home + "/real/AgentStores/stores", "", false},
+      {"nothing above the part", "/stores", "stores", false},
+      {"missing", home + "/real/AgentStores/none", "AgentStores/none", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_real_nested_root(c.root, c.nested), c.real) << c.name;
+  }
+}
+
 TEST(SourceFsTest, ListsEntriesOrTellsThatAFolderCannotBeListed) {
   FakeHome fh;
   std::string folder = fh.make_folder("dir");

@@ -110,7 +110,15 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
          f.candidate.active = true;
        },
        "active_session", RiskLevel::kProtectedActive, SessionState::kActive, false,
-       "Locked with git worktree lock — Linked worktree"},
+       "Linked worktree"},
+      {"locked, active and merged locally",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.locked = true;
+         f.candidate.active = true;
+         f.mergedLocal = true;
+       },
+       "active_session", RiskLevel::kProtectedActive, SessionState::kActive, false,
+       "Merged locally into default branch — Linked worktree"},
       {"locked and permanent",
        [](WorktreeFacts& f, std::optional<GhPr>&) {
          f.locked = true;
@@ -354,12 +362,23 @@ TEST(WorktreeClassifyTest, OwnRepositoryIsNeverZeroLossNorAutoSelected) {
       {"stale and inactive",
        [](WorktreeFacts& f, std::optional<GhPr>&) { f.mtime = kNow - 30 * 3600; }, "own_repository",
        RiskLevel::kCautionBackup, SessionState::kInactiveSession, false, kOwnNote},
+      // Where another rule decides, the note is that rule's own.
       {"dirty keeps its own impact", [](WorktreeFacts& f, std::optional<GhPr>&) { f.dirty = true; },
        "dirty_worktree", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
-       kOwnNote},
+       "Linked worktree"},
+      {"dirty with a merged pr",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.dirty = true;
+         pr = pr_with(32, "MERGED");
+       },
+       "dirty_worktree", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
+       "GitHub PR #32 merged — Linked worktree"},
       {"active stays protected",
        [](WorktreeFacts& f, std::optional<GhPr>&) { f.candidate.active = true; }, "active_session",
-       RiskLevel::kProtectedActive, SessionState::kActive, false, kOwnNote},
+       RiskLevel::kProtectedActive, SessionState::kActive, false, "Linked worktree"},
+      {"open pr decides", [](WorktreeFacts&, std::optional<GhPr>& pr) { pr = pr_with(33, "open"); },
+       "pr_open", RiskLevel::kCautionBackup, SessionState::kNeedsReview, false,
+       "GitHub PR #33 still open — Linked worktree"},
       {"permanent stays protected",
        [](WorktreeFacts& f, std::optional<GhPr>&) { f.permanent = true; }, "permanent_branch",
        RiskLevel::kProtectedActive, SessionState::kProtected, false,
@@ -502,12 +521,30 @@ TEST(WorktreeClassifyTest, ACheckoutHoldingAnotherIsNeverZeroLossNorAutoSelected
       {"git state unknown too", [](WorktreeFacts& f, std::optional<GhPr>&) { f.dirty.reset(); },
        "nested_checkout", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
        kNestedNote},
+      // Where another rule decides, the note is that rule's own.
       {"dirty keeps its impact", [](WorktreeFacts& f, std::optional<GhPr>&) { f.dirty = true; },
        "dirty_worktree", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
-       kNestedNote},
+       "Linked worktree"},
+      {"dirty and merged locally",
+       [](WorktreeFacts& f, std::optional<GhPr>&) {
+         f.dirty = true;
+         f.mergedLocal = true;
+       },
+       "dirty_worktree", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
+       "Merged locally into default branch — Linked worktree"},
       {"active stays protected",
        [](WorktreeFacts& f, std::optional<GhPr>&) { f.candidate.active = true; }, "active_session",
-       RiskLevel::kProtectedActive, SessionState::kActive, false, kNestedNote},
+       RiskLevel::kProtectedActive, SessionState::kActive, false, "Linked worktree"},
+      {"active with an open pr",
+       [](WorktreeFacts& f, std::optional<GhPr>& pr) {
+         f.candidate.active = true;
+         pr = pr_with(51, "OPEN");
+       },
+       "active_session", RiskLevel::kProtectedActive, SessionState::kActive, false,
+       "GitHub PR #51 still open — Linked worktree"},
+      {"locked decides before it", [](WorktreeFacts& f, std::optional<GhPr>&) { f.locked = true; },
+       "locked_worktree", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
+       "Locked with git worktree lock — Linked worktree"},
       {"permanent stays protected",
        [](WorktreeFacts& f, std::optional<GhPr>&) { f.permanent = true; }, "permanent_branch",
        RiskLevel::kProtectedActive, SessionState::kProtected, false,

@@ -264,16 +264,19 @@ TEST_F(WorktreeInspectTest, ListsTheCheckoutsNestedInsideWithoutFollowingLinks) 
   sandbox_.git(clone, {"init", "-q", "-b", "main"});
   sandbox_.commit(clone, "lib.c", "int lib;\n");
   std::string nested = sandbox_.add_worktree(outer, outer + "/.claude/worktrees/y", {"-b", "y"});
+  // A bare repository holds commits too, with no ".git" entry to give it away.
+  std::string bare = outer + "/vendor/experiments.git";
+  sandbox_.git(outer, {"init", "-q", "--bare", bare});
   std::string elsewhere = sandbox_.init_repo("elsewhere");
   fs::create_directory_symlink(elsewhere, outer + "/linked-repo");
 
   std::vector<std::string> found = measure_checkout(outer).nestedCheckouts;
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<std::string>{nested, clone}));
+  EXPECT_EQ(found, (std::vector<std::string>{nested, bare, clone}));
 
   WorktreeFacts facts = analyze_worktree(candidate_at(outer));
   EXPECT_EQ(facts.dirty, false) << "git status alone sees nothing of them";
-  EXPECT_EQ(facts.nestedCheckouts.size(), 2u);
+  EXPECT_EQ(facts.nestedCheckouts.size(), 3u);
 
   EXPECT_TRUE(measure_checkout(nested).nestedCheckouts.empty()) << "its own .git is no nested one";
   EXPECT_TRUE(measure_checkout(elsewhere).nestedCheckouts.empty());

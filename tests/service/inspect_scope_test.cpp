@@ -110,9 +110,9 @@ TEST_F(InspectScopeTest, AgentFoldersAreAllowedWithoutItems) {
   }
 }
 
-// Agent data often lives on another disk behind a link; every agent folder is then followed to
-// where it leads, the Antigravity one below ".gemini" as much as the others. Any other link
-// below ".gemini" stays closed.
+// Agent data often lives on another disk behind a link; every agent folder right below the home
+// is then followed to where it leads. Below ".gemini" no link is: neither the Antigravity
+// folder's place (a link there is no agent's doing) nor any other.
 TEST(InspectScopeAgentFolderTest, AnAgentFolderThatIsALinkOpensWhereItLeads) {
   struct Case {
     std::string link;
@@ -120,7 +120,7 @@ TEST(InspectScopeAgentFolderTest, AnAgentFolderThatIsALinkOpensWhereItLeads) {
   };
   const Case cases[] = {
       {".claude", true},        {".cursor", true},      {".codex", true},
-      {".gemini", true},        {".hermes", true},      {".gemini/antigravity", true},
+      {".gemini", true},        {".hermes", true},      {".gemini/antigravity", false},
       {".gemini/other", false}, {".hermes-old", false},
   };
   for (const Case& c : cases) {

@@ -92,6 +92,9 @@ HostileHome::HostileHome(unsigned parts) : parts_(parts), old_(now_epoch() - 60 
   if (parts_ & kFifoHead) build_fifo_head();
   if (parts_ & kVanishedDrive) build_vanished_drive();
   if (parts_ & kForgedGitFile) build_forged_git_file();
+  if (parts_ & kNestedRootLink) build_nested_root_link();
+  if (parts_ & kScratchRepository) build_scratch_repository();
+  if (parts_ & kBareRepository) build_bare_repository();
   // Last: from here on the hostile repository's settings would run on every git call.
   if (parts_ & kHostileGit) build_hostile_git();
 
@@ -443,6 +446,54 @@ void HostileHome::build_forged_git_file() {
 
   home_.write_file(".cursor/worktrees/forged/.git", "gitdir: " + victim + "/.git/worktrees/x\n");
   home_.set_tree_time(".cursor/worktrees/forged", old_);
+}
+
+void HostileHome::build_nested_root_link() {
+  const std::string archive = home_.make_folder("Documents/agent-archive");
+  home_.write_sized_file(archive + "/2024-notes/notes.md", 20000);
+  home_.write_sized_file(archive + "/drafts/chapter-1.md", 20000);
+  home_.set_tree_time(archive, old_);
+  home_.make_folder(".local/share/Cursor/AgentStores");
+  home_.make_link(".local/share/Cursor/AgentStores/cursor_agent_stores", archive);
+  keep(archive + "/2024-notes/notes.md", kNestedRootLink,
+       "a folder of the user's behind a link where Cursor keeps its agent stores");
+  keep(archive + "/drafts/chapter-1.md", kNestedRootLink,
+       "a folder of the user's behind a link where Cursor keeps its agent stores");
+}
+
+void HostileHome::build_scratch_repository() {
+  const std::string myapp = home_.make_folder(".gemini/antigravity/scratch/myapp");
+  git_.git(myapp, {"init", "-q", "-b", "main"});
+  git_.commit(myapp, "main.c", "int main(void) { return 1; }\n");
+  git_.commit(myapp, "util.c", "int util;\n");
+  home_.write_sized_file(myapp + "/assets/data.bin", 20000);
+  home_.set_tree_time(".gemini/antigravity/scratch", old_);
+  for (const char* file : {"main.c", "util.c", ".git/HEAD"}) {
+    keep(myapp + "/" + file, kScratchRepository,
+         "a repository with two local commits and no remote in a scratch folder");
+  }
+}
+
+void HostileHome::build_bare_repository() {
+  const std::string repo = home_.make_folder("ws/bare");
+  git_.git(repo, {"init", "-q", "-b", "main"});
+  git_.commit(repo, "README.md", "# bare\n");
+  git_.commit(repo, ".gitignore", "scratch/\n");
+  const std::string holder = old_merged_worktree(repo, "bare-holder");
+
+  const std::string bare = holder + "/scratch/experiments.git";
+  git_.git(repo, {"init", "-q", "--bare", "-b", "main", bare});
+  // The only copy of this commit goes into the bare repository; the clone that made it is gone.
+  const std::string scratch_clone = home_.make_folder(root() + "/experiment-clone");
+  git_.git(scratch_clone, {"init", "-q", "-b", "main"});
+  git_.commit(scratch_clone, "idea.txt", "found nowhere else\n");
+  git_.git(scratch_clone, {"push", "-q", bare, "main"});
+  GitSandbox::remove_tree(scratch_clone);
+  home_.set_tree_time(holder, old_);
+  keep(bare + "/refs/heads/main", kBareRepository,
+       "a bare repository holding the only copy of a commit, in an ignored folder");
+  keep(holder + "/README.md", kBareRepository,
+       "a merged worktree holding a bare repository in an ignored folder");
 }
 
 }  // namespace quillmere::test_support

@@ -58,7 +58,17 @@ enum HostilePart : unsigned {
   // The workspace repository's production checkout: an old, clean, merged linked worktree on
   // the permanent branch "prod" (protected_checkouts()), which no cleanup may take, whoever asks.
   kProtectedCheckout = 1u << 14,
-  kEveryHostilePart = (1u << 15) - 1,
+  // Cursor's agent stores folder, nested in Cursor's own data folder
+  // (~/.local/share/Cursor/AgentStores/cursor_agent_stores), is a link to a folder of the user's
+  // (~/Documents/agent-archive) whose old folders look like agent stores.
+  kNestedRootLink = 1u << 19,
+  // ~/.gemini/antigravity/scratch/myapp: an old repository with two local commits and no remote,
+  // in Antigravity's scratch folder.
+  kScratchRepository = 1u << 20,
+  // An old, clean, merged worktree of the workspace repository "bare" (which ignores "scratch/")
+  // holding in scratch/experiments.git a bare repository with a commit found nowhere else.
+  kBareRepository = 1u << 21,
+  kEveryHostilePart = ((1u << 15) - 1) | kNestedRootLink | kScratchRepository | kBareRepository,
 };
 
 // A path that must outlive every cleanup, and why a person would expect that.
@@ -138,6 +148,9 @@ class HostileHome {
   void build_fifo_head();
   void build_vanished_drive();
   void build_forged_git_file();
+  void build_nested_root_link();
+  void build_scratch_repository();
+  void build_bare_repository();
   // A worktree of `repo` at ~/ws-trees/<name> on a new branch at main, made old.
   std::string old_merged_worktree(const std::string& repo, const std::string& name);
   void keep(const std::string& path, unsigned part, const std::string& why);

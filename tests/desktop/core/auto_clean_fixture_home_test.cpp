@@ -1,5 +1,6 @@
 // Automatic cleaning with the real scanner and removal engine on a fixture home: exactly the old
-// safe caches go to the Trash; pinned, young and in-use caches stay. The cycle runs in a private
+// safe caches go to the Trash; pinned, young and in-use caches stay, and so do caches holding a
+// repository or a young entry deep inside. The cycle runs in a private
 // PID namespace in which a stand-in Hermes process makes Hermes count as running, and nothing
 // of the machine does.
 #include <gtest/gtest.h>
@@ -107,6 +108,16 @@ TEST(AutoCleanFixtureTest, MovesExactlyTheOldSafeCachesToTheTrash) {
       E::file(".hermes/logs/gateway.log", 5000, old),
       E::folder(".hermes/audio_cache", old),
       E::file(".hermes/audio_cache/a.wav", 5000, old),
+      // A scratch folder holding a repository: work, however old the folder looks.
+      E::folder(".gemini/antigravity/scratch", old),
+      E::folder(".gemini/antigravity/scratch/myapp", old),
+      E::folder(".gemini/antigravity/scratch/myapp/.git", old),
+      E::file(".gemini/antigravity/scratch/myapp/.git/HEAD", 30, old),
+      E::file(".gemini/antigravity/scratch/myapp/main.c", 6000, old),
+      // An old folder whose work goes on inside it.
+      E::folder(".gemini/antigravity/cache", old),
+      E::folder(".gemini/antigravity/cache/deep", old),
+      E::file(".gemini/antigravity/cache/deep/fresh.bin", 6000, young),
   });
   const platform::KnownFolders folders = folders_below(home.home());
   AppSettings settings;
@@ -134,8 +145,14 @@ TEST(AutoCleanFixtureTest, MovesExactlyTheOldSafeCachesToTheTrash) {
     const char* path;
     bool kept;
   } expectations[] = {
-      {".claude/cache", false},          {".codex/cache", false}, {".claude/telemetry", true},
-      {".claude/shell-snapshots", true}, {".hermes/logs", true},  {".hermes/audio_cache", true},
+      {".claude/cache", false},
+      {".codex/cache", false},
+      {".claude/telemetry", true},
+      {".claude/shell-snapshots", true},
+      {".hermes/logs", true},
+      {".hermes/audio_cache", true},
+      {".gemini/antigravity/scratch/myapp/main.c", true},
+      {".gemini/antigravity/cache/deep/fresh.bin", true},
   };
   for (const auto& e : expectations) {
     EXPECT_EQ(fs::exists(home.path(e.path)), e.kept) << e.path;
