@@ -1,6 +1,7 @@
 #include "scanner/repo_worktrees.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <system_error>
 
@@ -116,9 +117,26 @@ class PruneGraceOnce {
   std::optional<PruneGrace> grace_;
 };
 
+// The files of a registration that show when its worktree was last used: git writes "index"
+// on nearly every command run in the worktree, "HEAD" and "logs/HEAD" on each commit or
+// checkout there, and "gitdir" when the worktree is made, moved or repaired.
+constexpr std::array<std::string_view, 4> kRegistrationUseFiles = {"index", "HEAD", "logs/HEAD",
+                                                                   "gitdir"};
+
+// The newest last-write time of kRegistrationUseFiles in `registration`, in Unix seconds; one
+// that is missing or unreadable counts for nothing. Reads metadata only (no file is opened, so a
+// FIFO holds nothing up); 0 when no time could be read.
+std::int64_t registration_last_use(const std::string& registration) {
+  std::int64_t newest = 0;
+  for (std::string_view file : kRegistrationUseFiles) {
+    newest = std::max(newest, modified_epoch(platform::join_path(registration, std::string(file))));
+  }
+  return newest;
+}
+
 // True when removing `registration` (whose worktree folder is gone) loses nothing git would
-// not drop itself: it is not locked, its "gitdir" file is older than the repository's prune
-// grace (the time git measures: a worktree on a drive unplugged last week may come back), and
+// not drop itself: it is not locked, its last use (registration_last_use) lies further back than
+// the repository's prune grace (a worktree on a drive unplugged last week may come back), and
 // its HEAD is a live branch or a commit a branch or remote-tracking ref contains. What git or
 // the file system cannot answer counts against it.
 bool prunable_without_loss(const std::string& repo, const std::string& registration,
@@ -126,8 +144,8 @@ bool prunable_without_loss(const std::string& repo, const std::string& registrat
   // git worktree prune keeps a locked registration (its worktree lives on storage that may be
   // unplugged). Any entry named "locked" counts, a dangling link too.
   if (entry_kind(platform::join_path(registration, "locked"))) return false;
-  // 0: the time could not be read (or lies at or before 1970), so the age is unknown.
-  const std::int64_t touched = modified_epoch(platform::join_path(registration, "gitdir"));
+  // 0: no time could be read (or each lies at or before 1970), so the age is unknown.
+  const std::int64_t touched = registration_last_use(registration);
   if (touched <= 0) return false;
   const std::optional<PruneGrace>& known = grace.get();
   if (!known || !past_prune_grace(*known, touched, now)) return false;

@@ -28,7 +28,8 @@ struct RepoScanResult {
 // time base. A registration's "gitdir" target that is relative is resolved against the
 // registration folder, as git does. A missing registration target gives an orphan item. It is
 // safe_zero_loss and auto-selectable ("git_meta_orphan") only when nothing is lost that git
-// would not drop itself: not locked, its "gitdir" file last modified at least the repository's
+// would not drop itself: not locked, the newest of its "index", "HEAD", "logs/HEAD" and "gitdir"
+// files (a missing one left out; none read: unknown) last modified at least the repository's
 // gc.worktreePruneExpire before `scanned_at_epoch`, and its HEAD a branch that exists or a
 // commit that a branch or remote-tracking ref contains. Otherwise - the worktree may live on a
 // drive that is only unplugged, and its commits may be found nowhere else - and whenever git
