@@ -197,7 +197,9 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate, ScanCounters*
 
   // A missing folder asks git nothing: `git -C` of it would fail anyway.
   if (path_exists(path)) {
-    CheckoutGit git(path, *budget);
+    // git reads the main repository's configuration and refs for a linked worktree: a
+    // repository that made git wait already is not asked again through its worktrees.
+    CheckoutGit git(path, *budget, candidate.parentRepo);
     facts.branch = non_empty_output(git.run({"rev-parse", "--abbrev-ref", "HEAD"}));
     facts.headSha = non_empty_output(git.run({"rev-parse", "HEAD"}));
     facts.dirty = dirty_below(git, path, kMaxSubmoduleDepth);

@@ -99,10 +99,11 @@ struct CheckoutSize {
 // Never fails: a missing folder, a folder that is not a checkout, a missing git and a git that
 // cannot answer leave the git facts absent (sizes and time are still measured when the folder
 // exists). After the first time-out, or once `budget` is spent, nothing more is asked:
-// `gitTimedOut` is set and dirty, unpushed and mergedLocal stay absent. The parent repository's
-// GitHub remote is asked within the same budget. Without a `budget`, the call has its own with
-// the default limits. Adds one call and the walk's time to the worktree-size counters of
-// `counters` when given (a scan's own; not kept).
+// `gitTimedOut` is set and dirty, unpushed and mergedLocal stay absent; the same holds when
+// `budget` gave up on the candidate's parentRepo (a run there timed out before, in any part of
+// the scan). The parent repository's GitHub remote is asked within the same budget. Without a
+// `budget`, the call has its own with the default limits. Adds one call and the walk's time to the
+// worktree-size counters of `counters` when given (a scan's own; not kept).
 WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate, ScanCounters* counters = nullptr,
                                GitBudget* budget = nullptr);
 
