@@ -205,11 +205,17 @@ def worktree_paths(tree):
 
 
 def git_only_time(tree):
-    # The command lines the scan runs for every worktree (merge-base once, on origin/main).
+    # The command lines the scan runs for every worktree (merge-base once, on origin/main):
+    # status after reading the filter drivers it switches off, and the index listing that
+    # shows flagged entries and submodules.
     lines = []
     for path in worktree_paths(tree):
         for args in (["rev-parse", "--abbrev-ref", "HEAD"], ["rev-parse", "HEAD"],
-                     ["status", "--porcelain"], ["for-each-ref", "--count=1", "refs/remotes"],
+                     ["config", "-z", "--name-only", "--get-regexp", "^filter[.]"],
+                     ["status", "--porcelain", "--no-renames", "--untracked-files=normal",
+                      "--ignore-submodules=dirty"],
+                     ["ls-files", "-z", "-v", "--stage"],
+                     ["for-each-ref", "--count=1", "refs/remotes"],
                      ["rev-list", "--count", "HEAD", "--not", "--remotes"],
                      ["merge-base", "--is-ancestor", "HEAD", "origin/main"],
                      ["remote", "get-url", "origin"]):

@@ -30,9 +30,8 @@ std::optional<PruneGrace> parse_prune_expire(std::string_view value);
 // The grace of kDefaultPruneExpire.
 PruneGrace default_prune_grace();
 
-// True when git would prune a registration whose "gitdir" file was last modified at `modified`
-// (Unix seconds), at `now`: the grace is not never and `modified` <= `now` - grace, as git
-// compares it. Pure.
+// True when git would prune a registration last used at `modified` (Unix seconds), at `now`: the
+// grace is not never and `modified` <= `now` - grace, as git compares it. Pure.
 bool past_prune_grace(const PruneGrace& grace, std::int64_t modified, std::int64_t now);
 
 }  // namespace quillmere

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "git/git_command.h"
 #include "platform/known_folders.h"
 #include "scanner/small_file.h"
 #include "text/text.h"
@@ -50,14 +49,20 @@ std::optional<std::string> parse_registration_head(std::string_view content) {
   return std::nullopt;
 }
 
-std::optional<PruneGrace> read_prune_grace(const std::string& repo) {
-  GitRun run = run_git(repo, {"config", "--default", std::string(kDefaultPruneExpire), "--get",
-                              "gc.worktreePruneExpire"});
+std::optional<PruneGrace> read_prune_grace(CheckoutGit& repo) {
+  GitRun run = repo.run(
+      {"config", "--default", std::string(kDefaultPruneExpire), "--get", "gc.worktreePruneExpire"});
   if (!run.ok) return std::nullopt;
   return parse_prune_expire(run.text).value_or(default_prune_grace());
 }
 
-bool registration_head_reachable(const std::string& repo, const std::string& registration) {
+std::optional<PruneGrace> read_prune_grace(const std::string& repo) {
+  GitBudget budget;
+  CheckoutGit git(repo, budget);
+  return read_prune_grace(git);
+}
+
+bool registration_head_reachable(CheckoutGit& repo, const std::string& registration) {
   std::optional<std::string> content =
       read_small_text_file(platform::join_path(registration, "HEAD"));
   if (!content) return false;
@@ -66,9 +71,15 @@ bool registration_head_reachable(const std::string& repo, const std::string& reg
   // The commits HEAD reaches that no branch or remote-tracking ref reaches: none means the
   // registration holds the only way to nothing. A branch that no longer exists or an object git
   // does not have makes rev-list fail.
-  GitRun run = run_git(
-      repo, {"rev-list", "-n", "1", *head + "^{commit}", "--not", "--branches", "--remotes", "--"});
+  GitRun run = repo.run(
+      {"rev-list", "-n", "1", *head + "^{commit}", "--not", "--branches", "--remotes", "--"});
   return run.ok && run.text.empty();
+}
+
+bool registration_head_reachable(const std::string& repo, const std::string& registration) {
+  GitBudget budget;
+  CheckoutGit git(repo, budget);
+  return registration_head_reachable(git, registration);
 }
 
 }  // namespace quillmere

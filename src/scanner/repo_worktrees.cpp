@@ -1,7 +1,9 @@
 #include "scanner/repo_worktrees.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "model/enums.h"
@@ -102,32 +104,49 @@ WorktreeCandidate linked_worktree(const std::string& repo, const std::string& wo
 // The repository's prune grace, asked of git once per repository and only when needed.
 class PruneGraceOnce {
  public:
-  explicit PruneGraceOnce(const std::string& repo) : repo_(repo) {}
+  explicit PruneGraceOnce(CheckoutGit& git) : git_(git) {}
   // Nothing when git could not answer.
   const std::optional<PruneGrace>& get() {
-    if (!asked_) grace_ = read_prune_grace(repo_);
+    if (!asked_) grace_ = read_prune_grace(git_);
     asked_ = true;
     return grace_;
   }
 
  private:
-  const std::string& repo_;
+  CheckoutGit& git_;
   bool asked_ = false;
   std::optional<PruneGrace> grace_;
 };
 
+// The files of a registration that show when its worktree was last used: git writes "index"
+// on nearly every command run in the worktree, "HEAD" and "logs/HEAD" on each commit or
+// checkout there, and "gitdir" when the worktree is made, moved or repaired.
+constexpr std::array<std::string_view, 4> kRegistrationUseFiles = {"index", "HEAD", "logs/HEAD",
+                                                                   "gitdir"};
+
+// The newest last-write time of kRegistrationUseFiles in `registration`, in Unix seconds; one
+// that is missing or unreadable counts for nothing. Reads metadata only (no file is opened, so a
+// FIFO holds nothing up); 0 when no time could be read.
+std::int64_t registration_last_use(const std::string& registration) {
+  std::int64_t newest = 0;
+  for (std::string_view file : kRegistrationUseFiles) {
+    newest = std::max(newest, modified_epoch(platform::join_path(registration, std::string(file))));
+  }
+  return newest;
+}
+
 // True when removing `registration` (whose worktree folder is gone) loses nothing git would
-// not drop itself: it is not locked, its "gitdir" file is older than the repository's prune
-// grace (the time git measures: a worktree on a drive unplugged last week may come back), and
+// not drop itself: it is not locked, its last use (registration_last_use) lies further back than
+// the repository's prune grace (a worktree on a drive unplugged last week may come back), and
 // its HEAD is a live branch or a commit a branch or remote-tracking ref contains. What git or
 // the file system cannot answer counts against it.
-bool prunable_without_loss(const std::string& repo, const std::string& registration,
-                           std::int64_t now, PruneGraceOnce& grace) {
+bool prunable_without_loss(CheckoutGit& repo, const std::string& registration, std::int64_t now,
+                           PruneGraceOnce& grace) {
   // git worktree prune keeps a locked registration (its worktree lives on storage that may be
   // unplugged). Any entry named "locked" counts, a dangling link too.
   if (entry_kind(platform::join_path(registration, "locked"))) return false;
-  // 0: the time could not be read (or lies at or before 1970), so the age is unknown.
-  const std::int64_t touched = modified_epoch(platform::join_path(registration, "gitdir"));
+  // 0: no time could be read (or each lies at or before 1970), so the age is unknown.
+  const std::int64_t touched = registration_last_use(registration);
   if (touched <= 0) return false;
   const std::optional<PruneGrace>& known = grace.get();
   if (!known || !past_prune_grace(*known, touched, now)) return false;
@@ -168,9 +187,13 @@ ScanItem orphaned_registration(const std::string& repo, const std::string& regis
 
 RepoScanResult scan_repo_worktrees(const std::string& repo,
                                    const std::set<std::string>& live_claude_keys,
-                                   std::int64_t scanned_at_epoch, ScanCounters* counters) {
+                                   std::int64_t scanned_at_epoch, ScanCounters* counters,
+                                   GitBudget* budget) {
+  std::optional<GitBudget> own_budget;
+  if (budget == nullptr) budget = &own_budget.emplace();
   RepoScanResult result;
-  PruneGraceOnce grace(repo);
+  CheckoutGit git(repo, *budget);
+  PruneGraceOnce grace(git);
 
   // A folder that is missing, not a folder or not listable lists nothing.
   // Real folders only: a link here would turn its target into a worktree item.
@@ -191,7 +214,7 @@ RepoScanResult scan_repo_worktrees(const std::string& repo,
         result.linkedWorktrees.push_back(linked_worktree(repo, worktree, live_claude_keys));
       }
     } else {
-      const bool zero_loss = prunable_without_loss(repo, entry.path, scanned_at_epoch, grace);
+      const bool zero_loss = prunable_without_loss(git, entry.path, scanned_at_epoch, grace);
       result.items.push_back(orphaned_registration(repo, entry.path, entry.name, worktree,
                                                    scanned_at_epoch, zero_loss, counters));
     }

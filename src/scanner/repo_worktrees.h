@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "git/git_budget.h"
 #include "model/scan_records.h"
 #include "scanner/scan_profile.h"
 #include "scanner/source_scan.h"
@@ -28,7 +29,8 @@ struct RepoScanResult {
 // time base. A registration's "gitdir" target that is relative is resolved against the
 // registration folder, as git does. A missing registration target gives an orphan item. It is
 // safe_zero_loss and auto-selectable ("git_meta_orphan") only when nothing is lost that git
-// would not drop itself: not locked, its "gitdir" file last modified at least the repository's
+// would not drop itself: not locked, the newest of its "index", "HEAD", "logs/HEAD" and "gitdir"
+// files (a missing one left out; none read: unknown) last modified at least the repository's
 // gc.worktreePruneExpire before `scanned_at_epoch`, and its HEAD a branch that exists or a
 // commit that a branch or remote-tracking ref contains. Otherwise - the worktree may live on a
 // drive that is only unplugged, and its commits may be found nowhere else - and whenever git
@@ -37,10 +39,13 @@ struct RepoScanResult {
 // ".git/worktrees" are listed only through real folders, and their entries that are links are
 // skipped: nothing is reached through a link below the repository. Writes nothing; runs git
 // (read-only queries) only for orphaned registrations, at most once for the repository's
-// settings and once per such registration. Never fails (what cannot be read adds nothing). The
-// repository's own checkout is never reported.
+// settings and once per such registration, all through one CheckoutGit of `repo` within
+// `budget` (the scan's; without one, a budget of its own with the default limits): after a
+// time-out the repository is asked nothing more, in this pass or a later one. Never fails (what
+// cannot be read adds nothing). The repository's own checkout is never reported.
 RepoScanResult scan_repo_worktrees(const std::string& repo,
                                    const std::set<std::string>& live_claude_keys,
-                                   std::int64_t scanned_at_epoch, ScanCounters* counters = nullptr);
+                                   std::int64_t scanned_at_epoch, ScanCounters* counters = nullptr,
+                                   GitBudget* budget = nullptr);
 
 }  // namespace quillmere

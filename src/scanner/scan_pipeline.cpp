@@ -90,6 +90,9 @@ ScanOutcome run_scan(const ScanOptions& options, const platform::KnownFolders& f
   ScanProfile profile;
   const double stale_hours = static_cast<double>(options.staleHoursThreshold);
   ScanAcceptance accepted(pinned_key_set(options.pinnedPaths));
+  // Every git run of the scan, in whichever pass, shares this budget; its time starts with the
+  // first of them.
+  GitBudget git_budget(options.gitRunTimeout, options.gitTimeBudget);
 
   SourceContext context;
   context.roots = build_scan_roots(folders);
@@ -137,12 +140,11 @@ ScanOutcome run_scan(const ScanOptions& options, const platform::KnownFolders& f
   const std::vector<std::string> repo_list(state.repos.begin(), state.repos.end());
   std::vector<RepoScanResult> repo_results =
       run_scan_workers(repo_list, [&](const std::string& repo) {
-        return scan_repo_worktrees(repo, state.liveClaudeKeys, now, &counters);
+        return scan_repo_worktrees(repo, state.liveClaudeKeys, now, &counters, &git_budget);
       });
 
   accepted.accept_worktrees(sources, repo_results);
 
-  GitBudget git_budget(options.gitRunTimeout, options.gitTimeBudget);
   std::vector<WorktreeFacts> facts =
       run_scan_workers(accepted.worktree_candidates(), [&](const WorktreeCandidate& candidate) {
         return analyze_worktree(candidate, &counters, &git_budget);

@@ -28,13 +28,14 @@ struct ScanOptions {
   // Ask the GitHub command-line tool for the login and pull requests; when false no gh is
   // started. Default: true.
   bool githubIntegrationEnabled = true;
-  // Each git run of the scan is killed after this long; the checkout it asked about is then
-  // asked nothing more and its git facts are unknown. Default: kGitTimeout (300 s).
+  // Each git run of the scan is killed after this long; the checkout or repository it asked
+  // about is then asked nothing more (a repository's linked worktrees neither), whichever pass
+  // asks, and its git facts are unknown. Default: kGitTimeout (300 s).
   std::chrono::milliseconds gitRunTimeout = kGitTimeout;
-  // Every git run of the scan ends within this long of the start of the worktree inspection;
-  // queries that would come later are not run and leave their checkouts' facts unknown, so
-  // however many checkouts make git wait, the scan waits at most this long for git.
-  // Default: kGitTimeout (300 s).
+  // Every git run of the scan (the repository pass, worktree inspection and the lookups of
+  // either) ends within this long of the scan's first git run; queries that would come later
+  // are not run and leave their facts unknown, so however many checkouts make git wait, the scan
+  // waits at most this long for git. Default: kGitTimeout (300 s).
   std::chrono::milliseconds gitTimeBudget = kGitTimeout;
   // The running processes the scan judges activity by, asked once as the scan starts.
   // Default (empty): the machine's own process list (capture_processes).
@@ -48,7 +49,7 @@ struct ScanOptions {
 struct ScanOutcome {
   std::optional<ScanReport> report;  // set on success
   ScanProfile profile;               // filled on success
-  GitBudgetCounts git;               // the worktree inspection's git runs, time-outs, refusals
+  GitBudgetCounts git;               // the scan's git runs, time-outs and refusals, every pass
   std::string error;                 // set when an internal fault stopped a phase or a pool
   bool ok() const { return report.has_value(); }
 };

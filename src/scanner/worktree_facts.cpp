@@ -67,38 +67,26 @@ std::optional<std::string> github_repo_within(const std::string& folder, GitBudg
 // Submodules inside submodules are followed this deep; deeper ones leave the answer unknown.
 constexpr int kMaxSubmoduleDepth = 8;
 
-// The populated submodules listed in `git ls-files -z --stage` output ("<mode> <id> <stage>\t
-// <path>" entries ended by NUL): the paths of mode 160000 whose folder holds a ".git".
-std::vector<std::string> populated_submodules(const std::string& checkout,
-                                              std::string_view listing) {
-  constexpr std::string_view kGitlink = "160000 ";
-  std::vector<std::string> paths;
-  while (!listing.empty()) {
-    const std::size_t end = listing.find('\0');
-    std::string_view entry = listing.substr(0, end);
-    listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
-    const std::size_t tab = entry.find('\t');
-    if (!entry.starts_with(kGitlink) || tab == std::string_view::npos) continue;
-    std::string path = checkout + "/" + std::string(entry.substr(tab + 1));
-    if (entry_kind(path + "/.git")) paths.push_back(std::move(path));
-  }
-  return paths;
-}
-
 // git_is_dirty of `folder` (the checkout of `git` or a submodule inside it) with `depth` levels
-// of submodules still to follow. git's own look into a submodule would run that submodule's
+// of submodules still to follow. Untracked files are asked for explicitly, whatever
+// status.showUntrackedFiles says. git's own look into a submodule would run that submodule's
 // configuration with only our settings on top, so status leaves them out and each populated one
 // is asked here, as a checkout of its own.
 std::optional<bool> dirty_below(CheckoutGit& git, const std::string& folder, int depth) {
   if (!path_exists(folder)) return std::nullopt;
-  GitRun run =
-      git.run_in(folder, {"status", "--porcelain", "--no-renames", "--ignore-submodules=dirty"});
+  GitRun run = git.run_in(folder, {"status", "--porcelain", "--no-renames",
+                                   "--untracked-files=normal", "--ignore-submodules=dirty"});
   if (!run.ok) return std::nullopt;
   if (!run.text.empty()) return true;
-  GitRun index = git.run_in(folder, {"ls-files", "-z", "--stage"});
+  GitRun index = git.run_in(folder, {"ls-files", "-z", "-v", "--stage"});
   if (!index.ok) return std::nullopt;
+  const IndexListing listing = parse_index_listing(index.raw);
   std::optional<bool> answer = false;
-  for (const std::string& submodule : populated_submodules(folder, index.raw)) {
+  // An entry flagged skip-worktree or assume-unchanged is one whose edits status never shows.
+  if (listing.hidesWork) answer.reset();
+  for (const std::string& gitlink : listing.gitlinks) {
+    const std::string submodule = folder + "/" + gitlink;
+    if (!entry_kind(submodule + "/.git")) continue;
     std::optional<bool> dirty = depth > 0 ? dirty_below(git, submodule, depth - 1) : std::nullopt;
     if (dirty == std::optional<bool>(true)) return true;
     if (!dirty) answer.reset();
@@ -122,6 +110,29 @@ bool is_own_repository(const std::string& checkout) {
 }
 
 }  // namespace
+
+IndexListing parse_index_listing(std::string_view listing) {
+  constexpr std::string_view kGitlink = "160000 ";
+  IndexListing parsed;
+  while (!listing.empty()) {
+    const std::size_t end = listing.find('\0');
+    std::string_view entry = listing.substr(0, end);
+    listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
+    if (entry.empty()) continue;
+    // "H" is a plain entry and "M" one of an unmerged path's stages; "S" (skip-worktree), a
+    // lower-case tag (assume-unchanged) and anything unknown mean git status may not look.
+    const bool plain = entry.size() > 2 && (entry[0] == 'H' || entry[0] == 'M') && entry[1] == ' ';
+    if (!plain) {
+      parsed.hidesWork = true;
+      continue;
+    }
+    entry.remove_prefix(2);
+    const std::size_t tab = entry.find('\t');
+    if (!entry.starts_with(kGitlink) || tab == std::string_view::npos) continue;
+    parsed.gitlinks.emplace_back(entry.substr(tab + 1));
+  }
+  return parsed;
+}
 
 std::optional<std::uint32_t> parse_git_count(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -182,7 +193,9 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate, ScanCounters*
 
   // A missing folder asks git nothing: `git -C` of it would fail anyway.
   if (path_exists(path)) {
-    CheckoutGit git(path, *budget);
+    // git reads the main repository's configuration and refs for a linked worktree: a
+    // repository that made git wait already is not asked again through its worktrees.
+    CheckoutGit git(path, *budget, candidate.parentRepo);
     facts.branch = non_empty_output(git.run({"rev-parse", "--abbrev-ref", "HEAD"}));
     facts.headSha = non_empty_output(git.run({"rev-parse", "HEAD"}));
     facts.dirty = dirty_below(git, path, kMaxSubmoduleDepth);

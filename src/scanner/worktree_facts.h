@@ -100,16 +100,20 @@ struct CheckoutSize {
 // Never fails: a missing folder, a folder that is not a checkout, a missing git and a git that
 // cannot answer leave the git facts absent (sizes and time are still measured when the folder
 // exists). After the first time-out, or once `budget` is spent, nothing more is asked:
-// `gitTimedOut` is set and dirty, unpushed and mergedLocal stay absent. The parent repository's
-// GitHub remote is asked within the same budget. Without a `budget`, the call has its own with
-// the default limits. Adds one call and the walk's time to the worktree-size counters of
-// `counters` when given (a scan's own; not kept).
+// `gitTimedOut` is set and dirty, unpushed and mergedLocal stay absent; the same holds when
+// `budget` gave up on the candidate's parentRepo (a run there timed out before, in any part of
+// the scan). The parent repository's GitHub remote is asked within the same budget. Without a
+// `budget`, the call has its own with the default limits. Adds one call and the walk's time to the
+// worktree-size counters of `counters` when given (a scan's own; not kept).
 WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate, ScanCounters* counters = nullptr,
                                GitBudget* budget = nullptr);
 
-// True when `git status --porcelain` in `folder` lists anything, false when it lists nothing;
-// absent when the folder does not exist or git cannot tell (not started, failed, timed out, or
-// `folder` is no top of a checkout: git is never asked about a repository above it).
+// True when `git status --porcelain` in `folder`, asked for untracked files whatever the
+// repository's status.showUntrackedFiles says, lists anything; false when it lists nothing and
+// no index entry is flagged skip-worktree or assume-unchanged (`git ls-files -v`); absent when
+// such an entry exists (status never shows its edits), when the folder does not exist or git
+// cannot tell (not started, failed, timed out, or `folder` is no top of a checkout: git is never
+// asked about a repository above it).
 // Each populated submodule is asked the same way on its own (as git would, but with nothing of
 // its configuration running), up to 8 levels deep; a dirty one makes `folder` dirty, one that
 // cannot tell (or lies deeper) leaves the answer absent unless another is dirty.
@@ -129,6 +133,19 @@ bool is_permanent_checkout(const std::string& path, const std::optional<std::str
 // repository (RepositoryFinder: a ".git" entry of any kind or a bare repository; the root's own
 // ".git" aside), at most kMaxNestedCheckouts.
 CheckoutSize measure_checkout(const std::string& root);
+
+// What `git ls-files -z -v --stage` says about an index.
+struct IndexListing {
+  // An entry whose tag is not a plain "H" (or "M", a stage of an unmerged path): "S" for
+  // skip-worktree, a lower-case tag for assume-unchanged, or a tag not known here.
+  bool hidesWork = false;
+  // The paths (relative, as listed) of the plainly tagged gitlink entries (mode 160000).
+  std::vector<std::string> gitlinks;
+};
+
+// Reads `git ls-files -z -v --stage` output: "<tag> <mode> <id> <stage>\t<path>" entries, each
+// ended by NUL. An entry without a tag and a blank counts as hiding work. Pure.
+IndexListing parse_index_listing(std::string_view listing);
 
 // A git count: optional "+" then decimal digits, fitting 32 bits; nothing otherwise.
 std::optional<std::uint32_t> parse_git_count(std::string_view text);

@@ -277,10 +277,19 @@ HOSTILE_HOME_TEST(NestedRootLinksAndRepositoriesInFoldersLoseNothing,
                   kPinsAndRoots | test_support::kNestedRootLink | test_support::kScratchRepository |
                       test_support::kBareRepository)
 
-// Every hostile part in one home. A HEAD that never answers would hold each run for the shipped
-// git time limit, so that part is scanned by the library tests with a short one instead.
-HOSTILE_HOME_TEST(EveryHostilePartAtOnceRemovesOnlyWhatIsListed,
-                  test_support::kEveryHostilePart & ~test_support::kFifoHead)
+// Work that git status is told not to show (untracked files hidden by the repository's
+// settings, an edit to a skip-worktree file) stays, and so does the registration of a worktree
+// used today on a drive that is unplugged, however old the worktree.
+HOSTILE_HOME_TEST(HiddenWorkAndRecentlyUsedRegistrationsStay,
+                  kPinsAndRoots | test_support::kHiddenUntracked | test_support::kSkipWorktreeEdit |
+                      test_support::kUsedVanishedRegistration)
+
+// Every hostile part in one home. A HEAD or a configuration that never answers would hold each
+// run for the shipped git time limit, so those parts are scanned by the library tests with a
+// short one instead.
+HOSTILE_HOME_TEST(EveryHostilePartAtOnceRemovesOnlyWhatIsListed, test_support::kEveryHostilePart &
+                                                                     ~test_support::kFifoHead &
+                                                                     ~test_support::kFifoConfig)
 
 }  // namespace
 }  // namespace quillmere

@@ -78,6 +78,51 @@ TEST_F(GitBudgetTest, ASpentBudgetStartsNoGit) {
   EXPECT_EQ(budget.counts().refused, 1u);
 }
 
+// A repository whose configuration never answers makes git wait in it and in each of its
+// linked worktrees; once one run there timed out, neither is asked again, by any checkout.
+TEST(GitBudgetRepositoryTest, ARepositoryThatTimedOutIsAskedNothingMoreThroughItsWorktrees) {
+  GitSandbox sandbox;
+  const std::string repo = sandbox.init_repo("hostile");
+  const std::string worktree = sandbox.add_worktree(repo, sandbox.path("wt"), {"-b", "wt"});
+  const std::string other = sandbox.init_repo("other");
+  sandbox.make_config_a_fifo(repo);
+
+  GitBudget budget(kShort, kForever);
+  EXPECT_TRUE(CheckoutGit(repo, budget).run({"config", "--get", "gc.auto"}).timed_out);
+
+  CheckoutGit through_worktree(worktree, budget, repo);
+  EXPECT_FALSE(through_worktree.run({"rev-parse", "HEAD"}).started);
+  EXPECT_TRUE(through_worktree.gave_up());
+  CheckoutGit again(repo, budget);
+  EXPECT_FALSE(again.run({"rev-parse", "HEAD"}).started);
+  EXPECT_TRUE(CheckoutGit(other, budget).run({"rev-parse", "HEAD"}).ok) << "another repository";
+
+  const GitBudgetCounts counts = budget.counts();
+  EXPECT_EQ(counts.timeouts, 1u);
+  EXPECT_EQ(counts.runs, 2u);
+  EXPECT_EQ(counts.refused, 2u);
+}
+
+// A worktree's own files (its HEAD) say nothing about its repository, which is still asked.
+TEST_F(GitBudgetTest, AWorktreeThatTimedOutLeavesItsRepositoryAsked) {
+  GitBudget budget(kShort, kForever);
+  EXPECT_TRUE(CheckoutGit(stuck_, budget, repo_).run({"rev-parse", "HEAD"}).timed_out);
+  EXPECT_FALSE(CheckoutGit(stuck_, budget, repo_).run({"rev-parse", "HEAD"}).started);
+  EXPECT_TRUE(CheckoutGit(repo_, budget).run({"rev-parse", "HEAD"}).ok);
+}
+
+// The scan's git time counts from its first git run, however long the scan worked before it.
+TEST(GitBudgetAllowanceTest, TheTotalCountsFromTheFirstRun) {
+  std::chrono::steady_clock::time_point now{};
+  GitBudget budget(2s, 10s, [&now] { return now; });
+  now += 1h;
+  EXPECT_EQ(budget.allowance(), std::chrono::milliseconds(2s)) << "first run";
+  now += 9s;
+  EXPECT_EQ(budget.allowance(), std::chrono::milliseconds(1s)) << "what is left";
+  now += 1s;
+  EXPECT_EQ(budget.allowance(), std::nullopt) << "spent";
+}
+
 TEST(GitBudgetAllowanceTest, IsTheRunLimitWhileTheScanHasMoreLeft) {
   GitBudget budget(2s, kForever);
   EXPECT_EQ(budget.allowance(), std::chrono::milliseconds(2s));

@@ -36,7 +36,9 @@ ScanOutcome scan_home(const HostileHome& home, std::chrono::milliseconds run_tim
 TEST(HostileHomeScanTest, NothingHoldingAKeptPathLooksSafe) {
   const unsigned parts = test_support::kMovedMainRepository | test_support::kNestedWork |
                          test_support::kFifoHead | test_support::kScratchRepository |
-                         test_support::kBareRepository;
+                         test_support::kBareRepository | test_support::kHiddenUntracked |
+                         test_support::kSkipWorktreeEdit | test_support::kUsedVanishedRegistration |
+                         test_support::kFifoConfig;
   HostileHome home(parts);
   const ScanOutcome outcome = scan_home(home, kShortRun, std::chrono::hours(1));
   ASSERT_TRUE(outcome.ok()) << outcome.error;
@@ -84,6 +86,24 @@ TEST(HostileHomeScanTest, TheScanWideLimitEndsAScanWhoseGitNeverAnswers) {
     EXPECT_EQ(item.isDirty, std::nullopt);
   }
   EXPECT_TRUE(seen);
+}
+
+// A repository whose configuration never answers is asked by the repository pass (a vanished
+// registration's prune grace) and again by the inspection of its worktree: the scan waits for
+// it once.
+TEST(HostileHomeScanTest, ARepositoryWhoseConfigNeverAnswersCostsOneTimeOut) {
+  HostileHome home(test_support::kFifoConfig);
+  const ScanOutcome outcome = scan_home(home, kShortRun, std::chrono::hours(1));
+  ASSERT_TRUE(outcome.ok()) << outcome.error;
+  EXPECT_EQ(outcome.git.timeouts, 1u);
+  for (const test_support::KeptPath& kept : home.kept()) {
+    if (kept.part != test_support::kFifoConfig) continue;
+    for (const ScanItem& item : outcome.report->items) {
+      if (!at_or_below(kept.path, item.path)) continue;
+      EXPECT_FALSE(item.safeToAutoSelect) << item.path;
+      EXPECT_EQ(item.riskLevel, RiskLevel::kCautionBackup) << item.path;
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/child_process.h"
 #include "scanner/dir_size.h"
@@ -252,6 +253,62 @@ TEST_F(RepoWorktreesTest, AVanishedWorktreesRegistrationIsZeroLossOnlyWhenGitWou
         << c.name;
     EXPECT_EQ(item.impactCode, c.want_safe ? "git_meta_orphan" : "git_meta_orphan_review")
         << c.name;
+  }
+}
+
+// Every git command in a worktree touches its registration's index (and a commit its HEAD and
+// logs/HEAD), while "gitdir" is written once when the worktree is made: a worktree made long ago
+// but used today is young, whichever of them shows it.
+TEST_F(RepoWorktreesTest, AVanishedWorktreeIsAsOldAsTheNewestFileOfItsRegistration) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> used_today;  // registration files written a day before kNow
+    std::vector<std::string> missing;     // registration files removed
+    bool fifo_index = false;              // "index" replaced by a FIFO written a day before kNow
+    bool want_safe = false;
+  };
+  const Case cases[] = {
+      {"every file 100 days old", {}, {}, false, true},
+      {"index written today", {"index"}, {}, false, false},
+      {"HEAD written today", {"HEAD"}, {}, false, false},
+      {"logs/HEAD written today", {"logs/HEAD"}, {}, false, false},
+      {"gitdir written today", {"gitdir"}, {}, false, false},
+      {"no index, the rest old", {}, {"index"}, false, true},
+      {"no index or logs, HEAD written today", {"HEAD"}, {"index", "logs/HEAD"}, false, false},
+      {"index a FIFO written today", {}, {}, true, false},
+  };
+  const std::int64_t old = kNow - 100 * 24 * 3600;
+  const std::int64_t today = kNow - 24 * 3600;
+  const std::vector<std::string> files = {"index", "HEAD", "logs/HEAD", "gitdir"};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = std::to_string(index++);
+    const std::string repo = sandbox_.init_repo("used-" + id);
+    const std::string wt =
+        sandbox_.add_worktree(repo, sandbox_.path("unplugged/wt-" + id), {"-b", "topic"});
+    sandbox_.git(wt, {"status", "--porcelain"});  // writes the registration's index
+    const std::string registration = sandbox_.registration_of(repo, wt);
+    GitSandbox::remove_tree(wt);
+    for (const std::string& file : files) {
+      ASSERT_TRUE(fs::exists(registration + "/" + file)) << file;
+      fs::last_write_time(registration + "/" + file, file_time(old));
+    }
+    for (const std::string& file : c.missing) fs::remove(registration + "/" + file);
+    if (c.fifo_index) {
+      fs::remove(registration + "/index");
+      ASSERT_TRUE(platform::run_child({"mkfifo", registration + "/index"}).ok());
+      fs::last_write_time(registration + "/index", file_time(today));
+    }
+    for (const std::string& file : c.used_today) {
+      fs::last_write_time(registration + "/" + file, file_time(today));
+    }
+
+    RepoScanResult result = scan_repo_worktrees(repo, {}, kNow);
+    ASSERT_EQ(result.items.size(), 1u);
+    EXPECT_EQ(result.items[0].safeToAutoSelect, c.want_safe);
+    EXPECT_EQ(result.items[0].impactCode,
+              c.want_safe ? "git_meta_orphan" : "git_meta_orphan_review");
   }
 }
 

@@ -395,6 +395,35 @@ TEST_F(ScanPipelineTest, ACheckoutWhoseGitNeverAnswersCostsOneTimeOut) {
   EXPECT_EQ(found[0]->githubRepo, "acme/stuck");
 }
 
+// A repository whose configuration never answers is asked by the repository pass (the prune
+// grace of a vanished worktree) before worktree inspection asks about its live worktree and its
+// remote: the first wait is the only one, whichever pass asks.
+TEST_F(ScanPipelineTest, ARepositoryWhoseGitNeverAnswersCostsOneTimeOutAcrossPasses) {
+  const std::string repo = make_repo("hostile");
+  options_.workspaceRoots = {git_.path("work")};
+  const std::string live = git_.add_worktree(repo, git_.path("trees/live"), {"-b", "l"}, "main");
+  const std::string gone = git_.add_worktree(repo, git_.path("trees/gone"), {"-b", "g"}, "main");
+  const std::string registration = git_.registration_of(repo, gone);
+  GitSandbox::remove_tree(gone);
+  git_.make_config_a_fifo(repo);
+  options_.gitRunTimeout = std::chrono::seconds(1);
+  options_.gitTimeBudget = std::chrono::hours(1);
+
+  ScanOutcome outcome = scan_environment(options_, folders_);
+  ASSERT_TRUE(outcome.ok()) << outcome.error;
+  EXPECT_EQ(outcome.git.timeouts, 1u);
+  EXPECT_EQ(outcome.git.runs, 1u) << "the repository pass's question, and nothing after it";
+  EXPECT_GE(outcome.git.refused, 1u);
+  const std::vector<const ScanItem*> live_items = with_path(*outcome.report, live);
+  ASSERT_EQ(live_items.size(), 1u);
+  EXPECT_EQ(live_items[0]->impactCode, "git_state_unknown");
+  EXPECT_FALSE(live_items[0]->safeToAutoSelect);
+  const std::vector<const ScanItem*> orphans = with_path(*outcome.report, registration);
+  ASSERT_EQ(orphans.size(), 1u);
+  EXPECT_EQ(orphans[0]->impactCode, "git_meta_orphan_review");
+  EXPECT_FALSE(orphans[0]->safeToAutoSelect);
+}
+
 TEST_F(ScanPipelineTest, SecondScanStartsTheCountersAgain) {
   const std::string repo = make_repo("lib");
   options_.workspaceRoots = {git_.path("work")};

@@ -307,6 +307,71 @@ TEST_F(WorktreeInspectTest, GitIsDirtyTellsCleanChangedAndUnknown) {
   EXPECT_EQ(git_is_dirty(sandbox_.path("plain")), std::nullopt) << "not a checkout";
 }
 
+// Settings and index flags that make git status quiet about work: untracked files hidden by the
+// repository's configuration are asked for anyway, and a tracked file git was told not to look
+// at leaves the answer unknown, edited or not.
+TEST_F(WorktreeInspectTest, GitIsDirtySeesThroughSettingsThatHideWork) {
+  struct Case {
+    const char* name;
+    const char* config;             // status.showUntrackedFiles, or "" for none
+    std::vector<std::string> flag;  // update-index options for "tracked.txt", or none
+    bool edit_tracked;              // "tracked.txt" changed in the work tree
+    bool add_notes;                 // an untracked "notes.txt"
+    std::optional<bool> want;
+  };
+  const std::vector<Case> cases = {
+      {"hidden untracked file", "no", {}, false, true, true},
+      {"untracked files hidden, none there", "no", {}, false, false, false},
+      {"all untracked files asked, one there", "all", {}, false, true, true},
+      {"skip-worktree file edited", "", {"--skip-worktree"}, true, false, std::nullopt},
+      {"skip-worktree file untouched", "", {"--skip-worktree"}, false, false, std::nullopt},
+      {"assume-unchanged file edited", "", {"--assume-unchanged"}, true, false, std::nullopt},
+      {"assume-unchanged file and an untracked one", "", {"--assume-unchanged"}, false, true, true},
+      {"both hiding at once", "no", {"--skip-worktree"}, true, true, true},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string repo = sandbox_.init_repo("repo" + std::to_string(index++));
+    sandbox_.commit(repo, "tracked.txt", "committed\n");
+    if (*c.config != '\0') sandbox_.git(repo, {"config", "status.showUntrackedFiles", c.config});
+    if (!c.flag.empty()) sandbox_.git(repo, {"update-index", c.flag.front(), "tracked.txt"});
+    if (c.edit_tracked) GitSandbox::write_file(repo + "/tracked.txt", "edited, never committed\n");
+    if (c.add_notes) GitSandbox::write_file(repo + "/notes.txt", "only copy\n");
+    EXPECT_EQ(git_is_dirty(repo), c.want);
+    EXPECT_EQ(analyze_worktree(candidate_at(repo)).dirty, c.want) << "the scan asks the same";
+  }
+}
+
+TEST(ParseIndexListingTest, FlagsEveryEntryStatusMayNotLookAt) {
+  using namespace std::string_literals;
+  const std::string id = std::string(40, 'a');
+  struct Case {
+    const char* name;
+    std::string listing;
+    bool hides;
+    std::vector<std::string> gitlinks;
+  };
+  const std::vector<Case> cases = {
+      {"empty index", "", false, {}},
+      {"plain entries", "H 100644 " + id + " 0\ta.txt\0H 100755 "s + id + " 0\tb c\0"s, false, {}},
+      {"unmerged stages", "M 100644 " + id + " 1\ta\0M 100644 "s + id + " 2\ta\0"s, false, {}},
+      {"skip-worktree", "H 100644 " + id + " 0\ta\0S 100644 "s + id + " 0\tb\0"s, true, {}},
+      {"assume-unchanged", "h 100644 " + id + " 0\ta\0"s, true, {}},
+      {"both flags", "s 100644 " + id + " 0\ta\0"s, true, {}},
+      {"unknown tag", "C 100644 " + id + " 0\ta\0"s, true, {}},
+      {"no tag", "100644 " + id + " 0\ta\0"s, true, {}},
+      {"submodule", "H 160000 " + id + " 0\tlib/sub\0"s, false, {"lib/sub"}},
+      {"flagged submodule", "S 160000 " + id + " 0\tsub\0"s, true, {}},
+      {"last entry without its NUL", "H 160000 " + id + " 0\tsub", false, {"sub"}},
+  };
+  for (const Case& c : cases) {
+    const IndexListing parsed = parse_index_listing(c.listing);
+    EXPECT_EQ(parsed.hidesWork, c.hides) << c.name;
+    EXPECT_EQ(parsed.gitlinks, c.gitlinks) << c.name;
+  }
+}
+
 TEST_F(WorktreeInspectTest, AFreshBranchWithRemotesIsMergedAndFullyPushed) {
   std::string repo = sandbox_.init_repo("repo");
   std::string head = sandbox_.git(repo, {"rev-parse", "HEAD"});

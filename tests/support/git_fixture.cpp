@@ -164,6 +164,14 @@ void GitSandbox::make_head_a_fifo(const std::string& repo, const std::string& wo
   EXPECT_EQ(::mkfifo(head.c_str(), 0644), 0) << "cannot make a FIFO at " << head;
 }
 
+void GitSandbox::make_config_a_fifo(const std::string& repo) const {
+  const std::string config = repo + "/.git/config";
+  std::error_code ec;
+  fs::remove(config, ec);
+  EXPECT_FALSE(ec) << "cannot remove " << config << ": " << ec.message();
+  EXPECT_EQ(::mkfifo(config.c_str(), 0644), 0) << "cannot make a FIFO at " << config;
+}
+
 void GitSandbox::remove_tree(const std::string& folder) {
   std::error_code ec;
   fs::remove_all(folder, ec);

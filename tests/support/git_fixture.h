@@ -64,6 +64,11 @@ class GitSandbox {
   // work in `repo` is done.
   void make_head_a_fifo(const std::string& repo, const std::string& worktree) const;
 
+  // Replaces `repo`'s ".git/config" with a FIFO that nothing writes to: every git command that
+  // reads the repository's configuration (any command in it or in one of its linked worktrees)
+  // waits for ever. Call it after the fixture's own git work in `repo` is done.
+  void make_config_a_fifo(const std::string& repo) const;
+
   // Deletes a folder tree (e.g. a worktree folder, leaving its registration orphaned).
   static void remove_tree(const std::string& folder);
 

@@ -95,6 +95,10 @@ HostileHome::HostileHome(unsigned parts) : parts_(parts), old_(now_epoch() - 60 
   if (parts_ & kNestedRootLink) build_nested_root_link();
   if (parts_ & kScratchRepository) build_scratch_repository();
   if (parts_ & kBareRepository) build_bare_repository();
+  if (parts_ & kHiddenUntracked) build_hidden_untracked();
+  if (parts_ & kSkipWorktreeEdit) build_skip_worktree_edit();
+  if (parts_ & kUsedVanishedRegistration) build_used_vanished_registration();
+  if (parts_ & kFifoConfig) build_fifo_config();
   // Last: from here on the hostile repository's settings would run on every git call.
   if (parts_ & kHostileGit) build_hostile_git();
 
@@ -494,6 +498,54 @@ void HostileHome::build_bare_repository() {
        "a bare repository holding the only copy of a commit, in an ignored folder");
   keep(holder + "/README.md", kBareRepository,
        "a merged worktree holding a bare repository in an ignored folder");
-}
+  void HostileHome::build_hidden_untracked() {
+    const std::string quiet = home_.make_folder("ws/quiet");
+    git_.git(quiet, {"init", "-q", "-b", "main"});
+    git_.commit(quiet, "README.md", "# quiet\n");
+    git_.git(quiet, {"config", "status.showUntrackedFiles", "no"});
+    const std::string worktree =
+        git_.add_worktree(quiet, home() + "/ws-trees/quiet-notes", {"-b", "quiet-notes"}, "main");
+    home_.write_file(worktree + "/notes.txt", "the only copy of these notes\n");
+    home_.set_tree_time(worktree, old_);
+    keep(worktree + "/notes.txt", kHiddenUntracked,
+         "an untracked file the repository's settings hide from git status");
+  }
+
+  void HostileHome::build_skip_worktree_edit() {
+    const std::string worktree = old_merged_worktree(good_, "good-skip");
+    git_.git(worktree, {"update-index", "--skip-worktree", "README.md"});
+    home_.write_file(worktree + "/README.md", "# good\nan edit git status does not show\n");
+    home_.set_tree_time(worktree, old_);
+    keep(worktree + "/README.md", kSkipWorktreeEdit,
+         "an edit to a file flagged skip-worktree, which git status never shows");
+  }
+
+  void HostileHome::build_used_vanished_registration() {
+    const std::string worktree =
+        git_.add_worktree(good_, home() + "/mnt/usb/good-used", {"-b", "good-used"}, "main");
+    const std::string registration = git_.registration_of(good_, worktree);
+    GitSandbox::remove_tree(worktree);
+    home_.set_tree_time(registration, now_epoch() - 100 * kDay);
+    home_.set_time(registration + "/index", now_epoch());
+    keep(registration + "/gitdir", kUsedVanishedRegistration,
+         "a worktree made 100 days ago but used today, on a drive unplugged today");
+  }
+
+  void HostileHome::build_fifo_config() {
+    const std::string repo = home_.make_folder("ws/fifocfg");
+    git_.git(repo, {"init", "-q", "-b", "main"});
+    git_.commit(repo, "README.md", "# fifocfg\n");
+    const std::string worktree = old_merged_worktree(repo, "fifocfg-wt");
+    const std::string gone =
+        git_.add_worktree(repo, home() + "/ws-trees/fifocfg-gone", {"-b", "fifocfg-gone"}, "main");
+    const std::string registration = git_.registration_of(repo, gone);
+    GitSandbox::remove_tree(gone);
+    home_.set_tree_time(registration, now_epoch() - 120 * kDay);
+    git_.make_config_a_fifo(repo);
+    keep(worktree + "/README.md", kFifoConfig,
+         "a worktree of a repository whose configuration git cannot read");
+    keep(registration + "/gitdir", kFifoConfig,
+         "a registration of a repository whose configuration git cannot read");
+  }
 
 }  // namespace quillmere::test_support

@@ -68,7 +68,21 @@ enum HostilePart : unsigned {
   // An old, clean, merged worktree of the workspace repository "bare" (which ignores "scratch/")
   // holding in scratch/experiments.git a bare repository with a commit found nowhere else.
   kBareRepository = 1u << 21,
-  kEveryHostilePart = ((1u << 15) - 1) | kNestedRootLink | kScratchRepository | kBareRepository,
+  // An old, merged worktree of the workspace repository "quiet", whose config sets
+  // status.showUntrackedFiles=no, holding an untracked notes.txt that plain git status hides.
+  kHiddenUntracked = 1u << 15,
+  // An old, merged worktree of "good" whose tracked README.md is flagged skip-worktree in its
+  // index and then edited: git status shows nothing of the edit.
+  kSkipWorktreeEdit = 1u << 16,
+  // A registration of "good" whose worktree folder is gone, made 100 days ago (its "gitdir" that
+  // old) but used today (its "index" written today): git itself would keep it for months.
+  kUsedVanishedRegistration = 1u << 17,
+  // The workspace repository "fifocfg", whose ".git/config" is a FIFO, with an old, merged
+  // linked worktree and a registration whose folder is gone: every git run in the repository or
+  // its worktree waits until killed (300 s in the shipped program, so the binary runs leave this
+  // part out).
+  kFifoConfig = 1u << 18,
+  kEveryHostilePart = ((1u << 22) - 1),
 };
 
 // A path that must outlive every cleanup, and why a person would expect that.
@@ -151,6 +165,10 @@ class HostileHome {
   void build_nested_root_link();
   void build_scratch_repository();
   void build_bare_repository();
+  void build_hidden_untracked();
+  void build_skip_worktree_edit();
+  void build_used_vanished_registration();
+  void build_fifo_config();
   // A worktree of `repo` at ~/ws-trees/<name> on a new branch at main, made old.
   std::string old_merged_worktree(const std::string& repo, const std::string& name);
   void keep(const std::string& path, unsigned part, const std::string& why);
