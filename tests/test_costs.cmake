@@ -10,7 +10,8 @@ foreach(mode InRecycleBinMode InPermanentMode)
                OtherRegistrationsAndLockedWorktreesStay PinsAndRootSpellingsRemoveOnlyWhatIsListed
                UnknownGitStateAndNestedWorkStay
                VanishedDrivesAndForgedGitFilesLoseNothing
-               NestedRootLinksAndRepositoriesInFoldersLoseNothing)
+               NestedRootLinksAndRepositoriesInFoldersLoseNothing
+               HiddenWorkAndRecentlyUsedRegistrationsStay)
     quillmere_test_properties(HostileHomeBinaryTest.${name}${mode} PROPERTIES COST 60)
   endforeach()
 endforeach()
