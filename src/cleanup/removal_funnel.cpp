@@ -116,7 +116,11 @@ Removal remove_entry(const RemovalRequest& request, const RemovalContext& contex
 
   if (request.mode == DeleteMode::kRecycleBin) {
     const platform::TrashResult trashed = platform::move_to_trash(path, context.home_trash, walk);
-    if (!trashed.ok()) return failed(request, trashed.error);
+    if (!trashed.ok()) {
+      // The Trash never deletes: a failed move of an entry no longer there moved nothing.
+      if (!exists_followed(path)) return gone(request);
+      return failed(request, trashed.error);
+    }
     return removed(request);
   }
   if (request.remove_permanently) {
