@@ -68,21 +68,6 @@ std::string drop_registration(const ScanItem& item,
          registration->path + " stays: " + removal.error;
 }
 
-// Why orphaned worktree metadata must stay, or nothing when it may go.
-std::optional<std::string> orphaned_metadata_refusal(const ScanItem& item) {
-  // git keeps a locked registration on purpose; it stays until someone unlocks it.
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(fs::path(item.path) / "locked", ec))) {
-    return "the worktree registration is locked";
-  }
-  // Not orphaned after all (the report is older than the disk): it holds a live worktree's
-  // index and HEAD.
-  if (std::optional<std::string> worktree = live_worktree_of(item.path)) {
-    return "the worktree " + *worktree + " still uses this registration";
-  }
-  return std::nullopt;
-}
-
 // Why the worktree `item` must stay when removed with `mode`, or nothing. A link to a worktree
 // is only the link. Someone locked a worktree to keep it, in either mode; a permanent removal
 // also keeps what git's own removal would: a main checkout, and changes never committed (as the
@@ -141,7 +126,9 @@ Removal remove_item(const ScanItem& item, DeleteMode mode, const RemovalContext&
       return removal;
     }
     case ItemCategory::kOrphanedGitMeta:
-      request.prepare = [&] { return orphaned_metadata_refusal(item); };
+      // Locked on purpose, unreadable, or not orphaned after all (the report is older than the
+      // disk): it holds a live worktree's index and HEAD.
+      request.prepare = [&] { return stale_registration_refusal(item.path); };
       break;
     case ItemCategory::kSessionData:
     case ItemCategory::kArchivedHistory:

@@ -126,13 +126,7 @@ RegistrationRemoval remove_stale_registration(const std::string& registration,
         normal_folder(registration).parent_path().filename() != kWorktreesFolder) {
       return registration + " is not a worktree registration";
     }
-    if (fs::exists(fs::symlink_status(fs::path(registration) / "locked", ec))) {
-      return "the worktree registration is locked";
-    }
-    if (std::optional<std::string> worktree = live_worktree_of(registration)) {
-      return "the worktree " + *worktree + " still uses this registration";
-    }
-    return std::nullopt;
+    return stale_registration_refusal(registration);
   };
   const Removal removal = remove_entry(request, context);
   if (!removal.ok()) return {removal.error};

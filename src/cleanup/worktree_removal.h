@@ -34,18 +34,22 @@ std::optional<std::string> permanent_removal_refusal(const std::string& path,
 WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo,
                                             const platform::EntryWalk& walk = {});
 
-// True when `path` is a checkout that is not a linked worktree: its `.git` is a folder, or a
-// file or link that does not name a worktree registration ("<git folder>/worktrees/<name>"),
+// True when `path` is a checkout that is not a linked worktree: its `.git` is a folder, a
+// FIFO or other special file, or a regular file (read without waiting) or link that does not
+// name a worktree registration ("<git folder>/worktrees/<name>"),
 // such as a checkout made with --separate-git-dir or a submodule. False without a `.git`.
 bool is_main_checkout(const std::string& path);
 
-// The worktree folder that still uses the registration folder `registration`: its `gitdir`
-// file names that worktree's `.git` file and it exists (links followed). Nothing when the
-// registration has no readable `gitdir` or the worktree is gone, i.e. when git would prune it.
-std::optional<std::string> live_worktree_of(const std::string& registration);
+// Why the registration folder `registration` must stay although its worktree is thought gone,
+// or nothing when git would prune it: it holds a "locked" entry; its "gitdir" file is no
+// readable regular file of at most kSmallFileLimit bytes (read without waiting, so a FIFO there
+// never blocks) or names nothing; or the worktree's `.git` file it names exists (links
+// followed), so the worktree is still there and uses it.
+std::optional<std::string> stale_registration_refusal(const std::string& registration);
 
-// True when the worktree at `path` is registered as locked: its `.git` file points to a
-// registration folder holding `locked`, or `git worktree list` in `repo` lists it as locked.
+// True when the worktree at `path` is registered as locked: its `.git` file (read without
+// waiting; anything but a small regular file names nothing) points to a registration folder
+// holding `locked` (is_locked_checkout), or `git worktree list` in `repo` lists it as locked.
 // Absent when that is not so and git, asked, gave no answer (killed at kGitTimeout or for
 // writing too much): the lock is then unknown. False when `repo` is empty, git cannot be
 // started or it refuses (no repository there any more).

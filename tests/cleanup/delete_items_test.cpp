@@ -1,6 +1,7 @@
 #include "cleanup/delete_items.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -219,6 +220,69 @@ TEST_F(DeleteItemsTest, WarnsWhenAWorktreesRegistrationStaysAfterItsRemoval) {
   ASSERT_EQ(result.warnings.size(), 1u);
   EXPECT_NE(result.warnings[0].find(registration), std::string::npos) << result.warnings[0];
   EXPECT_NE(result.warnings[0].find("locked"), std::string::npos) << result.warnings[0];
+}
+
+// A FIFO that nobody writes is never opened for reading on the way to a removal (the read would
+// wait for ever): a worktree's ".git" that is a FIFO when the removal starts, a registration's
+// "gitdir" swapped for one once the checks have passed, and orphaned metadata whose "gitdir" is
+// one. The removal finishes, and a registration whose "gitdir" cannot be read stays.
+TEST_F(DeleteItemsTest, NeverWaitsOnAFifoInAWorktreeOrItsRegistration) {
+  const auto make_fifo = [](const std::string& path) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  };
+  struct Case {
+    const char* name;
+    DeleteMode mode;
+    const char* fifo;  // ".git", "gitdir at removal" or "orphaned gitdir"
+    bool removed;
+  };
+  const Case cases[] = {
+      {"worktree .git, trash", DeleteMode::kRecycleBin, ".git", true},
+      {"worktree .git, permanent", DeleteMode::kPermanent, ".git", false},
+      {"registration gitdir swapped at removal, permanent", DeleteMode::kPermanent,
+       "gitdir at removal", true},
+      {"orphaned registration's gitdir, permanent", DeleteMode::kPermanent, "orphaned gitdir",
+       false},
+      {"orphaned registration's gitdir, trash", DeleteMode::kRecycleBin, "orphaned gitdir", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string fifo = c.fifo;
+    // A repository each: git itself would wait on the FIFO of an earlier case.
+    const std::string repo = sandbox_.init_repo("repo-" + std::to_string(n));
+    const std::string worktree =
+        sandbox_.add_worktree(repo, sandbox_.path("wt-fifo-" + std::to_string(n)), {"-b", "fifo"});
+    ++n;
+    const std::string registration = sandbox_.registration_of(repo, worktree);
+    ScanItem wt = item("wt", worktree, ItemCategory::kWorktree);
+    wt.parentRepo = repo;
+    RemovalContext context = context_;
+    if (fifo == ".git") make_fifo(worktree + "/.git");
+    if (fifo == "gitdir at removal") {
+      context.before_removal = [&](const std::string& path) {
+        if (path == worktree) make_fifo(registration + "/gitdir");
+      };
+    }
+    if (fifo == "orphaned gitdir") {
+      GitSandbox::remove_tree(worktree);
+      make_fifo(registration + "/gitdir");
+      wt = item("meta", registration, ItemCategory::kOrphanedGitMeta);
+      wt.parentRepo = repo;
+    }
+
+    CleanupResult result = delete_items({wt}, c.mode, context);
+    ASSERT_EQ(result.outcomes.size(), 1u);
+    EXPECT_EQ(result.outcomes[0].success, c.removed) << result.outcomes[0].error.value_or("");
+    if (fifo != ".git") {
+      EXPECT_TRUE(present(registration)) << "a registration whose gitdir cannot be read stays";
+    }
+    if (fifo == "gitdir at removal") {
+      ASSERT_EQ(result.warnings.size(), 1u);
+      EXPECT_NE(result.warnings[0].find(registration), std::string::npos) << result.warnings[0];
+    }
+  }
 }
 
 TEST_F(DeleteItemsTest, DeletesDirectlyWhenGitCannotRemoveAnUnregisteredFolder) {
