@@ -111,6 +111,10 @@ Removal remove_item(const ScanItem& item, DeleteMode mode, const RemovalContext&
         registration = checked_registration_of(item, context);
         return worktree_refusal(item, mode);
       };
+      request.remove_permanently = [&](const platform::EntryWalk& walk,
+                                       const platform::EntryId& checked) {
+        return remove_worktree_permanently(item.path, walk, checked);
+      };
       Removal removal = remove_entry(request, context);
       // A worktree not found (a drive unplugged, a folder deleted by hand) was removed by
       // nobody here: it keeps its registration, which the next scan judges as orphaned.

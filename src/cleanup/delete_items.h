@@ -31,16 +31,17 @@ namespace quillmere {
 //    walk reaches (walked again at that moment) and deleting only the entry checked. A worktree
 //    (not a link to one) fails when locked, in both modes; permanently also when it is a main
 //    checkout, has a mount at or below it or is dirty as the scan knew it (isDirty true). It
-//    goes to the Trash or is deleted by the program's own remover - no git command deletes
-//    anything. The Trash keeps the worktree's registration, so that a checkout put back from
-//    the Trash works with its commits. A permanent removal of a worktree (not a link to one)
-//    with `parentRepo` deletes the registration checked before the removal
-//    (check_worktree_registration) from the repository through remove_entry
-//    (remove_stale_registration), never `git worktree prune`, which would take every stale
-//    registration; a registration that has to stay adds a warning naming it and why.
-//    Orphaned worktree metadata fails when locked or still in use and is trashed
-//    or removed otherwise; other items go to the Trash or are removed (a file, or a link as the
-//    link itself, or a folder tree). Nothing follows a link inside a tree or crosses a mount.
+//    goes to the Trash or is deleted by the program's own remover (remove_worktree_permanently:
+//    the whole checkout checked first, an entry that cannot go refusing it before anything is
+//    deleted, and its `.git` deleted last) - no git command deletes anything. The Trash keeps the
+//    worktree's registration, so that a checkout put back from the Trash works with its commits. A
+//    permanent removal of a worktree (not a link to one) with `parentRepo` deletes the registration
+//    checked before the removal (check_worktree_registration) from the repository through
+//    remove_entry (remove_stale_registration), never `git worktree prune`, which would take every
+//    stale registration; a registration that has to stay adds a warning naming it and why. Orphaned
+//    worktree metadata fails when locked or still in use and is trashed or removed otherwise; other
+//    items go to the Trash or are removed (a file, or a link as the link itself, or a folder tree).
+//    Nothing follows a link inside a tree or crosses a mount.
 // 6. success: `freedBytes` is the scanned `sizeBytes` (totals saturate at 2^64-1) and an item in
 //    use (is_in_use) adds an in-use warning.
 // Blocking: file system and git questions, one at a time.

@@ -123,13 +123,9 @@ Removal remove_entry(const RemovalRequest& request, const RemovalContext& contex
     }
     return removed(request);
   }
-  if (request.remove_permanently) {
-    if (std::optional<std::string> reason = request.remove_permanently(walk)) {
-      return failed(request, *reason);
-    }
-    return removed(request);
-  }
-  const platform::RemoveResult removal = platform::remove_tree(path, walk, checked);
+  const platform::RemoveResult removal = request.remove_permanently
+                                             ? request.remove_permanently(walk, *checked)
+                                             : platform::remove_tree(path, walk, checked);
   switch (removal.outcome) {
     case platform::RemoveOutcome::kRemoved:
       return removed(request);

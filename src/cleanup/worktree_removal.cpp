@@ -132,14 +132,13 @@ std::optional<std::string> permanent_removal_refusal(const std::string& path,
   return std::nullopt;
 }
 
-WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo,
-                                            const platform::EntryWalk& walk) {
-  if (std::optional<std::string> refusal = permanent_removal_refusal(path, repo)) {
-    return {*refusal};
-  }
-  platform::RemoveResult removal = platform::remove_tree(path, walk);
-  if (!removal.ok()) return {removal.error};
-  return {};
+platform::RemoveResult remove_worktree_permanently(
+    const std::string& path, const platform::EntryWalk& walk,
+    const std::optional<platform::EntryId>& expected) {
+  platform::RemoveTreeOptions options;
+  options.check_first = true;
+  options.last = ".git";
+  return platform::remove_tree(path, walk, expected, options);
 }
 
 }  // namespace quillmere

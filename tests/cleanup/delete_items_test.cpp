@@ -285,6 +285,32 @@ TEST_F(DeleteItemsTest, NeverWaitsOnAFifoInAWorktreeOrItsRegistration) {
   }
 }
 
+// A checkout holding an entry that cannot go is refused before anything of it is deleted, naming
+// that entry: the checkout stays whole, git still knows it, and its registration stays.
+TEST_F(DeleteItemsTest, RefusesAPermanentWorktreeRemovalUpFrontWhenAnEntryCannotGo) {
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string worktree = sandbox_.add_worktree(repo, sandbox_.path("wt"), {"-b", "feature"});
+  const std::string registration = sandbox_.registration_of(repo, worktree);
+  const std::string pinned_file = worktree + "/build/cache/keep.bin";
+  write_text(pinned_file, "kept by its owner");
+  write_text(worktree + "/build/other.o", "o");
+  if (!platform::run_child({"chattr", "+i", pinned_file}).ok()) {
+    GTEST_SKIP() << "chattr +i does not work here";
+  }
+  ScanItem wt = item("wt", worktree, ItemCategory::kWorktree, 1234);
+  wt.parentRepo = repo;
+
+  CleanupResult result = delete_items({wt}, DeleteMode::kPermanent, context_);
+  platform::run_child({"chattr", "-i", pinned_file});
+  EXPECT_FALSE(result.outcomes[0].success);
+  EXPECT_EQ(result.outcomes[0].error, "Failed to delete worktree: " + pinned_file +
+                                          ": is immutable (chattr +i); nothing was removed");
+  EXPECT_EQ(read_text(worktree + "/build/other.o"), "o");
+  EXPECT_TRUE(present(worktree + "/README.md"));
+  EXPECT_TRUE(present(registration + "/gitdir"));
+  EXPECT_EQ(sandbox_.git(worktree, {"status", "--porcelain"}), "?? build/");
+}
+
 TEST_F(DeleteItemsTest, DeletesDirectlyWhenGitCannotRemoveAnUnregisteredFolder) {
   const std::string not_a_repo = sandbox_.path("plain");
   fs::create_directories(not_a_repo);
