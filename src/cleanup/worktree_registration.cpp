@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kWorktreesFolder = "worktrees";
 
-// `path` with links and "."/".." resolved as far as it exists, for comparing two spellings.
-fs::path comparable(const fs::path& path) {
-  std::error_code ec;
-  fs::path resolved = fs::weakly_canonical(path, ec);
-  return ec ? path.lexically_normal() : resolved;
-}
-
 // The first line of a small file, trimmed; nothing when it cannot be read or is empty.
 std::optional<std::string> first_line(const fs::path& file) {
   std::optional<std::string> content = read_small_text_file(file.string());
@@ -55,7 +48,7 @@ bool names_worktree(const fs::path& registration, const fs::path& dot_git) {
   if (!value) return false;
   fs::path target(*value);
   if (target.is_relative()) target = registration / target;
-  return comparable(target) == comparable(dot_git);
+  return comparable_path(target.string()) == comparable_path(dot_git.string());
 }
 
 // `path` lexically normalised, without a trailing separator.

@@ -27,14 +27,13 @@ platform::ChildResult run_removal_git(const std::string& repo,
   return run_git_child(repo, args, options);
 }
 
-// The folder a path names once links and "." / ".." are resolved, for comparing two spellings.
-std::string comparable(const std::string& path) {
+}  // namespace
+
+std::string comparable_path(const std::string& path) {
   std::error_code ec;
   fs::path resolved = fs::weakly_canonical(path, ec);
   return ec ? fs::path(path).lexically_normal().string() : resolved.string();
 }
-
-}  // namespace
 
 bool is_main_checkout(const std::string& path) {
   std::error_code ec;
@@ -101,9 +100,9 @@ std::optional<bool> is_locked_worktree(const std::string& path, const std::strin
   // registrations to read, and the worktree's own registration was checked above.
   if (run.timed_out || run.overflowed) return std::nullopt;
   if (!run.ok()) return false;
-  const std::string wanted = comparable(path);
+  const std::string wanted = comparable_path(path);
   for (const std::string& locked : parse_locked_worktrees(run.out)) {
-    if (comparable(locked) == wanted) return true;
+    if (comparable_path(locked) == wanted) return true;
   }
   return false;
 }
@@ -124,7 +123,7 @@ std::optional<std::string> permanent_removal_refusal(const std::string& path,
     return "the path holds a NUL byte";
   }
   if (std::optional<std::string> mount =
-          platform::mount_at_or_below(comparable(path), platform::mount_points())) {
+          platform::mount_at_or_below(comparable_path(path), platform::mount_points())) {
     return *mount + ": another file system is mounted here; not crossing into it";
   }
   if (is_main_checkout(path)) return path + " is a main checkout with its history";

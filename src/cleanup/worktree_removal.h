@@ -34,6 +34,10 @@ platform::RemoveResult remove_worktree_permanently(
     const std::string& path, const platform::EntryWalk& walk = {},
     const std::optional<platform::EntryId>& expected = std::nullopt);
 
+// `path` with links and "."/".." resolved as far as it exists (the rest lexically normalised),
+// for comparing two spellings of one place. Reads only metadata.
+std::string comparable_path(const std::string& path);
+
 // True when `path` is a checkout that is not a linked worktree: its `.git` is a folder, a
 // FIFO or other special file, or a regular file (read without waiting) or link that does not
 // name a worktree registration ("<git folder>/worktrees/<name>"),
