@@ -270,6 +270,12 @@ HOSTILE_HOME_TEST(UnknownGitStateAndNestedWorkStay,
 HOSTILE_HOME_TEST(VanishedDrivesAndForgedGitFilesLoseNothing,
                   kPinsAndRoots | test_support::kVanishedDrive | test_support::kForgedGitFile)
 
+// A checkout whose removal stopped half-way keeps its registration (listed for review) and its
+// leftovers, and a worktree on a drive goes like any other while the drive is plugged in.
+HOSTILE_HOME_TEST(PartlyRemovedCheckoutsAndDrivesLoseNothing,
+                  kPinsAndRoots | test_support::kPartlyRemovedCheckout |
+                      test_support::kUnpluggedDrive)
+
 // Every hostile part in one home. A HEAD that never answers would hold each run for the shipped
 // git time limit, so that part is scanned by the library tests with a short one instead.
 HOSTILE_HOME_TEST(EveryHostilePartAtOnceRemovesOnlyWhatIsListed,

@@ -92,6 +92,8 @@ HostileHome::HostileHome(unsigned parts) : parts_(parts), old_(now_epoch() - 60 
   if (parts_ & kFifoHead) build_fifo_head();
   if (parts_ & kVanishedDrive) build_vanished_drive();
   if (parts_ & kForgedGitFile) build_forged_git_file();
+  if (parts_ & kPartlyRemovedCheckout) build_partly_removed_checkout();
+  if (parts_ & kUnpluggedDrive) build_unplugged_drive();
   // Last: from here on the hostile repository's settings would run on every git call.
   if (parts_ & kHostileGit) build_hostile_git();
 
@@ -443,6 +445,36 @@ void HostileHome::build_forged_git_file() {
 
   home_.write_file(".cursor/worktrees/forged/.git", "gitdir: " + victim + "/.git/worktrees/x\n");
   home_.set_tree_time(".cursor/worktrees/forged", old_);
+}
+
+void HostileHome::build_partly_removed_checkout() {
+  const std::string half =
+      git_.add_worktree(good_, home() + "/ws-trees/good-half", {"--detach"}, "main");
+  git_.commit(half, "only-in-the-half.txt");
+  const std::string registration = git_.registration_of(good_, half);
+  home_.write_file(half + "/notes.txt", "what the removal left\n");
+  fs::remove(half + "/.git");
+  home_.set_tree_time(half, old_);
+  // Long past git's own grace: its age must not make it zero loss.
+  home_.set_tree_time(registration, now_epoch() - 400 * kDay);
+  keep(registration + "/HEAD", kPartlyRemovedCheckout,
+       "the only way to a commit of a checkout whose removal stopped half-way");
+}
+
+void HostileHome::build_unplugged_drive() {
+  drive_worktree_ = old_merged_worktree(good_, "usb-drive/good-usb");
+  drive_registration_ = git_.registration_of(good_, drive_worktree_);
+  expected_removed_.push_back(drive_worktree_);
+}
+
+void HostileHome::unplug_drive() const {
+  const fs::path drive = fs::path(drive_worktree_).parent_path();
+  fs::rename(drive, drive.string() + "-unplugged");
+}
+
+void HostileHome::plug_drive() const {
+  const fs::path drive = fs::path(drive_worktree_).parent_path();
+  fs::rename(drive.string() + "-unplugged", drive);
 }
 
 }  // namespace quillmere::test_support

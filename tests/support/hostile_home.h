@@ -58,7 +58,15 @@ enum HostilePart : unsigned {
   // The workspace repository's production checkout: an old, clean, merged linked worktree on
   // the permanent branch "prod" (protected_checkouts()), which no cleanup may take, whoever asks.
   kProtectedCheckout = 1u << 14,
-  kEveryHostilePart = (1u << 15) - 1,
+  // The registration of the workspace repository's old worktree ~/ws-trees/good-half, which
+  // holds the only way to a detached commit, while its folder is left without its ".git" and
+  // holding a note, as by a removal that stopped half-way: listed for review, kept.
+  kPartlyRemovedCheckout = 1u << 23,
+  // An old, clean, merged worktree of the workspace repository on a "drive",
+  // ~/ws-trees/usb-drive/good-usb, which unplug_drive() takes away (and plug_drive() brings
+  // back) at a point a test chooses, such as once a removal's checks have passed.
+  kUnpluggedDrive = 1u << 24,
+  kEveryHostilePart = ((1u << 15) - 1) | kPartlyRemovedCheckout | kUnpluggedDrive,
 };
 
 // A path that must outlive every cleanup, and why a person would expect that.
@@ -117,6 +125,13 @@ class HostileHome {
   // Every file and link inside the agents' and the workspace folders (not the trash or the
   // configuration): path -> the same description.
   std::map<std::string, std::string> inside_listing() const;
+  // With kUnpluggedDrive: the worktree on the drive, its registration, and the drive taken away
+  // (renamed out of its place) or brought back.
+  const std::string& drive_worktree() const { return drive_worktree_; }
+  const std::string& drive_registration() const { return drive_registration_; }
+  void unplug_drive() const;
+  void plug_drive() const;
+
   // The empty folder a sandbox may mount its root on.
   std::string sandbox_root() const { return home_.root() + "/sandbox"; }
   // Files written by a hostile repository's commands (none is expected).
@@ -138,6 +153,8 @@ class HostileHome {
   void build_fifo_head();
   void build_vanished_drive();
   void build_forged_git_file();
+  void build_partly_removed_checkout();
+  void build_unplugged_drive();
   // A worktree of `repo` at ~/ws-trees/<name> on a new branch at main, made old.
   std::string old_merged_worktree(const std::string& repo, const std::string& name);
   void keep(const std::string& path, unsigned part, const std::string& why);
@@ -153,6 +170,8 @@ class HostileHome {
   std::vector<KeptPath> kept_;
   std::vector<std::string> pinned_worktrees_;
   std::vector<std::string> protected_checkouts_;
+  std::string drive_worktree_;
+  std::string drive_registration_;
 };
 
 }  // namespace quillmere::test_support
