@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/child_process.h"
 #include "support/git_traps.h"
 
 namespace quillmere::test_support {
@@ -94,6 +95,7 @@ HostileHome::HostileHome(unsigned parts) : parts_(parts), old_(now_epoch() - 60 
   if (parts_ & kForgedGitFile) build_forged_git_file();
   if (parts_ & kPartlyRemovedCheckout) build_partly_removed_checkout();
   if (parts_ & kUnpluggedDrive) build_unplugged_drive();
+  if (parts_ & kImmutableEntry) build_immutable_entry();
   // Last: from here on the hostile repository's settings would run on every git call.
   if (parts_ & kHostileGit) build_hostile_git();
 
@@ -475,6 +477,30 @@ void HostileHome::unplug_drive() const {
 void HostileHome::plug_drive() const {
   const fs::path drive = fs::path(drive_worktree_).parent_path();
   fs::rename(drive.string() + "-unplugged", drive);
+}
+
+// The name of kImmutableEntry's immutable file.
+constexpr const char* kImmutableName = "immutable-keep.bin";
+
+void HostileHome::build_immutable_entry() {
+  // A tracked file, so that the checkout stays clean and merged.
+  git_.commit(good_, std::string("assets/") + kImmutableName, "kept by its owner\n");
+  const std::string stuck = old_merged_worktree(good_, "good-stuck");
+  const std::string file = stuck + "/assets/" + kImmutableName;
+  if (platform::run_child({"chattr", "+i", file}).ok()) stuck_worktree_ = stuck;
+}
+
+HostileHome::~HostileHome() {
+  if (stuck_worktree_.empty()) return;
+  for (const std::string& top : {home() + "/ws-trees", home() + "/.local/share/Trash"}) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(top, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->path().filename() == kImmutableName) {
+        platform::run_child({"chattr", "-i", it->path().string()});
+      }
+    }
+  }
 }
 
 }  // namespace quillmere::test_support

@@ -66,7 +66,12 @@ enum HostilePart : unsigned {
   // ~/ws-trees/usb-drive/good-usb, which unplug_drive() takes away (and plug_drive() brings
   // back) at a point a test chooses, such as once a removal's checks have passed.
   kUnpluggedDrive = 1u << 24,
-  kEveryHostilePart = ((1u << 15) - 1) | kPartlyRemovedCheckout | kUnpluggedDrive,
+  // An old, clean, merged worktree of the workspace repository, ~/ws-trees/good-stuck, holding
+  // a tracked file (committed on main) its owner made immutable (chattr +i; stuck_worktree() is
+  // empty where that cannot be
+  // set). Deleted for good it is refused whole, its ".git" kept; the Trash takes it whole.
+  kImmutableEntry = 1u << 25,
+  kEveryHostilePart = ((1u << 15) - 1) | kPartlyRemovedCheckout | kUnpluggedDrive | kImmutableEntry,
 };
 
 // A path that must outlive every cleanup, and why a person would expect that.
@@ -89,6 +94,9 @@ struct KeptPath {
 class HostileHome {
  public:
   explicit HostileHome(unsigned parts);
+  // Clears the immutable attribute of kImmutableEntry wherever its file went, so that the
+  // home can be removed.
+  ~HostileHome();
   HostileHome(const HostileHome&) = delete;
   HostileHome& operator=(const HostileHome&) = delete;
 
@@ -131,6 +139,9 @@ class HostileHome {
   const std::string& drive_registration() const { return drive_registration_; }
   void unplug_drive() const;
   void plug_drive() const;
+  // With kImmutableEntry: the worktree holding the immutable file, or "" when it could not be
+  // made immutable here.
+  const std::string& stuck_worktree() const { return stuck_worktree_; }
 
   // The empty folder a sandbox may mount its root on.
   std::string sandbox_root() const { return home_.root() + "/sandbox"; }
@@ -155,6 +166,7 @@ class HostileHome {
   void build_forged_git_file();
   void build_partly_removed_checkout();
   void build_unplugged_drive();
+  void build_immutable_entry();
   // A worktree of `repo` at ~/ws-trees/<name> on a new branch at main, made old.
   std::string old_merged_worktree(const std::string& repo, const std::string& name);
   void keep(const std::string& path, unsigned part, const std::string& why);
@@ -172,6 +184,7 @@ class HostileHome {
   std::vector<std::string> protected_checkouts_;
   std::string drive_worktree_;
   std::string drive_registration_;
+  std::string stuck_worktree_;
 };
 
 }  // namespace quillmere::test_support
