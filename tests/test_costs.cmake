@@ -11,7 +11,8 @@ foreach(mode InRecycleBinMode InPermanentMode)
                UnknownGitStateAndNestedWorkStay
                VanishedDrivesAndForgedGitFilesLoseNothing
                NestedRootLinksAndRepositoriesInFoldersLoseNothing
-               HiddenWorkAndRecentlyUsedRegistrationsStay)
+               HiddenWorkAndRecentlyUsedRegistrationsStay
+               PartlyRemovedCheckoutsAndDrivesLoseNothing)
     quillmere_test_properties(HostileHomeBinaryTest.${name}${mode} PROPERTIES COST 60)
   endforeach()
 endforeach()

@@ -13,9 +13,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The reason a worktree that is not there fails with.
+constexpr const char* kNotFoundText = "not found";
+
 bool is_file_followed(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(fs::status(path, ec));
+}
+
+bool is_link(const std::string& path) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(path, ec));
 }
 
 // The failure text of `item`'s removal in `mode`, with "{}" for the reason.
@@ -36,39 +44,28 @@ const char* failure_text(const ScanItem& item, DeleteMode mode) {
 }
 
 // The registration that the item's repository keeps for the worktree at its path, checked
-// before the worktree goes, while its ".git" file still names it.
-std::optional<CheckedRegistration> registration_of(const ScanItem& item,
-                                                   const RemovalContext& context) {
-  if (item.category != ItemCategory::kWorktree || !item.parentRepo) return std::nullopt;
+// before the worktree goes, while its ".git" file still names it. Nothing for a link to a
+// worktree: only the link goes, and the worktree it names keeps its registration.
+std::optional<CheckedRegistration> checked_registration_of(const ScanItem& item,
+                                                           const RemovalContext& context) {
+  if (item.category != ItemCategory::kWorktree || !item.parentRepo || is_link(item.path)) {
+    return std::nullopt;
+  }
   return check_worktree_registration(item.path, *item.parentRepo, context);
 }
 
-// Removes the registration of a worktree that is gone now - that one only: the repository's
-// other registrations may stand for worktrees on a drive that is not plugged in. A failure
-// leaves a stale registration, which the next scan shows as orphaned metadata.
-void drop_registration(const std::optional<CheckedRegistration>& registration,
-                       const RemovalContext& context) {
-  if (registration) remove_stale_registration(registration->path, context, registration->id);
-}
-
-bool is_link(const std::string& path) {
-  std::error_code ec;
-  return fs::is_symlink(fs::symlink_status(path, ec));
-}
-
-// Why orphaned worktree metadata must stay, or nothing when it may go.
-std::optional<std::string> orphaned_metadata_refusal(const ScanItem& item) {
-  // git keeps a locked registration on purpose; it stays until someone unlocks it.
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(fs::path(item.path) / "locked", ec))) {
-    return "the worktree registration is locked";
-  }
-  // Not orphaned after all (the report is older than the disk): it holds a live worktree's
-  // index and HEAD.
-  if (std::optional<std::string> worktree = live_worktree_of(item.path)) {
-    return "the worktree " + *worktree + " still uses this registration";
-  }
-  return std::nullopt;
+// Removes the registration of a worktree deleted for good - that one only: the repository's
+// other registrations may stand for worktrees on a drive that is not plugged in. Returns a
+// warning when it stays (the next scan shows it as orphaned metadata), or "".
+std::string drop_registration(const ScanItem& item,
+                              const std::optional<CheckedRegistration>& registration,
+                              const RemovalContext& context) {
+  if (!registration) return {};
+  const RegistrationRemoval removal =
+      remove_stale_registration(registration->path, context, registration->id);
+  if (removal.ok()) return {};
+  return "Worktree '" + item.name + "' (" + item.path + ") was deleted, but its registration " +
+         registration->path + " stays: " + removal.error;
 }
 
 // Why the worktree `item` must stay when removed with `mode`, or nothing. A link to a worktree
@@ -91,8 +88,10 @@ std::optional<std::string> worktree_refusal(const ScanItem& item, DeleteMode mod
 }
 
 // Removes one item through the removal funnel, adding what its category needs: a worktree's
-// checks and registration, orphaned metadata's checks.
-Removal remove_item(const ScanItem& item, DeleteMode mode, const RemovalContext& context) {
+// checks and registration, orphaned metadata's checks. A warning for the result goes to
+// `warning`.
+Removal remove_item(const ScanItem& item, DeleteMode mode, const RemovalContext& context,
+                    std::string& warning) {
   if (std::optional<std::string> refusal = removal_refusal(item, context.protected_folders)) {
     Removal removal;
     removal.error = std::move(*refusal);
@@ -104,20 +103,36 @@ Removal remove_item(const ScanItem& item, DeleteMode mode, const RemovalContext&
   request.mode = mode;
   request.size_bytes = item.sizeBytes;
   request.failure_text = failure_text(item, mode);
-  // Checked just before the removal; an item found gone looks it up then.
-  std::optional<std::optional<CheckedRegistration>> registration;
   switch (item.category) {
-    case ItemCategory::kWorktree:
+    case ItemCategory::kWorktree: {
+      // Checked just before the removal, while the worktree's ".git" file still names it.
+      std::optional<CheckedRegistration> registration;
       request.prepare = [&]() -> std::optional<std::string> {
-        registration = registration_of(item, context);
+        registration = checked_registration_of(item, context);
         return worktree_refusal(item, mode);
       };
-      request.on_gone = [&] {
-        drop_registration(registration ? *registration : registration_of(item, context), context);
+      request.remove_permanently = [&](const platform::EntryWalk& walk,
+                                       const platform::EntryId& checked) {
+        return remove_worktree_permanently(item.path, walk, checked);
       };
-      break;
+      Removal removal = remove_entry(request, context);
+      // A worktree not found (a drive unplugged, a folder deleted by hand) was removed by
+      // nobody here: it keeps its registration, which the next scan judges as orphaned.
+      if (removal.outcome == RemovalOutcome::kGone) {
+        removal = Removal{};
+        removal.error = request.failure_text;
+        removal.error.replace(removal.error.find("{}"), 2, kNotFoundText);
+      }
+      // The Trash keeps the registration, so that a checkout put back works with its commits.
+      if (removal.outcome == RemovalOutcome::kRemoved && mode == DeleteMode::kPermanent) {
+        warning = drop_registration(item, registration, context);
+      }
+      return removal;
+    }
     case ItemCategory::kOrphanedGitMeta:
-      request.prepare = [&] { return orphaned_metadata_refusal(item); };
+      // Locked on purpose, unreadable, or not orphaned after all (the report is older than the
+      // disk): it holds a live worktree's index and HEAD.
+      request.prepare = [&] { return stale_registration_refusal(item.path); };
       break;
     case ItemCategory::kSessionData:
     case ItemCategory::kArchivedHistory:
@@ -151,7 +166,8 @@ CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
   CleanupResult result;
   result.totalRequested = items.size();
   for (const ScanItem& item : items) {
-    Removal removal = remove_item(item, mode, context);
+    std::string registration_warning;
+    Removal removal = remove_item(item, mode, context, registration_warning);
     CleanupOutcome outcome;
     outcome.id = item.id;
     outcome.path = item.path;
@@ -168,6 +184,7 @@ CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
           result.warnings.push_back(std::move(warning));
         }
       }
+      if (!registration_warning.empty()) result.warnings.push_back(registration_warning);
     }
     result.outcomes.push_back(std::move(outcome));
   }

@@ -17,10 +17,12 @@ namespace quillmere {
 // 1. removal_refusal, whoever asks: pinned gives kPinnedItemText; a protected path
 //    (is_protected_path) or a permanent checkout (is_permanent_item) kProtectedPathText;
 // 2. the item holds one of `context.held` below it: failure kHoldsKeptItemText with its path;
-// 3. path gone (metadata unreadable, links followed): success with 0 bytes, no warning; for a
-//    worktree with `parentRepo`, its own stale registration goes too - except a path holding
-//    U+FFFD, which fails ("its name on disk is not valid UTF-8": the text stands for bytes that
-//    are not UTF-8, and the real entry stays);
+// 3. path gone (metadata unreadable, links followed): success with 0 bytes, no warning - except
+//    a path holding U+FFFD, which fails ("its name on disk is not valid UTF-8": the text stands
+//    for bytes that are not UTF-8, and the real entry stays), and a worktree, which fails with
+//    "not found" and keeps its registration (its drive may only be unplugged; the next scan
+//    judges the registration as orphaned). A worktree that vanishes after the checks, before
+//    it is moved or deleted, is not found too;
 // 4. the way to the item, walked down from its root in `context.roots` without following links
 //    (platform::open_entry_parent), passes through a link, holds "..", or has a name holding
 //    U+FFFD that another entry of its folder reads as too: failure with the walk's reason;
@@ -29,13 +31,17 @@ namespace quillmere {
 //    walk reaches (walked again at that moment) and deleting only the entry checked. A worktree
 //    (not a link to one) fails when locked, in both modes; permanently also when it is a main
 //    checkout, has a mount at or below it or is dirty as the scan knew it (isDirty true). It
-//    goes to the Trash or is deleted by the program's own remover - no git command deletes
-//    anything. After either, with `parentRepo`, the registration checked before the removal
-//    (check_worktree_registration) is deleted from the repository through remove_entry
-//    (remove_stale_registration), never `git worktree prune`, which would take every stale
-//    registration. Orphaned worktree metadata fails when locked or still in use and is trashed
-//    or removed otherwise; other items go to the Trash or are removed (a file, or a link as the
-//    link itself, or a folder tree). Nothing follows a link inside a tree or crosses a mount.
+//    goes to the Trash or is deleted by the program's own remover (remove_worktree_permanently:
+//    the whole checkout checked first, an entry that cannot go refusing it before anything is
+//    deleted, and its `.git` deleted last) - no git command deletes anything. The Trash keeps the
+//    worktree's registration, so that a checkout put back from the Trash works with its commits. A
+//    permanent removal of a worktree (not a link to one) with `parentRepo` deletes the registration
+//    checked before the removal (check_worktree_registration) from the repository through
+//    remove_entry (remove_stale_registration), never `git worktree prune`, which would take every
+//    stale registration; a registration that has to stay adds a warning naming it and why. Orphaned
+//    worktree metadata fails when locked or still in use and is trashed or removed otherwise; other
+//    items go to the Trash or are removed (a file, or a link as the link itself, or a folder tree).
+//    Nothing follows a link inside a tree or crosses a mount.
 // 6. success: `freedBytes` is the scanned `sizeBytes` (totals saturate at 2^64-1) and an item in
 //    use (is_in_use) adds an in-use warning.
 // Blocking: file system and git questions, one at a time.

@@ -116,16 +116,16 @@ Removal remove_entry(const RemovalRequest& request, const RemovalContext& contex
 
   if (request.mode == DeleteMode::kRecycleBin) {
     const platform::TrashResult trashed = platform::move_to_trash(path, context.home_trash, walk);
-    if (!trashed.ok()) return failed(request, trashed.error);
-    return removed(request);
-  }
-  if (request.remove_permanently) {
-    if (std::optional<std::string> reason = request.remove_permanently(walk)) {
-      return failed(request, *reason);
+    if (!trashed.ok()) {
+      // The Trash never deletes: a failed move of an entry no longer there moved nothing.
+      if (!exists_followed(path)) return gone(request);
+      return failed(request, trashed.error);
     }
     return removed(request);
   }
-  const platform::RemoveResult removal = platform::remove_tree(path, walk, checked);
+  const platform::RemoveResult removal = request.remove_permanently
+                                             ? request.remove_permanently(walk, *checked)
+                                             : platform::remove_tree(path, walk, checked);
   switch (removal.outcome) {
     case platform::RemoveOutcome::kRemoved:
       return removed(request);

@@ -13,6 +13,7 @@
 #include "model/cleanup_records.h"
 #include "platform/entry_walk.h"
 #include "platform/known_folders.h"
+#include "platform/tree_deleter.h"
 
 namespace quillmere {
 
@@ -67,8 +68,10 @@ struct RemovalRequest {
   // returns refuses the removal (failure_text with that reason) and nothing is removed.
   std::function<std::optional<std::string>()> prepare;
   // Default unset: kPermanent removes the entry as platform::remove_tree does. When set, runs
-  // instead, given the walk that reaches the entry; returns the reason of a failure, or nothing.
-  std::function<std::optional<std::string>(const platform::EntryWalk&)> remove_permanently;
+  // instead, given the walk that reaches the entry and the identity it had after the walk;
+  // its kGone means the entry vanished meanwhile.
+  std::function<platform::RemoveResult(const platform::EntryWalk&, const platform::EntryId&)>
+      remove_permanently;
   // Default unset. Runs once the entry is no longer there: found gone, or removed by this call
   // (not after a failure).
   std::function<void()> on_gone;
@@ -104,8 +107,9 @@ platform::EntryWalk removal_walk(const std::string& path, const RemovalContext& 
 //    link, holds "..", or has an ambiguous name: failure with the walk's reason. A folder on the
 //    way gone meanwhile gives kGone; an entry whose identity is not `expected_id` fails;
 // 5. `prepare` refuses: failure with its reason;
-// 6. kRecycleBin: platform::move_to_trash; kPermanent: `remove_permanently` or
-//    platform::remove_tree (kGone when the entry vanished meanwhile) - both acting from the
+// 6. kRecycleBin: platform::move_to_trash (kGone when it fails and the entry is no longer
+//    there); kPermanent: `remove_permanently` or platform::remove_tree (kGone when the entry
+//    vanished meanwhile) - both acting from the
 //    folder that walk reaches, walked again at that moment. platform::remove_tree is given the
 //    identity the entry had after the walk (or `expected_id`), so an entry swapped in after the
 //    checks is never deleted. Nothing follows a link inside a tree or crosses a mount.

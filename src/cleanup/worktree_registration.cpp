@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kWorktreesFolder = "worktrees";
 
-// `path` with links and "."/".." resolved as far as it exists, for comparing two spellings.
-fs::path comparable(const fs::path& path) {
-  std::error_code ec;
-  fs::path resolved = fs::weakly_canonical(path, ec);
-  return ec ? path.lexically_normal() : resolved;
-}
-
 // The first line of a small file, trimmed; nothing when it cannot be read or is empty.
 std::optional<std::string> first_line(const fs::path& file) {
   std::optional<std::string> content = read_small_text_file(file.string());
@@ -55,7 +48,7 @@ bool names_worktree(const fs::path& registration, const fs::path& dot_git) {
   if (!value) return false;
   fs::path target(*value);
   if (target.is_relative()) target = registration / target;
-  return comparable(target) == comparable(dot_git);
+  return comparable_path(target.string()) == comparable_path(dot_git.string());
 }
 
 // `path` lexically normalised, without a trailing separator.
@@ -126,13 +119,7 @@ RegistrationRemoval remove_stale_registration(const std::string& registration,
         normal_folder(registration).parent_path().filename() != kWorktreesFolder) {
       return registration + " is not a worktree registration";
     }
-    if (fs::exists(fs::symlink_status(fs::path(registration) / "locked", ec))) {
-      return "the worktree registration is locked";
-    }
-    if (std::optional<std::string> worktree = live_worktree_of(registration)) {
-      return "the worktree " + *worktree + " still uses this registration";
-    }
-    return std::nullopt;
+    return stale_registration_refusal(registration);
   };
   const Removal removal = remove_entry(request, context);
   if (!removal.ok()) return {removal.error};

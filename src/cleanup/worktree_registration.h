@@ -42,10 +42,10 @@ struct RegistrationRemoval {
 // touches nothing else. It goes through remove_entry with `context` (never by a path that a link
 // on the way could redirect), permanently whatever mode its worktree went in: git's own files,
 // and only the folder checked. It must be a folder (not a link) inside a folder named
-// "worktrees", hold no "locked" entry, and its "gitdir" must not name a worktree that still
-// exists (live_worktree_of). With `expected` (a CheckedRegistration's id) it must still be that
-// folder. The tree is deleted without following links or crossing a mount. A registration that
-// is already gone is a success.
+// "worktrees" and pass stale_registration_refusal (no "locked" entry, a readable "gitdir" that
+// does not name a worktree that still exists). With `expected` (a CheckedRegistration's id) it must
+// still be that folder. The tree is deleted without following links or crossing a mount. A
+// registration that is already gone is a success.
 RegistrationRemoval remove_stale_registration(
     const std::string& registration, const RemovalContext& context,
     const std::optional<platform::EntryId>& expected = std::nullopt);

@@ -2,13 +2,14 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "git/git_command.h"
 #include "platform/mounts.h"
 #include "platform/tree_deleter.h"
+#include "scanner/gitdir_link.h"
+#include "scanner/small_file.h"
 #include "text/text.h"
 
 namespace quillmere {
@@ -26,28 +27,13 @@ platform::ChildResult run_removal_git(const std::string& repo,
   return run_git_child(repo, args, options);
 }
 
-// The folder a path names once links and "." / ".." are resolved, for comparing two spellings.
-std::string comparable(const std::string& path) {
+}  // namespace
+
+std::string comparable_path(const std::string& path) {
   std::error_code ec;
   fs::path resolved = fs::weakly_canonical(path, ec);
   return ec ? fs::path(path).lexically_normal().string() : resolved.string();
 }
-
-// The registration folder named by the worktree's `.git` file ("gitdir: <folder>"), if any.
-std::optional<fs::path> registration_of(const std::string& path) {
-  std::ifstream in(fs::path(path) / ".git", std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  std::getline(in, line);
-  constexpr std::string_view kPrefix = "gitdir:";
-  if (line.compare(0, kPrefix.size(), kPrefix) != 0) return std::nullopt;
-  std::string target(text::trim_white_space(std::string_view(line).substr(kPrefix.size())));
-  if (target.empty()) return std::nullopt;
-  fs::path dir(target);
-  return dir.is_absolute() ? dir : fs::path(path) / dir;
-}
-
-}  // namespace
 
 bool is_main_checkout(const std::string& path) {
   std::error_code ec;
@@ -56,27 +42,35 @@ bool is_main_checkout(const std::string& path) {
   if (type != fs::file_type::regular) return true;
   // A linked worktree's `.git` names its registration, "<git folder>/worktrees/<name>"; any
   // other git folder (--separate-git-dir, a submodule) belongs to a checkout of its own.
-  std::optional<fs::path> registration = registration_of(path);
+  std::optional<std::string> registration = read_gitdir_target(path);
   if (!registration) return true;
-  fs::path normal = registration->lexically_normal();
+  fs::path normal = fs::path(*registration).lexically_normal();
   if (!normal.has_filename()) normal = normal.parent_path();
   return normal.parent_path().filename() != "worktrees";
 }
 
-std::optional<std::string> live_worktree_of(const std::string& registration) {
-  std::ifstream in(fs::path(registration) / "gitdir", std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  std::getline(in, line);
-  std::string target(text::trim_white_space(line));
-  if (target.empty()) return std::nullopt;
+std::optional<std::string> stale_registration_refusal(const std::string& registration) {
+  // git keeps a locked registration on purpose; it stays until someone unlocks it.
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(fs::path(registration) / "locked", ec))) {
+    return "the worktree registration is locked";
+  }
+  // Read without waiting: an agent may have put a FIFO in its place.
+  const std::string gitdir = (fs::path(registration) / "gitdir").string();
+  std::optional<std::string> content = read_small_text_file(gitdir);
+  if (!content) return gitdir + " cannot be read as a small regular file";
+  std::string target(
+      text::trim_white_space(std::string_view(*content).substr(0, content->find('\n'))));
+  if (target.empty()) return gitdir + " names no worktree";
   // git writes the target relative to the registration when it uses relative paths.
   fs::path worktree_git(target);
   if (worktree_git.is_relative()) worktree_git = fs::path(registration) / worktree_git;
   // git keeps a registration whose worktree's `.git` file is still there (links followed).
-  std::error_code ec;
-  if (!fs::exists(fs::status(worktree_git, ec))) return std::nullopt;
-  return worktree_git.lexically_normal().parent_path().string();
+  if (fs::exists(fs::status(worktree_git, ec))) {
+    return "the worktree " + worktree_git.lexically_normal().parent_path().string() +
+           " still uses this registration";
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> parse_locked_worktrees(std::string_view porcelain) {
@@ -99,19 +93,16 @@ std::vector<std::string> parse_locked_worktrees(std::string_view porcelain) {
 }
 
 std::optional<bool> is_locked_worktree(const std::string& path, const std::string& repo) {
-  std::error_code ec;
-  if (std::optional<fs::path> registration = registration_of(path)) {
-    if (fs::exists(fs::symlink_status(*registration / "locked", ec))) return true;
-  }
+  if (is_locked_checkout(path)) return true;
   if (repo.empty()) return false;
   platform::ChildResult run = run_removal_git(repo, {"worktree", "list", "--porcelain"});
   // A git that hangs or floods may be hiding a lock; one that refuses outright has no
   // registrations to read, and the worktree's own registration was checked above.
   if (run.timed_out || run.overflowed) return std::nullopt;
   if (!run.ok()) return false;
-  const std::string wanted = comparable(path);
+  const std::string wanted = comparable_path(path);
   for (const std::string& locked : parse_locked_worktrees(run.out)) {
-    if (comparable(locked) == wanted) return true;
+    if (comparable_path(locked) == wanted) return true;
   }
   return false;
 }
@@ -132,7 +123,7 @@ std::optional<std::string> permanent_removal_refusal(const std::string& path,
     return "the path holds a NUL byte";
   }
   if (std::optional<std::string> mount =
-          platform::mount_at_or_below(comparable(path), platform::mount_points())) {
+          platform::mount_at_or_below(comparable_path(path), platform::mount_points())) {
     return *mount + ": another file system is mounted here; not crossing into it";
   }
   if (is_main_checkout(path)) return path + " is a main checkout with its history";
@@ -140,14 +131,13 @@ std::optional<std::string> permanent_removal_refusal(const std::string& path,
   return std::nullopt;
 }
 
-WorktreeRemoval remove_worktree_permanently(const std::string& path, const std::string& repo,
-                                            const platform::EntryWalk& walk) {
-  if (std::optional<std::string> refusal = permanent_removal_refusal(path, repo)) {
-    return {*refusal};
-  }
-  platform::RemoveResult removal = platform::remove_tree(path, walk);
-  if (!removal.ok()) return {removal.error};
-  return {};
+platform::RemoveResult remove_worktree_permanently(
+    const std::string& path, const platform::EntryWalk& walk,
+    const std::optional<platform::EntryId>& expected) {
+  platform::RemoveTreeOptions options;
+  options.check_first = true;
+  options.last = ".git";
+  return platform::remove_tree(path, walk, expected, options);
 }
 
 }  // namespace quillmere

@@ -23,6 +23,18 @@ std::optional<std::string> unknown_propose_option(const std::vector<std::string>
   return std::nullopt;
 }
 
+std::optional<std::string> missing_propose_value(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg != "--preset" && arg != "--action" && arg != "--item-ids") continue;
+    if (i + 1 == args.size() || args[i + 1].starts_with("--")) {
+      return "Missing value after " + arg;
+    }
+    ++i;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> split_item_ids(std::string_view value) {
   std::vector<std::string> ids;
   std::size_t start = 0;
@@ -46,7 +58,8 @@ ValueOrError<ExecuteArgs> parse_execute_args(const std::vector<std::string>& arg
   bool confirm_flag = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    bool has_next = i + 1 < args.size();
+    // An option where a value belongs means the value was left out.
+    bool has_next = i + 1 < args.size() && !args[i + 1].starts_with("--");
     if (arg == "--proposal") {
       if (!has_next) return Result::failure("Missing value after --proposal");
       proposal = args[++i];

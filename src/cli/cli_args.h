@@ -33,6 +33,11 @@ std::optional<std::string> first_option_value(const std::vector<std::string>& ar
 // checked too); absent when all pass. Arguments not beginning with "--" are never refused.
 std::optional<std::string> unknown_propose_option(const std::vector<std::string>& args);
 
+// "Missing value after <option>" for the first "--preset", "--action" or "--item-ids" after the
+// subcommand that stands last or is followed by an argument beginning with "--" (an option where
+// its value belongs); absent when every one has its value.
+std::optional<std::string> missing_propose_value(const std::vector<std::string>& args);
+
 // Splits an "--item-ids" value at every ",", trims each piece of Unicode White_Space and drops
 // the pieces left empty; order and duplicates are kept. "" and " , ," give an empty list.
 std::vector<std::string> split_item_ids(std::string_view value);
@@ -48,8 +53,9 @@ struct ExecuteArgs {
 // Parses `args` (the subcommand first, then its options) left to right; the first error ends
 // the parse with its usage text: "Missing value after --proposal" (also --confirm-proposal,
 // --mode), "Invalid mode '{}'. ...", "Unknown option '{}'. <usage>" for any other argument, and
-// kExecuteUsage when no "--proposal" was given. A value is the next argument whatever it looks
-// like, so "--proposal --confirm" takes "--confirm" as the id and confirms nothing.
+// kExecuteUsage when no "--proposal" was given. An option that stands last, or is followed by an
+// argument beginning with "--", misses its value: "--proposal --confirm" is refused, never read
+// as the id "--confirm".
 ValueOrError<ExecuteArgs> parse_execute_args(const std::vector<std::string>& args);
 
 }  // namespace quillmere

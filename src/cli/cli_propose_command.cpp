@@ -11,6 +11,10 @@ int run_propose_command(const std::vector<std::string>& args, CliContext& contex
     write_message(context, "Unknown option '" + *unknown + "'. " + std::string(kProposeUsage));
     return kCliRefused;
   }
+  if (std::optional<std::string> missing = missing_propose_value(args)) {
+    write_message(context, *missing + ". " + std::string(kProposeUsage));
+    return kCliRefused;
+  }
   ProposeRequest request;
   request.preset = first_option_value(args, "--preset");
   request.action = first_option_value(args, "--action").value_or("delete");

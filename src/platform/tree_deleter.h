@@ -1,6 +1,7 @@
 // Permanently removes one entry and, for a folder, everything below it, without following links.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,29 @@ enum class RemoveOutcome {
   kRemoved,  // the entry existed and is gone now
   kGone,     // there was nothing at the path (or its parent folder) to remove
   kFailed,   // something could not be removed, or the walk refused to go on; see `error`
+};
+
+// A fixed point of a removal, for tests (RemoveTreeOptions::on_step).
+enum class TreeStep {
+  kLooked,    // the top entry has been looked at, not yet opened or removed
+  kRemoving,  // an entry is about to be unlinked (a folder: once emptied)
+};
+
+// How remove_tree goes through a folder tree.
+struct RemoveTreeOptions {
+  // Default false. When true, the whole tree is walked once before anything is removed, and the
+  // removal fails, removing nothing, at the first entry that cannot go for this caller, named
+  // with the reason: an entry with the immutable or append-only attribute; a folder holding
+  // entries that the caller may not write or search (or whose entries cannot be listed), the
+  // folder holding the top entry included; an entry of another user in a folder with the sticky
+  // bit, neither owned by the caller (who is not root). Links are not followed.
+  bool check_first = false;
+  // Default empty. The name of an entry of the top folder that is removed after every other
+  // entry of it (a checkout's ".git": a removal that stops half-way leaves a checkout that git
+  // and the scan still recognise).
+  std::string last;
+  // Default unset. A test seam: runs with the path at each TreeStep.
+  std::function<void(TreeStep, const std::string&)> on_step;
 };
 
 struct RemoveResult {
@@ -42,8 +66,11 @@ struct RemoveResult {
 // With `expected`, the entry must be the one the caller checked: an entry of another identity
 // (entry_id) fails before anything is removed, and a folder is compared again on the descriptor
 // the removal opens it with, so an entry swapped in meanwhile (a link included) is left alone.
+// A top folder that vanishes between the look at it and its opening gives kGone.
+// `options` may check the tree first and name an entry to remove last (RemoveTreeOptions).
 // Blocking; no shared state besides the file system.
 RemoveResult remove_tree(const std::string& path, const EntryWalk& walk = {},
-                         const std::optional<EntryId>& expected = std::nullopt);
+                         const std::optional<EntryId>& expected = std::nullopt,
+                         const RemoveTreeOptions& options = {});
 
 }  // namespace quillmere::platform

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -51,16 +53,52 @@ EntryId identity(const struct stat& st) {
 // walked with the shallower ones closed and opened again on the way back up.
 constexpr std::size_t kMaxHeldFolders = 16;
 
+// Why the entry `name` of the open folder `dir` (looked at as `folder`) cannot be removed by
+// this caller, or nothing: the immutable or append-only attribute, or another user's entry in
+// a folder with the sticky bit that the caller (not root) does not own either.
+std::optional<std::string> entry_blocker(int dir, const std::string& name,
+                                         const struct stat& folder) {
+  struct statx attributes;
+  if (::statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_UID, &attributes) != 0) {
+    return errno == ENOENT ? std::nullopt : std::optional<std::string>(error_text(errno));
+  }
+  const auto has = [&](std::uint64_t attribute) {
+    return (attributes.stx_attributes_mask & attribute) != 0 &&
+           (attributes.stx_attributes & attribute) != 0;
+  };
+  if (has(STATX_ATTR_IMMUTABLE)) return "is immutable (chattr +i)";
+  if (has(STATX_ATTR_APPEND)) return "is append-only (chattr +a)";
+  const uid_t caller = ::geteuid();
+  if ((folder.st_mode & S_ISVTX) != 0 && caller != 0 && attributes.stx_uid != caller &&
+      folder.st_uid != caller) {
+    return "belongs to another user in a folder with the sticky bit";
+  }
+  return std::nullopt;
+}
+
+// Why this caller may not remove entries of the open folder `dir`, or nothing.
+std::optional<std::string> folder_blocker(int dir) {
+  if (::faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) == 0) return std::nullopt;
+  return "its entries cannot be removed by this user (" + error_text(errno) + ")";
+}
+
 // Removes a folder tree through descriptors only, never leaving the file system `dev` and never
-// holding more than kMaxHeldFolders descriptors of its own, however deep the tree.
+// holding more than kMaxHeldFolders descriptors of its own, however deep the tree. Checking
+// only, it walks the tree the same way and removes nothing, stopping at the first entry that
+// cannot go.
 class TreeRemover {
  public:
   // `base` is the open folder holding the tree's top folder, shown as `base_path` in errors.
-  TreeRemover(int base, std::string base_path, dev_t dev)
-      : base_(base), base_path_(std::move(base_path)), dev_(dev) {}
+  TreeRemover(int base, std::string base_path, dev_t dev, const RemoveTreeOptions& options,
+              bool check_only)
+      : base_(base),
+        base_path_(std::move(base_path)),
+        dev_(dev),
+        options_(options),
+        check_only_(check_only) {}
 
-  // Removes the folder `name` of the base folder with everything in it; with `expected`, only
-  // when the folder opened has that identity.
+  // Removes (or checks) the folder `name` of the base folder with everything in it; with
+  // `expected`, only when the folder opened has that identity.
   bool remove_folder(const std::string& name, const std::optional<EntryId>& expected) {
     if (!enter(base_, name, expected)) return false;
     while (!levels_.empty()) {
@@ -77,6 +115,8 @@ class TreeRemover {
   }
 
   const std::string& error() const { return error_; }
+  // True when the top folder was gone when it was to be opened.
+  bool gone() const { return gone_; }
 
  private:
   // One folder on the way down from the tree's top folder.
@@ -84,6 +124,7 @@ class TreeRemover {
     std::string name;  // its name in the folder above
     dev_t dev = 0;     // what was opened, to recognise it when it is opened again
     ino_t ino = 0;
+    struct stat st {};               // the folder as it was opened
     UniqueFd fd;                     // closed while too many deeper folders are open
     std::vector<std::string> names;  // its entries, listed when it was entered
     std::size_t next = 0;            // the first entry not yet removed
@@ -103,7 +144,14 @@ class TreeRemover {
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       return errno == ENOENT || fail(join_path(current_path(), name), error_text(errno));
     }
+    if (check_only_) {
+      if (std::optional<std::string> why = entry_blocker(dir, name, levels_.back().st)) {
+        return fail(join_path(current_path(), name), *why);
+      }
+      return !S_ISDIR(st.st_mode) || enter(dir, name);
+    }
     if (!S_ISDIR(st.st_mode)) {
+      if (options_.on_step) options_.on_step(TreeStep::kRemoving, join_path(current_path(), name));
       if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return true;
       // A folder swapped in after the look: handle it as a folder below.
       if (errno != EISDIR) return fail(join_path(current_path(), name), error_text(errno));
@@ -117,7 +165,13 @@ class TreeRemover {
     UniqueFd child(::openat(dir, name.c_str(), kOpenDirFlags));
     if (!child) {
       int error = errno;
-      if (error == ENOENT) return true;
+      if (error == ENOENT) {
+        // The top folder vanished after the look at it: removed by someone else, not here.
+        if (levels_.empty()) gone_ = true;
+        return !levels_.empty();
+      }
+      // Checking only: whatever it is now, the removal will see it again.
+      if (check_only_ && (error == ELOOP || error == ENOTDIR)) return true;
       if (expected && (error == ELOOP || error == ENOTDIR)) {
         return fail(join_path(current_path(), name), kChangedText);
       }
@@ -143,9 +197,20 @@ class TreeRemover {
     level.name = name;
     level.dev = opened.st_dev;
     level.ino = opened.st_ino;
+    level.st = opened;
     level.fd = std::move(child);
     levels_.push_back(std::move(level));
-    if (!list(levels_.back().fd.get(), levels_.back().names)) return false;
+    Level& entered = levels_.back();
+    if (!list(entered.fd.get(), entered.names)) return false;
+    if (check_only_ && !entered.names.empty()) {
+      if (std::optional<std::string> why = folder_blocker(entered.fd.get())) {
+        return fail(current_path(), *why);
+      }
+    }
+    if (levels_.size() == 1 && !options_.last.empty()) {
+      std::stable_partition(entered.names.begin(), entered.names.end(),
+                            [&](const std::string& n) { return n != options_.last; });
+    }
     // Only the deepest folders stay open; the others are found again through "..".
     if (levels_.size() - held_from_ > kMaxHeldFolders) levels_[held_from_++].fd.reset();
     return true;
@@ -176,6 +241,10 @@ class TreeRemover {
     }
     if (held_from_ > levels_.size()) held_from_ = levels_.size();
     done.fd.reset();
+    if (check_only_) return true;
+    if (options_.on_step) {
+      options_.on_step(TreeStep::kRemoving, join_path(current_path(), done.name));
+    }
     if (::unlinkat(above, done.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
     return fail(join_path(current_path(), done.name), error_text(errno));
   }
@@ -201,13 +270,16 @@ class TreeRemover {
   }
 
   bool fail(const std::string& path, const std::string& reason) {
-    error_ = path + ": " + reason;
+    error_ = path + ": " + reason + (check_only_ ? "; nothing was removed" : "");
     return false;
   }
 
   int base_;
   std::string base_path_;
   dev_t dev_;
+  const RemoveTreeOptions& options_;
+  bool check_only_;
+  bool gone_ = false;
   std::vector<Level> levels_;
   std::size_t held_from_ = 0;  // levels_[held_from_..] hold open descriptors
   std::string error_;
@@ -216,7 +288,7 @@ class TreeRemover {
 }  // namespace
 
 RemoveResult remove_tree(const std::string& path, const EntryWalk& walk,
-                         const std::optional<EntryId>& expected) {
+                         const std::optional<EntryId>& expected, const RemoveTreeOptions& options) {
   EntryParent parent = open_entry_parent(path, walk);
   switch (parent.outcome) {
     case WalkOutcome::kOpened:
@@ -234,15 +306,25 @@ RemoveResult remove_tree(const std::string& path, const EntryWalk& walk,
     return failed(path, error_text(errno));
   }
   if (expected && identity(st) != *expected) return failed(path, kChangedText);
+  if (options.on_step) options.on_step(TreeStep::kLooked, path);
+  struct stat parent_st;
+  if (::fstat(parent.folder.get(), &parent_st) != 0) return failed(path, error_text(errno));
+  if (options.check_first) {
+    if (std::optional<std::string> why = entry_blocker(parent.folder.get(), name, parent_st)) {
+      return failed(path, *why + "; nothing was removed");
+    }
+    if (std::optional<std::string> why = folder_blocker(parent.folder.get())) {
+      return failed(parent.folder_path, *why + "; nothing was removed");
+    }
+  }
   if (!S_ISDIR(st.st_mode)) {
+    if (options.on_step) options.on_step(TreeStep::kRemoving, path);
     if (::unlinkat(parent.folder.get(), name.c_str(), 0) == 0) {
       return {RemoveOutcome::kRemoved, {}};
     }
     if (errno == ENOENT) return {RemoveOutcome::kGone, {}};
     return failed(path, error_text(errno));
   }
-  struct stat parent_st;
-  if (::fstat(parent.folder.get(), &parent_st) != 0) return failed(path, error_text(errno));
   if (parent_st.st_dev != st.st_dev) {
     return failed(path, "is a mount point; not removing a mounted file system");
   }
@@ -253,8 +335,15 @@ RemoveResult remove_tree(const std::string& path, const EntryWalk& walk,
   }
 
   const std::optional<EntryPath> entry = split_entry_path(path);
-  TreeRemover remover(parent.folder.get(), entry ? entry->parent : parent.folder_path, st.st_dev);
-  if (!remover.remove_folder(name, expected)) return {RemoveOutcome::kFailed, remover.error()};
+  const std::string base_path = entry ? entry->parent : parent.folder_path;
+  for (bool check_only : {true, false}) {
+    if (check_only && !options.check_first) continue;
+    TreeRemover remover(parent.folder.get(), base_path, st.st_dev, options, check_only);
+    if (!remover.remove_folder(name, expected)) {
+      if (remover.gone()) return {RemoveOutcome::kGone, {}};
+      return {RemoveOutcome::kFailed, remover.error()};
+    }
+  }
   return {RemoveOutcome::kRemoved, {}};
 }
 

@@ -183,6 +183,20 @@ ScanItem orphaned_registration(const std::string& repo, const std::string& regis
   return item;
 }
 
+// The item for the registration of a checkout whose folder is still there without any ".git":
+// a removal stopped half-way, or the folder holds something else now. It is no worktree, and
+// git keeps the registration (its path exists), so it is shown for review, never auto-selected.
+ScanItem partly_removed_registration(const std::string& repo, const std::string& registration,
+                                     const std::string& entry_name, const std::string& worktree,
+                                     std::int64_t scanned_at_epoch, ScanCounters* counters) {
+  ScanItem item = orphaned_registration(repo, registration, entry_name, worktree, scanned_at_epoch,
+                                        false, counters);
+  item.sessionNote = "Checkout removido em parte: " + text::to_text_lossy(worktree) +
+                     " existe sem o seu .git \u2014 revise; remover este item apaga s\u00f3 "
+                     "este registro, n\u00e3o a pasta";
+  return item;
+}
+
 }  // namespace
 
 RepoScanResult scan_repo_worktrees(const std::string& repo,
@@ -212,6 +226,9 @@ RepoScanResult scan_repo_worktrees(const std::string& repo,
     if (path_exists(worktree)) {
       if (points_back(worktree, entry.path)) {
         result.linkedWorktrees.push_back(linked_worktree(repo, worktree, live_claude_keys));
+      } else if (is_real_folder(worktree) && !entry_kind(platform::join_path(worktree, ".git"))) {
+        result.items.push_back(partly_removed_registration(repo, entry.path, entry.name, worktree,
+                                                           scanned_at_epoch, counters));
       }
     } else {
       const bool zero_loss = prunable_without_loss(git, entry.path, scanned_at_epoch, grace);

@@ -35,7 +35,11 @@ struct RepoScanResult {
 // commit that a branch or remote-tracking ref contains. Otherwise - the worktree may live on a
 // drive that is only unplugged, and its commits may be found nowhere else - and whenever git
 // cannot answer, the item is caution_backup, never auto-selected ("git_meta_orphan_review").
-// Registrations without a readable UTF-8 "gitdir" are skipped. ".claude/worktrees" and
+// A registration whose worktree folder is there without any ".git" entry (a removal that
+// stopped half-way) gives such an item too, always for review ("git_meta_orphan_review"), its
+// note saying that the checkout was partly removed; one whose folder holds another checkout's
+// ".git", or is no folder, gives nothing. Registrations without a readable UTF-8 "gitdir" are
+// skipped. ".claude/worktrees" and
 // ".git/worktrees" are listed only through real folders, and their entries that are links are
 // skipped: nothing is reached through a link below the repository. Writes nothing; runs git
 // (read-only queries) only for orphaned registrations, at most once for the repository's

@@ -1,6 +1,7 @@
 #include "cleanup/delete_items.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -101,25 +102,86 @@ TEST_F(DeleteItemsTest, RefusesPinnedBeforeProtectedAndLeavesBothAlone) {
   EXPECT_TRUE(present(home_ + "/.claude"));
 }
 
-TEST_F(DeleteItemsTest, GonePathSucceedsWithNothingFreedAndPrunes) {
+// A worktree on a drive that is not plugged in (or deleted by hand) is not removed by anyone
+// here: it is reported not found, frees nothing and keeps its registration, which the next scan
+// judges by the rules for orphaned registrations. Whether the drive was gone before the removal
+// started or went away once every check had passed, in both modes.
+TEST_F(DeleteItemsTest, AWorktreeWhoseDriveIsGoneIsNotFoundAndKeepsItsRegistration) {
   const std::string repo = sandbox_.init_repo("repo");
-  const std::string worktree =
-      sandbox_.add_worktree(repo, sandbox_.path("wt-gone"), {"-b", "gone"});
-  const std::string registration = sandbox_.registration_of(repo, worktree);
-  GitSandbox::remove_tree(worktree);
-  ScanItem gone = item("gone", worktree, ItemCategory::kWorktree, 5000);
-  gone.parentRepo = repo;
-  gone.sessionState = SessionState::kActive;
-  gone.activeReason = "agent running";
+  struct Case {
+    const char* name;
+    DeleteMode mode;
+    bool unplugged_at_removal;  // else unplugged before the removal starts
+  };
+  const Case cases[] = {
+      {"permanent, gone before", DeleteMode::kPermanent, false},
+      {"trash, gone before", DeleteMode::kRecycleBin, false},
+      {"permanent, unplugged after the checks", DeleteMode::kPermanent, true},
+      {"trash, unplugged after the checks", DeleteMode::kRecycleBin, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string drive = sandbox_.path("usb-" + std::to_string(n));
+    const std::string unplugged = drive + "-unplugged";
+    const std::string worktree = sandbox_.add_worktree(repo, drive + "/wt", {"--detach"});
+    const std::string only_here = sandbox_.commit(worktree, "only-here.txt");
+    const std::string registration = sandbox_.registration_of(repo, worktree);
+    ++n;
+    ScanItem wt = item("wt", worktree, ItemCategory::kWorktree, 5000);
+    wt.parentRepo = repo;
+    wt.sessionState = SessionState::kActive;
+    wt.activeReason = "agent running";
+    RemovalContext context = context_;
+    if (c.unplugged_at_removal) {
+      context.before_removal = [&](const std::string& path) {
+        if (path == worktree) fs::rename(drive, unplugged);
+      };
+    } else {
+      fs::rename(drive, unplugged);
+    }
 
-  CleanupResult result = delete_items({gone}, DeleteMode::kPermanent, context_);
-  ASSERT_EQ(result.outcomes.size(), 1u);
-  EXPECT_TRUE(result.outcomes[0].success);
-  EXPECT_EQ(result.outcomes[0].freedBytes, 0u);
-  EXPECT_EQ(result.outcomes[0].error, std::nullopt);
-  EXPECT_EQ(result.totalFreedBytes, 0u);
-  EXPECT_TRUE(result.warnings.empty());
-  EXPECT_FALSE(present(registration)) << "the prune ran";
+    CleanupResult result = delete_items({wt}, c.mode, context);
+    ASSERT_EQ(result.outcomes.size(), 1u);
+    EXPECT_FALSE(result.outcomes[0].success);
+    const std::string error = result.outcomes[0].error.value_or("");
+    EXPECT_NE(error.find("not found"), std::string::npos) << error;
+    EXPECT_EQ(result.outcomes[0].freedBytes, 0u);
+    EXPECT_EQ(result.failed, 1u);
+    EXPECT_EQ(result.totalFreedBytes, 0u);
+    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_TRUE(present(registration + "/gitdir")) << "the registration stays";
+
+    // The next scan judges the registration: recent, so kept for review.
+    const RepoScanResult scanned = scan_repo_worktrees(repo, {}, 0);
+    bool listed = false;
+    for (const ScanItem& meta : scanned.items) {
+      if (meta.path != registration) continue;
+      listed = true;
+      EXPECT_FALSE(meta.safeToAutoSelect);
+    }
+    EXPECT_TRUE(listed);
+
+    // Plugged in again, the checkout works and holds its commit.
+    fs::rename(unplugged, drive);
+    EXPECT_EQ(sandbox_.git(worktree, {"rev-parse", "HEAD"}), only_here);
+    EXPECT_EQ(sandbox_.git(worktree, {"status", "--porcelain"}), "");
+  }
+}
+
+// An item of another kind that is already gone has nothing left behind: a success that frees
+// nothing.
+TEST_F(DeleteItemsTest, AnItemAlreadyGoneOtherThanAWorktreeSucceedsWithNothingFreed) {
+  for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
+    ScanItem gone = item("gone", sandbox_.path("cache/vanished"), ItemCategory::kCache, 5000);
+    gone.activeReason = "agent running";
+    CleanupResult result = delete_items({gone}, mode, context_);
+    ASSERT_EQ(result.outcomes.size(), 1u);
+    EXPECT_TRUE(result.outcomes[0].success);
+    EXPECT_EQ(result.outcomes[0].freedBytes, 0u);
+    EXPECT_EQ(result.outcomes[0].error, std::nullopt);
+    EXPECT_TRUE(result.warnings.empty());
+  }
 }
 
 TEST_F(DeleteItemsTest, RemovesACleanWorktreeAndItsRegistration) {
@@ -135,6 +197,118 @@ TEST_F(DeleteItemsTest, RemovesACleanWorktreeAndItsRegistration) {
   EXPECT_FALSE(present(worktree));
   EXPECT_EQ(worktree_list(repo).find(worktree), std::string::npos);
   EXPECT_TRUE(present(repo + "/.git"));
+}
+
+// A registration that has to stay once its worktree is deleted (locked meanwhile, here) is
+// named in a warning, not dropped silently.
+TEST_F(DeleteItemsTest, WarnsWhenAWorktreesRegistrationStaysAfterItsRemoval) {
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string worktree = sandbox_.add_worktree(repo, sandbox_.path("wt"), {"-b", "feature"});
+  const std::string registration = sandbox_.registration_of(repo, worktree);
+  ScanItem wt = item("wt", worktree, ItemCategory::kWorktree, 1234);
+  wt.parentRepo = repo;
+  RemovalContext context = context_;
+  context.before_removal = [&](const std::string& path) {
+    if (path == worktree) write_text(registration + "/locked", "kept on purpose");
+  };
+
+  CleanupResult result = delete_items({wt}, DeleteMode::kPermanent, context);
+  ASSERT_TRUE(result.outcomes[0].success) << result.outcomes[0].error.value_or("");
+  EXPECT_EQ(result.totalFreedBytes, 1234u);
+  EXPECT_FALSE(present(worktree));
+  EXPECT_TRUE(present(registration + "/locked"));
+  ASSERT_EQ(result.warnings.size(), 1u);
+  EXPECT_NE(result.warnings[0].find(registration), std::string::npos) << result.warnings[0];
+  EXPECT_NE(result.warnings[0].find("locked"), std::string::npos) << result.warnings[0];
+}
+
+// A FIFO that nobody writes is never opened for reading on the way to a removal (the read would
+// wait for ever): a worktree's ".git" that is a FIFO when the removal starts, a registration's
+// "gitdir" swapped for one once the checks have passed, and orphaned metadata whose "gitdir" is
+// one. The removal finishes, and a registration whose "gitdir" cannot be read stays.
+TEST_F(DeleteItemsTest, NeverWaitsOnAFifoInAWorktreeOrItsRegistration) {
+  const auto make_fifo = [](const std::string& path) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  };
+  struct Case {
+    const char* name;
+    DeleteMode mode;
+    const char* fifo;  // ".git", "gitdir at removal" or "orphaned gitdir"
+    bool removed;
+  };
+  const Case cases[] = {
+      {"worktree .git, trash", DeleteMode::kRecycleBin, ".git", true},
+      {"worktree .git, permanent", DeleteMode::kPermanent, ".git", false},
+      {"registration gitdir swapped at removal, permanent", DeleteMode::kPermanent,
+       "gitdir at removal", true},
+      {"orphaned registration's gitdir, permanent", DeleteMode::kPermanent, "orphaned gitdir",
+       false},
+      {"orphaned registration's gitdir, trash", DeleteMode::kRecycleBin, "orphaned gitdir", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string fifo = c.fifo;
+    // A repository each: git itself would wait on the FIFO of an earlier case.
+    const std::string repo = sandbox_.init_repo("repo-" + std::to_string(n));
+    const std::string worktree =
+        sandbox_.add_worktree(repo, sandbox_.path("wt-fifo-" + std::to_string(n)), {"-b", "fifo"});
+    ++n;
+    const std::string registration = sandbox_.registration_of(repo, worktree);
+    ScanItem wt = item("wt", worktree, ItemCategory::kWorktree);
+    wt.parentRepo = repo;
+    RemovalContext context = context_;
+    if (fifo == ".git") make_fifo(worktree + "/.git");
+    if (fifo == "gitdir at removal") {
+      context.before_removal = [&](const std::string& path) {
+        if (path == worktree) make_fifo(registration + "/gitdir");
+      };
+    }
+    if (fifo == "orphaned gitdir") {
+      GitSandbox::remove_tree(worktree);
+      make_fifo(registration + "/gitdir");
+      wt = item("meta", registration, ItemCategory::kOrphanedGitMeta);
+      wt.parentRepo = repo;
+    }
+
+    CleanupResult result = delete_items({wt}, c.mode, context);
+    ASSERT_EQ(result.outcomes.size(), 1u);
+    EXPECT_EQ(result.outcomes[0].success, c.removed) << result.outcomes[0].error.value_or("");
+    if (fifo != ".git") {
+      EXPECT_TRUE(present(registration)) << "a registration whose gitdir cannot be read stays";
+    }
+    if (fifo == "gitdir at removal") {
+      ASSERT_EQ(result.warnings.size(), 1u);
+      EXPECT_NE(result.warnings[0].find(registration), std::string::npos) << result.warnings[0];
+    }
+  }
+}
+
+// A checkout holding an entry that cannot go is refused before anything of it is deleted, naming
+// that entry: the checkout stays whole, git still knows it, and its registration stays.
+TEST_F(DeleteItemsTest, RefusesAPermanentWorktreeRemovalUpFrontWhenAnEntryCannotGo) {
+  const std::string repo = sandbox_.init_repo("repo");
+  const std::string worktree = sandbox_.add_worktree(repo, sandbox_.path("wt"), {"-b", "feature"});
+  const std::string registration = sandbox_.registration_of(repo, worktree);
+  const std::string pinned_file = worktree + "/build/cache/keep.bin";
+  write_text(pinned_file, "kept by its owner");
+  write_text(worktree + "/build/other.o", "o");
+  if (!platform::run_child({"chattr", "+i", pinned_file}).ok()) {
+    GTEST_SKIP() << "chattr +i does not work here";
+  }
+  ScanItem wt = item("wt", worktree, ItemCategory::kWorktree, 1234);
+  wt.parentRepo = repo;
+
+  CleanupResult result = delete_items({wt}, DeleteMode::kPermanent, context_);
+  platform::run_child({"chattr", "-i", pinned_file});
+  EXPECT_FALSE(result.outcomes[0].success);
+  EXPECT_EQ(result.outcomes[0].error, "Failed to delete worktree: " + pinned_file +
+                                          ": is immutable (chattr +i); nothing was removed");
+  EXPECT_EQ(read_text(worktree + "/build/other.o"), "o");
+  EXPECT_TRUE(present(worktree + "/README.md"));
+  EXPECT_TRUE(present(registration + "/gitdir"));
+  EXPECT_EQ(sandbox_.git(worktree, {"status", "--porcelain"}), "?? build/");
 }
 
 TEST_F(DeleteItemsTest, DeletesDirectlyWhenGitCannotRemoveAnUnregisteredFolder) {
@@ -210,11 +384,12 @@ TEST_F(DeleteItemsTest, RemovingOneWorktreeLeavesEveryOtherRegistrationAlone) {
   struct Case {
     const char* name;
     DeleteMode mode;
-    bool vanished;  // the worktree folder is already gone when the removal starts
+    bool vanished;           // the worktree folder is already gone when the removal starts
+    bool registration_goes;  // only a worktree deleted for good takes its registration along
   };
-  const Case cases[] = {{"permanent", DeleteMode::kPermanent, false},
-                        {"trash", DeleteMode::kRecycleBin, false},
-                        {"already gone", DeleteMode::kPermanent, true}};
+  const Case cases[] = {{"permanent", DeleteMode::kPermanent, false, true},
+                        {"trash", DeleteMode::kRecycleBin, false, false},
+                        {"already gone", DeleteMode::kPermanent, true, false}};
   for (const Case& c : cases) {
     const std::string chosen =
         sandbox_.add_worktree(repo, sandbox_.path(std::string("wt-chosen-") + c.name),
@@ -225,9 +400,10 @@ TEST_F(DeleteItemsTest, RemovingOneWorktreeLeavesEveryOtherRegistrationAlone) {
     wt.parentRepo = repo;
 
     CleanupResult result = delete_items({wt}, c.mode, context_);
-    ASSERT_TRUE(result.outcomes[0].success) << c.name << ": " << *result.outcomes[0].error;
+    EXPECT_EQ(result.outcomes[0].success, !c.vanished)
+        << c.name << ": " << result.outcomes[0].error.value_or("");
     EXPECT_FALSE(present(chosen)) << c.name;
-    EXPECT_FALSE(present(chosen_registration)) << c.name << ": its own registration goes";
+    EXPECT_EQ(present(chosen_registration), !c.registration_goes) << c.name;
     EXPECT_TRUE(present(away_registration + "/gitdir")) << c.name;
     EXPECT_TRUE(present(deleted_registration + "/gitdir")) << c.name;
   }
@@ -262,21 +438,36 @@ TEST_F(DeleteItemsTest, RefusesAMainCheckoutWithItsHistory) {
   }
 }
 
-TEST_F(DeleteItemsTest, TrashesAWorktreeThenPrunes) {
+// The Trash is an undo: a worktree moved there keeps its registration (git lists it prunable
+// and keeps it for its own grace), so putting the folder back gives a working checkout with the
+// commits only its detached HEAD held, even after git collected its garbage meanwhile.
+TEST_F(DeleteItemsTest, TrashesAWorktreeAndARestoreGivesBackAWorkingCheckout) {
   const std::string repo = sandbox_.init_repo("repo");
-  const std::string worktree = sandbox_.add_worktree(repo, sandbox_.path("wt-trash"), {"-b", "t"});
+  const std::string worktree = sandbox_.add_worktree(repo, sandbox_.path("wt-trash"), {"--detach"});
+  const std::string only_here = sandbox_.commit(worktree, "only-here.txt");
+  write_text(worktree + "/staged.txt", "staged work");
+  sandbox_.git(worktree, {"add", "staged.txt"});
   const std::string registration = sandbox_.registration_of(repo, worktree);
   ScanItem wt = item("wt", worktree, ItemCategory::kWorktree, 10);
   wt.parentRepo = repo;
 
   CleanupResult result = delete_items({wt}, DeleteMode::kRecycleBin, context_);
   ASSERT_TRUE(result.outcomes[0].success) << result.outcomes[0].error.value_or("");
+  EXPECT_EQ(result.outcomes[0].freedBytes, 10u);
   EXPECT_FALSE(present(worktree));
   EXPECT_TRUE(present(trash_files() + "/wt-trash/README.md"));
-  EXPECT_FALSE(present(registration)) << "the prune ran";
+  EXPECT_TRUE(present(registration + "/gitdir")) << "the registration stays";
+  EXPECT_NE(worktree_list(repo).find("prunable"), std::string::npos);
+  sandbox_.git(repo, {"gc", "--quiet", "--prune=now"});
+
+  fs::rename(trash_files() + "/wt-trash", worktree);
+  EXPECT_EQ(sandbox_.git(worktree, {"rev-parse", "HEAD"}), only_here);
+  EXPECT_EQ(sandbox_.git(worktree, {"status", "--porcelain"}), "A  staged.txt");
+  EXPECT_EQ(sandbox_.git(repo, {"cat-file", "-t", only_here}), "commit");
+  EXPECT_EQ(worktree_list(repo).find("prunable"), std::string::npos);
 }
 
-TEST_F(DeleteItemsTest, PrunesOrphanedMetadataAndCountsItsScannedSize) {
+TEST_F(DeleteItemsTest, RemovesOrphanedMetadataAndCountsItsScannedSize) {
   const std::string repo = sandbox_.init_repo("repo");
   const std::string worktree = sandbox_.add_worktree(repo, sandbox_.path("wt-orphan"), {"-b", "o"});
   const std::string registration = sandbox_.registration_of(repo, worktree);

@@ -129,9 +129,9 @@ TEST_F(RemovalFunnelTest, APermanentRemovalOfItsOwnGetsTheWalkFromTheRoot) {
   write_text(root_ + "/sub/entry/file", "xxxxx");
   RemovalRequest r = request(root_ + "/sub/entry", DeleteMode::kPermanent);
   std::string walked_from;
-  r.remove_permanently = [&](const platform::EntryWalk& walk) -> std::optional<std::string> {
+  r.remove_permanently = [&](const platform::EntryWalk& walk, const platform::EntryId&) {
     walked_from = walk.root;
-    return "git said no";
+    return platform::RemoveResult{platform::RemoveOutcome::kFailed, "git said no"};
   };
   const Removal removal = remove_entry(r, context_);
   EXPECT_EQ(walked_from, root_);

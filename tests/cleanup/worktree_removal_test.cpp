@@ -51,7 +51,7 @@ TEST(WorktreeRemovalTest, RemovesAnUnlockedWorktreeItselfWithoutGit) {
   const std::string registration = sandbox.registration_of(repo, worktree);
   GitSandbox::write_file(worktree + "/dirty.txt", "uncommitted");
 
-  WorktreeRemoval removal = remove_worktree_permanently(worktree, repo);
+  platform::RemoveResult removal = remove_worktree_permanently(worktree);
   EXPECT_TRUE(removal.ok()) << removal.error;
   EXPECT_FALSE(fs::exists(worktree));
   EXPECT_TRUE(fs::exists(registration + "/gitdir"));
@@ -64,11 +64,11 @@ TEST(WorktreeRemovalTest, RemovesALinkAsTheLinkAndKeepsTheWorktreeItNames) {
   const std::string link = sandbox.path("wt-link");
   fs::create_directory_symlink(worktree, link);
 
-  WorktreeRemoval cut = remove_worktree_permanently(worktree + std::string(1, '\0') + "x", repo);
+  platform::RemoveResult cut = remove_worktree_permanently(worktree + std::string(1, '\0') + "x");
   EXPECT_FALSE(cut.ok()) << "a NUL byte would hand git the worktree itself";
   EXPECT_TRUE(fs::exists(worktree + "/README.md"));
 
-  WorktreeRemoval removal = remove_worktree_permanently(link, repo);
+  platform::RemoveResult removal = remove_worktree_permanently(link);
   EXPECT_TRUE(removal.ok()) << removal.error;
   EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
   EXPECT_TRUE(fs::exists(worktree + "/README.md"));
@@ -113,12 +113,10 @@ TEST(WorktreeRemovalTest, NeverEmptiesAFileSystemMountedInsideTheWorktree) {
   if (!mount.ok()) GTEST_SKIP() << "no tmpfs can be mounted here: " << mount.error();
   GitSandbox::write_file(mount.folder() + "/mounted.txt", "mounted data");
 
-  for (const std::string& repo_given : {repo, std::string()}) {
-    WorktreeRemoval removal = remove_worktree_permanently(worktree, repo_given);
-    EXPECT_FALSE(removal.ok()) << "repo '" << repo_given << "'";
-    EXPECT_TRUE(fs::exists(mount.folder() + "/mounted.txt")) << "repo '" << repo_given << "'";
-    EXPECT_TRUE(fs::exists(worktree + "/README.md")) << "repo '" << repo_given << "'";
-  }
+  platform::RemoveResult removal = remove_worktree_permanently(worktree);
+  EXPECT_FALSE(removal.ok());
+  EXPECT_TRUE(fs::exists(mount.folder() + "/mounted.txt"));
+  EXPECT_TRUE(fs::exists(worktree + "/README.md"));
 }
 
 TEST(WorktreeRemovalTest, NeverEmptiesABindMountWithoutAMountTable) {
@@ -134,7 +132,7 @@ TEST(WorktreeRemovalTest, NeverEmptiesABindMountWithoutAMountTable) {
   {
     test_support::TmpfsMount hidden_proc("/proc");
     if (!hidden_proc.ok()) GTEST_SKIP() << "/proc cannot be covered here: " << hidden_proc.error();
-    WorktreeRemoval removal = remove_worktree_permanently(worktree, repo);
+    platform::RemoveResult removal = remove_worktree_permanently(worktree);
     EXPECT_FALSE(removal.ok());
     EXPECT_TRUE(fs::exists(sandbox.path("elsewhere/data.txt")));
   }

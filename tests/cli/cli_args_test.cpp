@@ -50,6 +50,31 @@ TEST(CliArgsTest, UnknownProposeOptionChecksOnlyDoubleDashArguments) {
   }
 }
 
+TEST(CliArgsTest, MissingProposeValueNamesAnOptionWithoutItsValue) {
+  struct Case {
+    const char* name;
+    Args args;
+    std::optional<std::string> missing;
+  };
+  const Case cases[] = {
+      {"all given",
+       {"propose", "--preset", "deep", "--action", "diet", "--item-ids", "a"},
+       std::nullopt},
+      {"no options", {"propose"}, std::nullopt},
+      {"standing last", {"propose", "--item-ids"}, "Missing value after --item-ids"},
+      {"followed by an option",
+       {"propose", "--preset", "--action", "diet"},
+       "Missing value after --preset"},
+      {"an empty value is a value", {"propose", "--item-ids", ""}, std::nullopt},
+      {"a later occurrence without its value",
+       {"propose", "--action", "delete", "--action"},
+       "Missing value after --action"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(missing_propose_value(c.args), c.missing) << c.name;
+  }
+}
+
 TEST(CliArgsTest, SplitItemIdsTrimsAndDropsEmptyPieces) {
   struct Case {
     const char* name;
@@ -110,12 +135,6 @@ TEST(CliArgsTest, ParseExecuteArgsAcceptsOptionsInAnyOrder) {
        false,
        false,
        DeleteMode::kRecycleBin},
-      {"proposal swallows --confirm",
-       {"execute", "--proposal", "--confirm"},
-       "--confirm",
-       false,
-       false,
-       DeleteMode::kRecycleBin},
       {"permanent and force",
        {"execute", "--force", "--mode", "permanent", "--proposal", "p", "--confirm"},
        "p",
@@ -152,6 +171,15 @@ TEST(CliArgsTest, ParseExecuteArgsReportsTheFirstError) {
       {"nothing", {"execute"}, usage},
       {"no proposal", {"execute", "--confirm"}, usage},
       {"missing proposal value", {"execute", "--proposal"}, "Missing value after --proposal"},
+      {"an option where the proposal id belongs",
+       {"execute", "--proposal", "--confirm"},
+       "Missing value after --proposal"},
+      {"an option where the confirmation id belongs",
+       {"execute", "--proposal", "p", "--confirm-proposal", "--force"},
+       "Missing value after --confirm-proposal"},
+      {"an option where the mode belongs",
+       {"execute", "--proposal", "p", "--mode", "--confirm"},
+       "Missing value after --mode"},
       {"missing confirmation value",
        {"execute", "--proposal", "p", "--confirm-proposal"},
        "Missing value after --confirm-proposal"},

@@ -115,8 +115,16 @@ TEST_F(CliBinaryTest, RefusalsExitTwoBeforeAnythingIsWritten) {
        "--confirm-proposal p1). Nothing was deleted."},
       {"execute --proposal --confirm",
        {"execute", "--proposal", "--confirm"},
-       "Confirmation required: --cli execute refuses to run without --confirm (or "
-       "--confirm-proposal --confirm). Nothing was deleted."},
+       "Missing value after --proposal"},
+      {"propose preset last without value",
+       {"propose", "-x", "--preset"},
+       "Missing value after --preset. " + propose_usage},
+      {"propose --item-ids without its ids",
+       {"propose", "--item-ids"},
+       "Missing value after --item-ids. " + propose_usage},
+      {"propose --preset followed by another option",
+       {"propose", "--preset", "--action", "diet"},
+       "Missing value after --preset. " + propose_usage},
       {"execute, the last --proposal wins over the confirmed one",
        {"execute", "--proposal", "p1", "--proposal", "p2", "--confirm-proposal", "p1"},
        "Confirmation required: --cli execute refuses to run without --confirm (or "
@@ -194,9 +202,6 @@ TEST_F(CliBinaryTest, FailuresAfterTheScanExitOne) {
        "Unknown action 'Delete'. Use 'delete' or 'diet'."},
       {"propose positional ignored",
        {"propose", "deep"},
-       "No eligible items matched the proposal criteria"},
-      {"propose preset last without value",
-       {"propose", "-x", "--preset"},
        "No eligible items matched the proposal criteria"},
   };
   for (const Case& c : cases) {

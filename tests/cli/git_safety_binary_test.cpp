@@ -131,7 +131,8 @@ TEST_F(GitSafetyBinaryTest, ScanningAndCleaningRunNothingTheRepositoryConfigures
 
   for (const char* name : {"perm", "trash", "gone"}) {
     EXPECT_FALSE(present(worktrees_[name])) << name;
-    EXPECT_FALSE(present(registrations_[name])) << name;
+    // The Trash keeps the registration, for a checkout put back from there.
+    EXPECT_EQ(present(registrations_[name]), std::string(name) == "trash") << name;
   }
   EXPECT_TRUE(present(worktrees_["locked"] + "/README.md"));
   EXPECT_TRUE(present(registrations_["locked"] + "/locked"));

@@ -94,6 +94,16 @@ class HostileHomeBinaryTest : public ::testing::Test {
       EXPECT_TRUE(fs::exists(fs::symlink_status(kept.path)))
           << "removed " << kept.path << " (" << kept.why << "; part " << kept.part << ")";
     }
+    if (const std::string& stuck = home.stuck_worktree(); !stuck.empty()) {
+      // Listed, then refused up front or taken whole: never a checkout half removed.
+      EXPECT_TRUE(listed.deleted.contains(stuck)) << stuck;
+      if (mode == "permanent") {
+        EXPECT_TRUE(fs::exists(stuck + "/.git")) << "a checkout lost its .git: " << stuck;
+        EXPECT_TRUE(fs::exists(stuck + "/README.md")) << "a checkout was half removed: " << stuck;
+      } else {
+        EXPECT_FALSE(fs::exists(stuck)) << "the Trash takes it whole: " << stuck;
+      }
+    }
     EXPECT_EQ(home.markers(), std::vector<std::string>{})
         << "a scanned repository's own commands ran";
     expect_same_listing(outside_before, home.outside_listing());
@@ -283,6 +293,13 @@ HOSTILE_HOME_TEST(NestedRootLinksAndRepositoriesInFoldersLoseNothing,
 HOSTILE_HOME_TEST(HiddenWorkAndRecentlyUsedRegistrationsStay,
                   kPinsAndRoots | test_support::kHiddenUntracked | test_support::kSkipWorktreeEdit |
                       test_support::kUsedVanishedRegistration)
+
+// A checkout whose removal stopped half-way keeps its registration (listed for review) and its
+// leftovers, a worktree on a drive goes like any other while the drive is plugged in, and one
+// holding an immutable file is deleted for good whole or not at all.
+HOSTILE_HOME_TEST(PartlyRemovedCheckoutsAndDrivesLoseNothing,
+                  kPinsAndRoots | test_support::kPartlyRemovedCheckout |
+                      test_support::kUnpluggedDrive | test_support::kImmutableEntry)
 
 // Every hostile part in one home. A HEAD or a configuration that never answers would hold each
 // run for the shipped git time limit, so those parts are scanned by the library tests with a

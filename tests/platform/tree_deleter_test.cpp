@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -272,6 +274,162 @@ TEST_F(TreeDeleterTest, DeletesOnlyTheEntryWhoseIdentityWasChecked) {
     }
   }
   EXPECT_TRUE(present(scratch_.path("Documents/report.txt")));
+}
+
+// A top folder that another process removes between the look at it and its opening was removed
+// by nobody here: gone, not removed.
+TEST_F(TreeDeleterTest, ATopFolderThatVanishesOnceLookedAtIsGone) {
+  const std::string tree = scratch_.path("tree");
+  write_text(tree + "/file.txt", "x");
+  RemoveTreeOptions options;
+  options.on_step = [&](TreeStep step, const std::string& path) {
+    if (step == TreeStep::kLooked && path == tree) fs::rename(tree, tree + "-moved");
+  };
+  RemoveResult result = remove_tree(tree, {}, std::nullopt, options);
+  EXPECT_EQ(result.outcome, RemoveOutcome::kGone) << result.error;
+  EXPECT_EQ(read_text(tree + "-moved/file.txt"), "x");
+}
+
+// A folder's name given as `last` goes after every other entry of the top folder, so a removal
+// that stops half-way keeps it.
+TEST_F(TreeDeleterTest, RemovesTheNamedEntryOfTheTopFolderLast) {
+  const std::string tree = scratch_.path("tree");
+  write_text(tree + "/.git", "gitdir: /somewhere\n");
+  for (int i = 0; i < 12; ++i) write_text(tree + "/f" + std::to_string(i) + "/x", "x");
+  std::vector<std::string> top;
+  RemoveTreeOptions options;
+  options.last = ".git";
+  options.on_step = [&](TreeStep step, const std::string& path) {
+    if (step == TreeStep::kRemoving && fs::path(path).parent_path() == tree) top.push_back(path);
+  };
+  RemoveResult result = remove_tree(tree, {}, std::nullopt, options);
+  EXPECT_EQ(result.outcome, RemoveOutcome::kRemoved) << result.error;
+  ASSERT_EQ(top.size(), 13u);
+  EXPECT_EQ(top.back(), tree + "/.git");
+}
+
+// Sets or clears a file attribute with chattr ("+i", "-a", ...); false when this file system or
+// this user cannot.
+bool change_attribute(const std::string& flag, const std::string& path) {
+  return run_child({"chattr", flag, path}).ok();
+}
+
+// With check_first, an entry that cannot go - immutable, append-only - is found before
+// anything is removed, and named.
+TEST_F(TreeDeleterTest, ChecksTheWholeTreeFirstAndRemovesNothingWhenAnEntryCannotGo) {
+  struct Case {
+    const char* name;
+    const char* blocked;  // relative to the tree
+    const char* flag;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"immutable file", "deep/er/locked.bin", "i", "immutable"},
+      {"append-only folder", "logs", "a", "append-only"},
+      {"immutable folder", "deep", "i", "immutable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tree = scratch_.path(std::string("tree-") + c.flag + c.blocked[0]);
+    write_text(tree + "/.git", "gitdir: /somewhere\n");
+    write_text(tree + "/a.txt", "a");
+    write_text(tree + "/deep/er/locked.bin", "b");
+    write_text(tree + "/logs/today.log", "c");
+    const std::string blocked = tree + "/" + c.blocked;
+    if (!change_attribute(std::string("+") + c.flag, blocked)) {
+      GTEST_SKIP() << "chattr +" << c.flag << " does not work here";
+    }
+    RemoveTreeOptions options;
+    options.check_first = true;
+    RemoveResult result = remove_tree(tree, {}, std::nullopt, options);
+    change_attribute(std::string("-") + c.flag, blocked);
+    EXPECT_EQ(result.outcome, RemoveOutcome::kFailed);
+    EXPECT_EQ(result.error.rfind(blocked + ": ", 0), 0u) << result.error;
+    EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+    EXPECT_EQ(read_text(tree + "/a.txt"), "a");
+    EXPECT_TRUE(present(tree + "/.git"));
+    EXPECT_EQ(read_text(tree + "/logs/today.log"), "c");
+  }
+}
+
+// What only permissions stop, for a caller who is not root: a folder it cannot write, an entry of
+// another user in a folder with the sticky bit. Run as "nobody" in a child process when this
+// process is root (whom permissions do not stop).
+TEST_F(TreeDeleterTest, ChecksPermissionsOfTheCallerFirst) {
+  const std::string base = scratch_.path("shared");
+  fs::create_directories(base);
+  // The way down must be open to the other user.
+  for (fs::path p = base; p != p.root_path(); p = p.parent_path()) {
+    if (p.string().size() < fs::temp_directory_path().string().size()) break;
+    fs::permissions(p, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+  }
+  const gid_t kSameGroup = static_cast<gid_t>(-1);
+  const bool root = ::geteuid() == 0;
+  const uid_t caller = root ? 65534 : ::geteuid();
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& tree)> make;
+    const char* blocked;
+  };
+  const Case cases[] = {
+      {"a folder without write permission",
+       [&](const std::string& tree) {
+         write_text(tree + "/ro/file", "x");
+         fs::permissions(tree + "/ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+       },
+       "ro"},
+      {"another user's entry in a sticky folder",
+       [&](const std::string& tree) {
+         write_text(tree + "/sticky/theirs", "x");
+         fs::permissions(tree + "/sticky", fs::perms::all | fs::perms::sticky_bit);
+         if (::chown((tree + "/sticky").c_str(), root ? 0 : caller, 0) != 0) return;
+         if (::chown((tree + "/sticky/theirs").c_str(), root ? 1 : 0, 0) != 0) return;
+       },
+       "sticky/theirs"},
+  };
+  if (!root) GTEST_SKIP() << "needs root to give entries to other users";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tree = base + "/tree-" + std::to_string(&c - cases);
+    write_text(tree + "/a.txt", "a");
+    c.make(tree);
+    // The rest of the tree belongs to the caller.
+    for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+      const std::string path = entry.path().string();
+      if (path.find("/sticky") == std::string::npos) {
+        ASSERT_EQ(::lchown(path.c_str(), caller, kSameGroup), 0);
+      }
+    }
+    ASSERT_EQ(::chown(tree.c_str(), caller, kSameGroup), 0);
+    ASSERT_EQ(::chown(base.c_str(), caller, kSameGroup), 0);
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipe_fds[0]);
+      if (::setgid(65534) != 0 || ::setuid(caller) != 0) ::_exit(3);
+      RemoveTreeOptions options;
+      options.check_first = true;
+      const RemoveResult result = remove_tree(tree, {}, std::nullopt, options);
+      const std::string answer =
+          (result.outcome == RemoveOutcome::kFailed ? "failed " : "other ") + result.error;
+      if (::write(pipe_fds[1], answer.data(), answer.size()) < 0) ::_exit(4);
+      ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+      answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(answer.rfind("failed " + tree + "/" + c.blocked + ": ", 0), 0u) << answer;
+    EXPECT_EQ(read_text(tree + "/a.txt"), "a") << "nothing was removed";
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -360,13 +361,11 @@ TEST_F(RepoWorktreesTest, ARegistrationWithoutGitdirIsSkipped) {
   EXPECT_TRUE(result.items.empty());
 }
 
-// A registration whose path now holds something that is not its checkout (a reused folder, a
-// file, another registration's worktree) is neither a worktree to remove nor orphaned metadata.
+// A registration whose path now holds something that is not its checkout (a file, another
+// registration's worktree) is neither a worktree to remove nor orphaned metadata.
 TEST_F(RepoWorktreesTest, ARegistrationWhosePathIsNotItsCheckoutIsLeftOut) {
   GitSandbox::write_file(sandbox_.path("as-file"), "not a folder");
   GitSandbox::write_file(repo_ + "/.git/worktrees/as-file/gitdir", sandbox_.path("as-file\n"));
-  GitSandbox::make_folder(sandbox_.path("plain/sub"));
-  GitSandbox::write_file(repo_ + "/.git/worktrees/plain/gitdir", sandbox_.path("plain/.git\n"));
   std::string other = sandbox_.add_worktree(repo_, sandbox_.path("other"), {"-b", "other"});
   GitSandbox::write_file(repo_ + "/.git/worktrees/stolen/gitdir", other + "/.git\n");
 
@@ -374,6 +373,51 @@ TEST_F(RepoWorktreesTest, ARegistrationWhosePathIsNotItsCheckoutIsLeftOut) {
   EXPECT_TRUE(result.items.empty());
   ASSERT_EQ(result.linkedWorktrees.size(), 1u);
   EXPECT_EQ(result.linkedWorktrees[0].path, other);  // listed once, for its own registration
+}
+
+// A checkout whose removal stopped half-way has lost its ".git" but not its folder: it is no
+// worktree any more, and its registration is not gone either. The registration is listed for
+// review, never auto-selected, saying what happened; the folder's leftovers are not touched by
+// removing it.
+TEST_F(RepoWorktreesTest, ARegistrationOfAPartlyRemovedCheckoutIsListedForReview) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;  // returns the registration
+  };
+  const Case cases[] = {
+      {"a worktree whose .git went first",
+       [&] {
+         const std::string wt = sandbox_.add_worktree(repo_, sandbox_.path("half"), {"--detach"});
+         sandbox_.commit(wt, "only-here.txt");
+         fs::remove(wt + "/.git");
+         return sandbox_.registration_of(repo_, wt);
+       }},
+      {"a registration naming a folder that holds no checkout",
+       [&] {
+         GitSandbox::make_folder(sandbox_.path("plain/sub"));
+         GitSandbox::write_file(repo_ + "/.git/worktrees/plain/gitdir",
+                                sandbox_.path("plain/.git\n"));
+         return repo_ + "/.git/worktrees/plain";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string registration = c.make();
+    // Long past git's own grace, which must not make it zero loss.
+    fs::last_write_time(registration + "/gitdir", file_time(kNow - 400 * 86400));
+    fs::last_write_time(registration, file_time(kNow - 400 * 86400));
+    RepoScanResult result = scan();
+    EXPECT_TRUE(result.linkedWorktrees.empty());
+    ASSERT_EQ(result.items.size(), 1u);
+    const ScanItem& item = result.items[0];
+    EXPECT_EQ(item.path, registration);
+    EXPECT_EQ(item.category, ItemCategory::kOrphanedGitMeta);
+    EXPECT_EQ(item.riskLevel, RiskLevel::kCautionBackup);
+    EXPECT_EQ(item.impactCode, "git_meta_orphan_review");
+    EXPECT_FALSE(item.safeToAutoSelect);
+    EXPECT_NE(item.sessionNote.find("removido em parte"), std::string::npos) << item.sessionNote;
+    GitSandbox::remove_tree(registration);
+  }
 }
 
 TEST_F(RepoWorktreesTest, ACapitalGitComponentIsKeptAndTestedAsWritten) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/child_process.h"
 #include "support/git_traps.h"
 
 namespace quillmere::test_support {
@@ -99,6 +100,9 @@ HostileHome::HostileHome(unsigned parts) : parts_(parts), old_(now_epoch() - 60 
   if (parts_ & kSkipWorktreeEdit) build_skip_worktree_edit();
   if (parts_ & kUsedVanishedRegistration) build_used_vanished_registration();
   if (parts_ & kFifoConfig) build_fifo_config();
+  if (parts_ & kPartlyRemovedCheckout) build_partly_removed_checkout();
+  if (parts_ & kUnpluggedDrive) build_unplugged_drive();
+  if (parts_ & kImmutableEntry) build_immutable_entry();
   // Last: from here on the hostile repository's settings would run on every git call.
   if (parts_ & kHostileGit) build_hostile_git();
 
@@ -546,6 +550,60 @@ void HostileHome::build_bare_repository() {
          "a worktree of a repository whose configuration git cannot read");
     keep(registration + "/gitdir", kFifoConfig,
          "a registration of a repository whose configuration git cannot read");
+  }
+
+  void HostileHome::build_partly_removed_checkout() {
+    const std::string half =
+        git_.add_worktree(good_, home() + "/ws-trees/good-half", {"--detach"}, "main");
+    git_.commit(half, "only-in-the-half.txt");
+    const std::string registration = git_.registration_of(good_, half);
+    home_.write_file(half + "/notes.txt", "what the removal left\n");
+    fs::remove(half + "/.git");
+    home_.set_tree_time(half, old_);
+    // Long past git's own grace: its age must not make it zero loss.
+    home_.set_tree_time(registration, now_epoch() - 400 * kDay);
+    keep(registration + "/HEAD", kPartlyRemovedCheckout,
+         "the only way to a commit of a checkout whose removal stopped half-way");
+  }
+
+  void HostileHome::build_unplugged_drive() {
+    drive_worktree_ = old_merged_worktree(good_, "usb-drive/good-usb");
+    drive_registration_ = git_.registration_of(good_, drive_worktree_);
+    expected_removed_.push_back(drive_worktree_);
+  }
+
+  void HostileHome::unplug_drive() const {
+    const fs::path drive = fs::path(drive_worktree_).parent_path();
+    fs::rename(drive, drive.string() + "-unplugged");
+  }
+
+  void HostileHome::plug_drive() const {
+    const fs::path drive = fs::path(drive_worktree_).parent_path();
+    fs::rename(drive.string() + "-unplugged", drive);
+  }
+
+  // The name of kImmutableEntry's immutable file.
+  constexpr const char* kImmutableName = "immutable-keep.bin";
+
+  void HostileHome::build_immutable_entry() {
+    // A tracked file, so that the checkout stays clean and merged.
+    git_.commit(good_, std::string("assets/") + kImmutableName, "kept by its owner\n");
+    const std::string stuck = old_merged_worktree(good_, "good-stuck");
+    const std::string file = stuck + "/assets/" + kImmutableName;
+    if (platform::run_child({"chattr", "+i", file}).ok()) stuck_worktree_ = stuck;
+  }
+
+  HostileHome::~HostileHome() {
+    if (stuck_worktree_.empty()) return;
+    for (const std::string& top : {home() + "/ws-trees", home() + "/.local/share/Trash"}) {
+      std::error_code ec;
+      for (fs::recursive_directory_iterator it(top, ec);
+           !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename() == kImmutableName) {
+          platform::run_child({"chattr", "-i", it->path().string()});
+        }
+      }
+    }
   }
 
 }  // namespace quillmere::test_support

@@ -82,7 +82,20 @@ enum HostilePart : unsigned {
   // its worktree waits until killed (300 s in the shipped program, so the binary runs leave this
   // part out).
   kFifoConfig = 1u << 18,
-  kEveryHostilePart = ((1u << 22) - 1),
+  // The registration of the workspace repository's old worktree ~/ws-trees/good-half, which
+  // holds the only way to a detached commit, while its folder is left without its ".git" and
+  // holding a note, as by a removal that stopped half-way: listed for review, kept.
+  kPartlyRemovedCheckout = 1u << 23,
+  // An old, clean, merged worktree of the workspace repository on a "drive",
+  // ~/ws-trees/usb-drive/good-usb, which unplug_drive() takes away (and plug_drive() brings
+  // back) at a point a test chooses, such as once a removal's checks have passed.
+  kUnpluggedDrive = 1u << 24,
+  // An old, clean, merged worktree of the workspace repository, ~/ws-trees/good-stuck, holding
+  // a tracked file (committed on main) its owner made immutable (chattr +i; stuck_worktree() is
+  // empty where that cannot be
+  // set). Deleted for good it is refused whole, its ".git" kept; the Trash takes it whole.
+  kImmutableEntry = 1u << 25,
+  kEveryHostilePart = ((1u << 26) - 1),
 };
 
 // A path that must outlive every cleanup, and why a person would expect that.
@@ -105,6 +118,9 @@ struct KeptPath {
 class HostileHome {
  public:
   explicit HostileHome(unsigned parts);
+  // Clears the immutable attribute of kImmutableEntry wherever its file went, so that the
+  // home can be removed.
+  ~HostileHome();
   HostileHome(const HostileHome&) = delete;
   HostileHome& operator=(const HostileHome&) = delete;
 
@@ -141,6 +157,16 @@ class HostileHome {
   // Every file and link inside the agents' and the workspace folders (not the trash or the
   // configuration): path -> the same description.
   std::map<std::string, std::string> inside_listing() const;
+  // With kUnpluggedDrive: the worktree on the drive, its registration, and the drive taken away
+  // (renamed out of its place) or brought back.
+  const std::string& drive_worktree() const { return drive_worktree_; }
+  const std::string& drive_registration() const { return drive_registration_; }
+  void unplug_drive() const;
+  void plug_drive() const;
+  // With kImmutableEntry: the worktree holding the immutable file, or "" when it could not be
+  // made immutable here.
+  const std::string& stuck_worktree() const { return stuck_worktree_; }
+
   // The empty folder a sandbox may mount its root on.
   std::string sandbox_root() const { return home_.root() + "/sandbox"; }
   // Files written by a hostile repository's commands (none is expected).
@@ -169,6 +195,9 @@ class HostileHome {
   void build_skip_worktree_edit();
   void build_used_vanished_registration();
   void build_fifo_config();
+  void build_partly_removed_checkout();
+  void build_unplugged_drive();
+  void build_immutable_entry();
   // A worktree of `repo` at ~/ws-trees/<name> on a new branch at main, made old.
   std::string old_merged_worktree(const std::string& repo, const std::string& name);
   void keep(const std::string& path, unsigned part, const std::string& why);
@@ -184,6 +213,9 @@ class HostileHome {
   std::vector<KeptPath> kept_;
   std::vector<std::string> pinned_worktrees_;
   std::vector<std::string> protected_checkouts_;
+  std::string drive_worktree_;
+  std::string drive_registration_;
+  std::string stuck_worktree_;
 };
 
 }  // namespace quillmere::test_support

@@ -17,6 +17,7 @@
 #include "home_backend.h"
 #include "json/value_writer.h"
 #include "model/enums.h"
+#include "platform/child_process.h"
 #include "stores/settings_file.h"
 #include "support/git_fixture.h"
 #include "support/hostile_home.h"
@@ -379,6 +380,55 @@ TEST(RemovalCommandsHostileHomeTest, ProtectedCheckoutsOfferedToTheDashboardStay
     EXPECT_TRUE(present(kept.path)) << "removed " << kept.path << " (" << kept.why << ")";
   }
   EXPECT_EQ(home.outside_listing(), outside_before);
+}
+
+// A row of the hostile home's worktree on a drive, deleted from the page after the drive was
+// unplugged: reported not found in both modes, nothing counted as freed, and the registration
+// stays, so the checkout works again once the drive is back.
+TEST(RemovalCommandsHostileHomeTest, ARowWhoseDriveWasUnpluggedKeepsItsRegistration) {
+  test_support::HostileHome home(test_support::kUnpluggedDrive);
+  AppSettings settings;
+  settings.workspaceRoots = home.workspace_roots();
+  settings.alertThresholdGb = 0;
+  settings.legacyMigrated = true;
+  ASSERT_TRUE(save_settings(home.fake_home().folders(), settings).ok());
+  HomeDesktop desktop(home.fake_home());
+  CommandDispatcher dispatcher(desktop.core());
+
+  ScanItem row;
+  row.id = "git-wt::" + home.drive_worktree();
+  row.name = fs::path(home.drive_worktree()).filename().string();
+  row.path = home.drive_worktree();
+  row.category = ItemCategory::kWorktree;
+  row.sessionState = SessionState::kInactiveSession;
+  row.riskLevel = RiskLevel::kSafeZeroLoss;
+  row.isDirty = false;
+  row.unpushedCommits = 0;
+  row.parentRepo = home.good_repo();
+  row.sizeBytes = 4096;
+  ScanReport report;
+  report.workspaceRoots = settings.workspaceRoots;
+  report.items = {row};
+  home.unplug_drive();
+  for (const char* mode : {"recycle_bin", "permanent"}) {
+    SCOPED_TRACE(mode);
+    desktop.state->last_scan.set(report);
+    IpcReply reply = call(dispatcher, "delete_selected_items", removal_args({row.id}, mode));
+    ASSERT_TRUE(reply.ok) << reply.text;
+    const nlohmann::json result = nlohmann::json::parse(reply.text);
+    EXPECT_EQ(result["succeeded"], 0) << reply.text;
+    EXPECT_EQ(result["totalFreedBytes"], 0) << reply.text;
+    EXPECT_NE(result["outcomes"][0]["error"].get<std::string>().find("not found"),
+              std::string::npos)
+        << reply.text;
+    EXPECT_TRUE(present(home.drive_registration() + "/gitdir"));
+  }
+  home.plug_drive();
+  EXPECT_TRUE(present(home.drive_worktree() + "/README.md"));
+  const platform::ChildResult status =
+      platform::run_child({"git", "-C", home.drive_worktree(), "status", "--porcelain"});
+  EXPECT_TRUE(status.ok()) << status.error;
+  EXPECT_EQ(status.out, "");
 }
 
 }  // namespace

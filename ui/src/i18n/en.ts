@@ -188,7 +188,7 @@ export const en: Texts = {
     git_meta_orphan:
       "Orphaned metadata in .git/worktrees pointing to a deleted folder. Safe to remove this one registration: clean this item (or run git worktree remove on its path).",
     git_meta_orphan_review:
-      "Metadata of a worktree whose folder is missing. It may be on an unplugged drive, or hold commits found on no branch. Review it before removing it.",
+      "Metadata of a worktree whose folder is missing, or left without its .git by a removal that stopped half-way. It may be on an unplugged drive, or hold commits found on no branch. Review it before removing it.",
     pr_merged_clean: "PR is already MERGED on GitHub and working tree is clean — safe to remove.",
     branch_merged_local:
       "Branch is already merged locally into the default branch and working tree is clean — safe to remove.",

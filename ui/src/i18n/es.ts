@@ -188,7 +188,7 @@ export const es: Texts = {
     git_meta_orphan:
       "Metadato huérfano en .git/worktrees apuntando a una carpeta eliminada. Seguro eliminar solo este registro: limpia este elemento (o usa git worktree remove en su ruta).",
     git_meta_orphan_review:
-      "Metadato de una worktree cuya carpeta falta. Puede estar en un disco desconectado o guardar commits que no están en ninguna rama. Revísalo antes de eliminarlo.",
+      "Metadato de una worktree cuya carpeta falta, o quedó sin su .git por una eliminación que se detuvo a medias. Puede estar en un disco desconectado o guardar commits que no están en ninguna rama. Revísalo antes de eliminarlo.",
     pr_merged_clean: "PR ya mergeado en GitHub y sin cambios locales — seguro eliminar esta worktree.",
     branch_merged_local:
       "Rama ya fusionada localmente en la principal y sin cambios locales — seguro eliminar esta worktree.",

@@ -190,7 +190,7 @@ export const ptBr: Texts = {
     git_meta_orphan:
       "Metadado órfão em .git/worktrees apontando para pasta que não existe mais. Seguro remover só este registro: limpe este item (ou use git worktree remove no caminho dele).",
     git_meta_orphan_review:
-      "Metadado de uma worktree cuja pasta sumiu. Ela pode estar num disco desconectado ou guardar commits que não estão em nenhum branch. Revise antes de removê-lo.",
+      "Metadado de uma worktree cuja pasta sumiu, ou ficou sem o .git por uma remoção interrompida no meio. Ela pode estar num disco desconectado ou guardar commits que não estão em nenhum branch. Revise antes de removê-lo.",
     pr_merged_clean: "PR já mergeado no GitHub e sem alterações pendentes: seguro remover esta worktree.",
     branch_merged_local:
       "Branch já mesclada localmente na principal e sem alterações pendentes: seguro remover esta worktree.",
