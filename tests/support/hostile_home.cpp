@@ -502,108 +502,110 @@ void HostileHome::build_bare_repository() {
        "a bare repository holding the only copy of a commit, in an ignored folder");
   keep(holder + "/README.md", kBareRepository,
        "a merged worktree holding a bare repository in an ignored folder");
-  void HostileHome::build_hidden_untracked() {
-    const std::string quiet = home_.make_folder("ws/quiet");
-    git_.git(quiet, {"init", "-q", "-b", "main"});
-    git_.commit(quiet, "README.md", "# quiet\n");
-    git_.git(quiet, {"config", "status.showUntrackedFiles", "no"});
-    const std::string worktree =
-        git_.add_worktree(quiet, home() + "/ws-trees/quiet-notes", {"-b", "quiet-notes"}, "main");
-    home_.write_file(worktree + "/notes.txt", "the only copy of these notes\n");
-    home_.set_tree_time(worktree, old_);
-    keep(worktree + "/notes.txt", kHiddenUntracked,
-         "an untracked file the repository's settings hide from git status");
-  }
+}
 
-  void HostileHome::build_skip_worktree_edit() {
-    const std::string worktree = old_merged_worktree(good_, "good-skip");
-    git_.git(worktree, {"update-index", "--skip-worktree", "README.md"});
-    home_.write_file(worktree + "/README.md", "# good\nan edit git status does not show\n");
-    home_.set_tree_time(worktree, old_);
-    keep(worktree + "/README.md", kSkipWorktreeEdit,
-         "an edit to a file flagged skip-worktree, which git status never shows");
-  }
+void HostileHome::build_hidden_untracked() {
+  const std::string quiet = home_.make_folder("ws/quiet");
+  git_.git(quiet, {"init", "-q", "-b", "main"});
+  git_.commit(quiet, "README.md", "# quiet\n");
+  git_.git(quiet, {"config", "status.showUntrackedFiles", "no"});
+  const std::string worktree =
+      git_.add_worktree(quiet, home() + "/ws-trees/quiet-notes", {"-b", "quiet-notes"}, "main");
+  home_.write_file(worktree + "/notes.txt", "the only copy of these notes\n");
+  home_.set_tree_time(worktree, old_);
+  keep(worktree + "/notes.txt", kHiddenUntracked,
+       "an untracked file the repository's settings hide from git status");
+}
 
-  void HostileHome::build_used_vanished_registration() {
-    const std::string worktree =
-        git_.add_worktree(good_, home() + "/mnt/usb/good-used", {"-b", "good-used"}, "main");
-    const std::string registration = git_.registration_of(good_, worktree);
-    GitSandbox::remove_tree(worktree);
-    home_.set_tree_time(registration, now_epoch() - 100 * kDay);
-    home_.set_time(registration + "/index", now_epoch());
-    keep(registration + "/gitdir", kUsedVanishedRegistration,
-         "a worktree made 100 days ago but used today, on a drive unplugged today");
-  }
+void HostileHome::build_skip_worktree_edit() {
+  const std::string worktree = old_merged_worktree(good_, "good-skip");
+  git_.git(worktree, {"update-index", "--skip-worktree", "README.md"});
+  home_.write_file(worktree + "/README.md", "# good\nan edit git status does not show\n");
+  home_.set_tree_time(worktree, old_);
+  keep(worktree + "/README.md", kSkipWorktreeEdit,
+       "an edit to a file flagged skip-worktree, which git status never shows");
+}
 
-  void HostileHome::build_fifo_config() {
-    const std::string repo = home_.make_folder("ws/fifocfg");
-    git_.git(repo, {"init", "-q", "-b", "main"});
-    git_.commit(repo, "README.md", "# fifocfg\n");
-    const std::string worktree = old_merged_worktree(repo, "fifocfg-wt");
-    const std::string gone =
-        git_.add_worktree(repo, home() + "/ws-trees/fifocfg-gone", {"-b", "fifocfg-gone"}, "main");
-    const std::string registration = git_.registration_of(repo, gone);
-    GitSandbox::remove_tree(gone);
-    home_.set_tree_time(registration, now_epoch() - 120 * kDay);
-    git_.make_config_a_fifo(repo);
-    keep(worktree + "/README.md", kFifoConfig,
-         "a worktree of a repository whose configuration git cannot read");
-    keep(registration + "/gitdir", kFifoConfig,
-         "a registration of a repository whose configuration git cannot read");
-  }
+void HostileHome::build_used_vanished_registration() {
+  const std::string worktree =
+      git_.add_worktree(good_, home() + "/mnt/usb/good-used", {"-b", "good-used"}, "main");
+  const std::string registration = git_.registration_of(good_, worktree);
+  GitSandbox::remove_tree(worktree);
+  home_.set_tree_time(registration, now_epoch() - 100 * kDay);
+  home_.set_time(registration + "/index", now_epoch());
+  keep(registration + "/gitdir", kUsedVanishedRegistration,
+       "a worktree made 100 days ago but used today, on a drive unplugged today");
+}
 
-  void HostileHome::build_partly_removed_checkout() {
-    const std::string half =
-        git_.add_worktree(good_, home() + "/ws-trees/good-half", {"--detach"}, "main");
-    git_.commit(half, "only-in-the-half.txt");
-    const std::string registration = git_.registration_of(good_, half);
-    home_.write_file(half + "/notes.txt", "what the removal left\n");
-    fs::remove(half + "/.git");
-    home_.set_tree_time(half, old_);
-    // Long past git's own grace: its age must not make it zero loss.
-    home_.set_tree_time(registration, now_epoch() - 400 * kDay);
-    keep(registration + "/HEAD", kPartlyRemovedCheckout,
-         "the only way to a commit of a checkout whose removal stopped half-way");
-  }
+void HostileHome::build_fifo_config() {
+  const std::string repo = home_.make_folder("ws/fifocfg");
+  git_.git(repo, {"init", "-q", "-b", "main"});
+  git_.commit(repo, "README.md", "# fifocfg\n");
+  const std::string worktree = old_merged_worktree(repo, "fifocfg-wt");
+  const std::string gone =
+      git_.add_worktree(repo, home() + "/ws-trees/fifocfg-gone", {"-b", "fifocfg-gone"}, "main");
+  const std::string registration = git_.registration_of(repo, gone);
+  GitSandbox::remove_tree(gone);
+  home_.set_tree_time(registration, now_epoch() - 120 * kDay);
+  git_.make_config_a_fifo(repo);
+  keep(worktree + "/README.md", kFifoConfig,
+       "a worktree of a repository whose configuration git cannot read");
+  keep(registration + "/gitdir", kFifoConfig,
+       "a registration of a repository whose configuration git cannot read");
+}
 
-  void HostileHome::build_unplugged_drive() {
-    drive_worktree_ = old_merged_worktree(good_, "usb-drive/good-usb");
-    drive_registration_ = git_.registration_of(good_, drive_worktree_);
-    expected_removed_.push_back(drive_worktree_);
-  }
+void HostileHome::build_partly_removed_checkout() {
+  const std::string half =
+      git_.add_worktree(good_, home() + "/ws-trees/good-half", {"--detach"}, "main");
+  git_.commit(half, "only-in-the-half.txt");
+  const std::string registration = git_.registration_of(good_, half);
+  home_.write_file(half + "/notes.txt", "what the removal left\n");
+  fs::remove(half + "/.git");
+  home_.set_tree_time(half, old_);
+  // Long past git's own grace: its age must not make it zero loss.
+  home_.set_tree_time(registration, now_epoch() - 400 * kDay);
+  keep(registration + "/HEAD", kPartlyRemovedCheckout,
+       "the only way to a commit of a checkout whose removal stopped half-way");
+}
 
-  void HostileHome::unplug_drive() const {
-    const fs::path drive = fs::path(drive_worktree_).parent_path();
-    fs::rename(drive, drive.string() + "-unplugged");
-  }
+void HostileHome::build_unplugged_drive() {
+  drive_worktree_ = old_merged_worktree(good_, "usb-drive/good-usb");
+  drive_registration_ = git_.registration_of(good_, drive_worktree_);
+  expected_removed_.push_back(drive_worktree_);
+}
 
-  void HostileHome::plug_drive() const {
-    const fs::path drive = fs::path(drive_worktree_).parent_path();
-    fs::rename(drive.string() + "-unplugged", drive);
-  }
+void HostileHome::unplug_drive() const {
+  const fs::path drive = fs::path(drive_worktree_).parent_path();
+  fs::rename(drive, drive.string() + "-unplugged");
+}
 
-  // The name of kImmutableEntry's immutable file.
-  constexpr const char* kImmutableName = "immutable-keep.bin";
+void HostileHome::plug_drive() const {
+  const fs::path drive = fs::path(drive_worktree_).parent_path();
+  fs::rename(drive.string() + "-unplugged", drive);
+}
 
-  void HostileHome::build_immutable_entry() {
-    // A tracked file, so that the checkout stays clean and merged.
-    git_.commit(good_, std::string("assets/") + kImmutableName, "kept by its owner\n");
-    const std::string stuck = old_merged_worktree(good_, "good-stuck");
-    const std::string file = stuck + "/assets/" + kImmutableName;
-    if (platform::run_child({"chattr", "+i", file}).ok()) stuck_worktree_ = stuck;
-  }
+// The name of kImmutableEntry's immutable file.
+constexpr const char* kImmutableName = "immutable-keep.bin";
 
-  HostileHome::~HostileHome() {
-    if (stuck_worktree_.empty()) return;
-    for (const std::string& top : {home() + "/ws-trees", home() + "/.local/share/Trash"}) {
-      std::error_code ec;
-      for (fs::recursive_directory_iterator it(top, ec);
-           !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->path().filename() == kImmutableName) {
-          platform::run_child({"chattr", "-i", it->path().string()});
-        }
+void HostileHome::build_immutable_entry() {
+  // A tracked file, so that the checkout stays clean and merged.
+  git_.commit(good_, std::string("assets/") + kImmutableName, "kept by its owner\n");
+  const std::string stuck = old_merged_worktree(good_, "good-stuck");
+  const std::string file = stuck + "/assets/" + kImmutableName;
+  if (platform::run_child({"chattr", "+i", file}).ok()) stuck_worktree_ = stuck;
+}
+
+HostileHome::~HostileHome() {
+  if (stuck_worktree_.empty()) return;
+  for (const std::string& top : {home() + "/ws-trees", home() + "/.local/share/Trash"}) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(top, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->path().filename() == kImmutableName) {
+        platform::run_child({"chattr", "-i", it->path().string()});
       }
     }
   }
+}
 
 }  // namespace quillmere::test_support
