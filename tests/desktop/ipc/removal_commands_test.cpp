@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -332,6 +334,58 @@ TEST_F(RemovalCommandsTest, ProtectedCheckoutsAndWhatHoldsAPinnedOneStayInEveryM
   EXPECT_TRUE(present(repo + "/node_modules/pkg/index.js"));
   EXPECT_TRUE(present(nested + "/notes.txt"));
   EXPECT_FALSE(present(home_ + "/.local/share/Trash/files/repo"));
+}
+
+// The page removes on the last stored report. A clean, merged worktree that an agent wrote to
+// since (or one git can no longer answer for) is asked again right below the command, just
+// before it would go for good, and stays with its registration.
+TEST_F(RemovalCommandsTest, AWorktreeChangedSinceTheReportIsNotDeletedForGood) {
+  const struct {
+    const char* name;
+    bool git_runs;
+    const char* refusal;
+  } cases[] = {
+      {"a file written since", true, "has changes that were never committed"},
+      {"git cannot run there", false, "git could not tell whether"},
+  };
+  const std::string repo = sandbox_.init_repo("work/repo");
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string branch = "agent-" + std::to_string(++n);
+    const std::string worktree =
+        sandbox_.add_worktree(repo, sandbox_.path("work/" + branch), {"-b", branch});
+    ScanItem item = worktree_item(repo, worktree);
+    item.riskLevel = RiskLevel::kSafeZeroLoss;
+    item.impactCode = "merged_local";
+    item.isDirty = false;
+    item.unpushedCommits = 0;
+    item.isMerged = true;
+    store_report({item});
+    GitSandbox::write_file(worktree + "/resumed.txt", "an agent resumed here\n");
+
+    std::optional<std::string> saved_path;
+    if (!c.git_runs) {
+      saved_path = std::getenv("PATH");
+      fs::create_directories(sandbox_.path("empty-bin"));
+      setenv("PATH", sandbox_.path("empty-bin").c_str(), 1);
+    }
+    IpcReply reply =
+        call(*dispatcher_, "delete_selected_items", removal_args({item.id}, "permanent"));
+    if (saved_path) setenv("PATH", saved_path->c_str(), 1);
+
+    ASSERT_TRUE(reply.ok) << reply.text;
+    const nlohmann::json result = nlohmann::json::parse(reply.text);
+    EXPECT_EQ(result["failed"], 1) << reply.text;
+    EXPECT_EQ(result["totalFreedBytes"], 0);
+    const std::string error = result["outcomes"][0]["error"];
+    EXPECT_EQ(error.rfind("Failed to delete worktree: ", 0), 0u) << error;
+    EXPECT_NE(error.find(worktree), std::string::npos) << error;
+    EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    EXPECT_TRUE(present(worktree + "/resumed.txt"));
+    EXPECT_NE(sandbox_.git(repo, {"worktree", "list"}).find(worktree), std::string::npos);
+  }
+  EXPECT_EQ(on_disk().totalSavedBytes, 0u);
 }
 
 // The hostile home's main and production checkouts, ticked on the page and sent to the delete
