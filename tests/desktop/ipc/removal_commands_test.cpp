@@ -20,6 +20,7 @@
 #include "json/value_writer.h"
 #include "model/enums.h"
 #include "stores/settings_file.h"
+#include "support/diet_traps.h"
 #include "support/git_fixture.h"
 #include "support/hostile_home.h"
 
@@ -386,6 +387,42 @@ TEST_F(RemovalCommandsTest, AWorktreeChangedSinceTheReportIsNotDeletedForGood) {
     EXPECT_NE(sandbox_.git(repo, {"worktree", "list"}).find(worktree), std::string::npos);
   }
   EXPECT_EQ(on_disk().totalSavedBytes, 0u);
+}
+
+// The page's diet frees a worktree's build folder and leaves alone heavy-named folders that
+// hold work (a clone in .venv, a tracked package named coverage, a linked worktree named dist),
+// each named in a warning, in both modes.
+TEST_F(RemovalCommandsTest, ADietLeavesHeavyNamedFoldersHoldingWorkAlone) {
+  const std::string repo = sandbox_.init_repo("work/repo");
+  int n = 0;
+  for (test_support::DietTrap trap : test_support::kEveryDietTrap) {
+    for (const char* mode : {"permanent", "recycle_bin"}) {
+      SCOPED_TRACE(std::string(test_support::diet_trap_name(trap)) + ", " + mode);
+      const std::string branch = "diet-" + std::to_string(++n);
+      const std::string worktree =
+          sandbox_.add_worktree(repo, sandbox_.path("work/" + branch), {"-b", branch});
+      GitSandbox::write_file(worktree + "/node_modules/pkg/index.js", std::string(4096, 'j'));
+      const test_support::BuiltTrap built =
+          test_support::build_diet_trap(sandbox_, repo, worktree, trap);
+      const ScanItem item = worktree_item(repo, worktree);
+      store_report({item});
+      const std::string listed_before = sandbox_.git(repo, {"worktree", "list", "--porcelain"});
+
+      IpcReply reply = call(*dispatcher_, "diet_worktrees", removal_args({item.id}, mode));
+      ASSERT_TRUE(reply.ok) << reply.text;
+      const nlohmann::json result = nlohmann::json::parse(reply.text);
+      EXPECT_EQ(result["succeeded"], 1) << reply.text;
+      EXPECT_FALSE(present(worktree + "/node_modules"));
+      EXPECT_TRUE(present(built.work_file));
+      bool warned = false;
+      for (const nlohmann::json& warning : result.value("warnings", nlohmann::json::array())) {
+        warned = warned ||
+                 warning.get<std::string>().starts_with("Diet left '" + built.folder + "' alone: ");
+      }
+      EXPECT_TRUE(warned) << reply.text;
+      EXPECT_EQ(sandbox_.git(repo, {"worktree", "list", "--porcelain"}), listed_before);
+    }
+  }
 }
 
 // The hostile home's main and production checkouts, ticked on the page and sent to the delete
