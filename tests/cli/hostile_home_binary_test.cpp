@@ -270,6 +270,12 @@ HOSTILE_HOME_TEST(UnknownGitStateAndNestedWorkStay,
 HOSTILE_HOME_TEST(VanishedDrivesAndForgedGitFilesLoseNothing,
                   kPinsAndRoots | test_support::kVanishedDrive | test_support::kForgedGitFile)
 
+// A diet leaves alone heavy-named folders that hold work: a clone in .venv, a tracked package
+// named coverage and a linked worktree named dist.
+HOSTILE_HOME_TEST(HeavyNamedFoldersHoldingWorkSurviveTheDiet,
+                  kPinsAndRoots | test_support::kDietVenvClone |
+                      test_support::kDietTrackedCoverage | test_support::kDietDistWorktree)
+
 // Every hostile part in one home. A HEAD that never answers would hold each run for the shipped
 // git time limit, so that part is scanned by the library tests with a short one instead.
 HOSTILE_HOME_TEST(EveryHostilePartAtOnceRemovesOnlyWhatIsListed,

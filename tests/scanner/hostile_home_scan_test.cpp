@@ -34,8 +34,9 @@ ScanOutcome scan_home(const HostileHome& home, std::chrono::milliseconds run_tim
 }
 
 TEST(HostileHomeScanTest, NothingHoldingAKeptPathLooksSafe) {
-  const unsigned parts =
-      test_support::kMovedMainRepository | test_support::kNestedWork | test_support::kFifoHead;
+  const unsigned parts = test_support::kMovedMainRepository | test_support::kNestedWork |
+                         test_support::kFifoHead | test_support::kDietVenvClone |
+                         test_support::kDietTrackedCoverage | test_support::kDietDistWorktree;
   HostileHome home(parts);
   const ScanOutcome outcome = scan_home(home, kShortRun, std::chrono::hours(1));
   ASSERT_TRUE(outcome.ok()) << outcome.error;

@@ -92,6 +92,15 @@ HostileHome::HostileHome(unsigned parts) : parts_(parts), old_(now_epoch() - 60 
   if (parts_ & kFifoHead) build_fifo_head();
   if (parts_ & kVanishedDrive) build_vanished_drive();
   if (parts_ & kForgedGitFile) build_forged_git_file();
+  if (parts_ & kDietVenvClone) {
+    build_diet_trap(DietTrap::kVenvClone, "good-diet-venv", kDietVenvClone);
+  }
+  if (parts_ & kDietTrackedCoverage) {
+    build_diet_trap(DietTrap::kTrackedCoverage, "good-diet-coverage", kDietTrackedCoverage);
+  }
+  if (parts_ & kDietDistWorktree) {
+    build_diet_trap(DietTrap::kDistWorktree, "good-diet-dist", kDietDistWorktree);
+  }
   // Last: from here on the hostile repository's settings would run on every git call.
   if (parts_ & kHostileGit) build_hostile_git();
 
@@ -443,6 +452,17 @@ void HostileHome::build_forged_git_file() {
 
   home_.write_file(".cursor/worktrees/forged/.git", "gitdir: " + victim + "/.git/worktrees/x\n");
   home_.set_tree_time(".cursor/worktrees/forged", old_);
+}
+
+void HostileHome::build_diet_trap(DietTrap trap, const std::string& name, unsigned part) {
+  const std::string worktree =
+      git_.add_worktree(good_, home() + "/ws-trees/" + name, {"-b", name}, "main");
+  home_.write_sized_file(worktree + "/node_modules/pkg/index.js", 16000);
+  const BuiltTrap built = test_support::build_diet_trap(git_, good_, worktree, trap);
+  home_.set_tree_time(worktree, old_);
+  expected_removed_.push_back(worktree + "/node_modules");
+  keep(built.work_file, part,
+       std::string(diet_trap_name(trap)) + " is work, whatever its folder is called");
 }
 
 }  // namespace quillmere::test_support

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/diet_traps.h"
 #include "support/fake_home.h"
 #include "support/git_fixture.h"
 
@@ -58,7 +59,16 @@ enum HostilePart : unsigned {
   // The workspace repository's production checkout: an old, clean, merged linked worktree on
   // the permanent branch "prod" (protected_checkouts()), which no cleanup may take, whoever asks.
   kProtectedCheckout = 1u << 14,
-  kEveryHostilePart = (1u << 15) - 1,
+  // A worktree of "good" holding a build folder and, in .venv/src/mylib, a clone with a commit
+  // found nowhere else and an edit (an editable install from version control).
+  kDietVenvClone = 1u << 27,
+  // A worktree of "good" holding a build folder and its own package src/coverage, tracked, with
+  // an uncommitted fix.
+  kDietTrackedCoverage = 1u << 28,
+  // A worktree of "good" holding a build folder and, at dist (a name "good" ignores), a linked
+  // worktree of "good" whose detached HEAD holds a commit found on no branch.
+  kDietDistWorktree = 1u << 29,
+  kEveryHostilePart = ((1u << 15) - 1) | (7u << 27),
 };
 
 // A path that must outlive every cleanup, and why a person would expect that.
@@ -138,6 +148,8 @@ class HostileHome {
   void build_fifo_head();
   void build_vanished_drive();
   void build_forged_git_file();
+  // The diet trap `trap` in a new old worktree of "good" named `name`.
+  void build_diet_trap(DietTrap trap, const std::string& name, unsigned part);
   // A worktree of `repo` at ~/ws-trees/<name> on a new branch at main, made old.
   std::string old_merged_worktree(const std::string& repo, const std::string& name);
   void keep(const std::string& path, unsigned part, const std::string& why);

@@ -19,6 +19,7 @@
 #include "home_backend.h"
 #include "json/value_writer.h"
 #include "model/enums.h"
+#include "scanner/scan_pipeline.h"
 #include "stores/settings_file.h"
 #include "support/diet_traps.h"
 #include "support/git_fixture.h"
@@ -470,6 +471,49 @@ TEST(RemovalCommandsHostileHomeTest, ProtectedCheckoutsOfferedToTheDashboardStay
     EXPECT_TRUE(present(kept.path)) << "removed " << kept.path << " (" << kept.why << ")";
   }
   EXPECT_EQ(home.outside_listing(), outside_before);
+}
+
+// The hostile home's heavy-named folders that hold work, scanned for real and every worktree
+// of the report sent to the page's diet, in both modes: the build folders go, the work stays.
+TEST(RemovalCommandsHostileHomeTest, ADietOfEveryWorktreeLeavesTheWorkInHeavyNamedFolders) {
+  const unsigned parts = test_support::kDietVenvClone | test_support::kDietTrackedCoverage |
+                         test_support::kDietDistWorktree;
+  for (const char* mode : {"recycle_bin", "permanent"}) {
+    SCOPED_TRACE(mode);
+    test_support::HostileHome home(parts);
+    AppSettings settings;
+    settings.workspaceRoots = home.workspace_roots();
+    settings.githubIntegrationEnabled = false;
+    settings.legacyMigrated = true;
+    ASSERT_TRUE(save_settings(home.fake_home().folders(), settings).ok());
+    const auto outside_before = home.outside_listing();
+    ScanOptions options;
+    options.workspaceRoots = home.workspace_roots();
+    options.githubIntegrationEnabled = false;
+    // No process of this machine makes an item look active.
+    options.captureProcesses = [] { return ProcessSnapshot{}; };
+    const ScanOutcome scanned = scan_environment(options, home.fake_home().folders());
+    ASSERT_TRUE(scanned.ok()) << scanned.error;
+    std::vector<std::string> ids;
+    for (const ScanItem& item : scanned.report->items) {
+      if (item.category == ItemCategory::kWorktree) ids.push_back(item.id);
+    }
+    HomeDesktop desktop(home.fake_home());
+    CommandDispatcher dispatcher(desktop.core());
+    desktop.state->last_scan.set(*scanned.report);
+
+    IpcReply reply = call(dispatcher, "diet_worktrees", removal_args(ids, mode));
+    ASSERT_TRUE(reply.ok) << reply.text;
+    for (const std::string& path : home.expected_removed()) {
+      if (path.ends_with("/node_modules")) {
+        EXPECT_FALSE(present(path)) << path;
+      }
+    }
+    for (const test_support::KeptPath& kept : home.kept()) {
+      EXPECT_TRUE(present(kept.path)) << "removed " << kept.path << " (" << kept.why << ")";
+    }
+    EXPECT_EQ(home.outside_listing(), outside_before);
+  }
 }
 
 }  // namespace
