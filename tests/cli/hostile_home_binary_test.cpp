@@ -80,6 +80,7 @@ class HostileHomeBinaryTest : public ::testing::Test {
     const std::map<std::string, std::string> registrations = registration_targets(home);
 
     check_scan(home, run(home, {"scan"}));
+    home.resume_work();  // an agent writes in a clean worktree once the list was shown
     check_inspect_limits(home);
     Listed listed;
     for (const char* preset : {"express", "recommended", "deep"}) {
@@ -275,6 +276,9 @@ HOSTILE_HOME_TEST(VanishedDrivesAndForgedGitFilesLoseNothing,
 HOSTILE_HOME_TEST(HeavyNamedFoldersHoldingWorkSurviveTheDiet,
                   kPinsAndRoots | test_support::kDietVenvClone |
                       test_support::kDietTrackedCoverage | test_support::kDietDistWorktree)
+
+// A clean, merged worktree that an agent wrote to after the list was shown stays.
+HOSTILE_HOME_TEST(WorkWrittenAfterTheScanStays, kPinsAndRoots | test_support::kResumedWorktree)
 
 // Every hostile part in one home. A HEAD that never answers would hold each run for the shipped
 // git time limit, so that part is scanned by the library tests with a short one instead.

@@ -101,6 +101,7 @@ HostileHome::HostileHome(unsigned parts) : parts_(parts), old_(now_epoch() - 60 
   if (parts_ & kDietDistWorktree) {
     build_diet_trap(DietTrap::kDistWorktree, "good-diet-dist", kDietDistWorktree);
   }
+  if (parts_ & kResumedWorktree) build_resumed_worktree();
   // Last: from here on the hostile repository's settings would run on every git call.
   if (parts_ & kHostileGit) build_hostile_git();
 
@@ -463,6 +464,17 @@ void HostileHome::build_diet_trap(DietTrap trap, const std::string& name, unsign
   expected_removed_.push_back(worktree + "/node_modules");
   keep(built.work_file, part,
        std::string(diet_trap_name(trap)) + " is work, whatever its folder is called");
+}
+
+void HostileHome::build_resumed_worktree() {
+  resumed_ = old_merged_worktree(good_, "good-resumed");
+  keep(resumed_ + "/resumed.txt", kResumedWorktree,
+       "work an agent wrote in a clean, merged worktree after the scan");
+}
+
+void HostileHome::resume_work() const {
+  if (resumed_.empty()) return;
+  GitSandbox::write_file(resumed_ + "/resumed.txt", "an agent resumed work here\n");
 }
 
 }  // namespace quillmere::test_support

@@ -68,7 +68,10 @@ enum HostilePart : unsigned {
   // A worktree of "good" holding a build folder and, at dist (a name "good" ignores), a linked
   // worktree of "good" whose detached HEAD holds a commit found on no branch.
   kDietDistWorktree = 1u << 29,
-  kEveryHostilePart = ((1u << 15) - 1) | (7u << 27),
+  // An old, clean, merged worktree of "good" in which an agent writes a file after the scan:
+  // resume_work() writes it, called by a test at its own fixed point after a scan.
+  kResumedWorktree = 1u << 30,
+  kEveryHostilePart = ((1u << 15) - 1) | (15u << 27),
 };
 
 // A path that must outlive every cleanup, and why a person would expect that.
@@ -127,6 +130,9 @@ class HostileHome {
   // Every file and link inside the agents' and the workspace folders (not the trash or the
   // configuration): path -> the same description.
   std::map<std::string, std::string> inside_listing() const;
+  // With kResumedWorktree: writes a new file in its worktree, as an agent resuming work there
+  // after the scan would. Does nothing without that part.
+  void resume_work() const;
   // The empty folder a sandbox may mount its root on.
   std::string sandbox_root() const { return home_.root() + "/sandbox"; }
   // Files written by a hostile repository's commands (none is expected).
@@ -150,6 +156,7 @@ class HostileHome {
   void build_forged_git_file();
   // The diet trap `trap` in a new old worktree of "good" named `name`.
   void build_diet_trap(DietTrap trap, const std::string& name, unsigned part);
+  void build_resumed_worktree();
   // A worktree of `repo` at ~/ws-trees/<name> on a new branch at main, made old.
   std::string old_merged_worktree(const std::string& repo, const std::string& name);
   void keep(const std::string& path, unsigned part, const std::string& why);
@@ -165,6 +172,7 @@ class HostileHome {
   std::vector<KeptPath> kept_;
   std::vector<std::string> pinned_worktrees_;
   std::vector<std::string> protected_checkouts_;
+  std::string resumed_;  // with kResumedWorktree: the worktree resume_work() writes in
 };
 
 }  // namespace quillmere::test_support

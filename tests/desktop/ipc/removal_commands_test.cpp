@@ -473,6 +473,68 @@ TEST(RemovalCommandsHostileHomeTest, ProtectedCheckoutsOfferedToTheDashboardStay
   EXPECT_EQ(home.outside_listing(), outside_before);
 }
 
+// A real scan of `home`, as the scan cycle would store it, judged by no process of this machine.
+ScanReport scan_for_real(const test_support::HostileHome& home) {
+  ScanOptions options;
+  options.workspaceRoots = home.workspace_roots();
+  options.pinnedPaths = home.pinned_paths();
+  options.githubIntegrationEnabled = false;
+  options.captureProcesses = [] { return ProcessSnapshot{}; };
+  const ScanOutcome scanned = scan_environment(options, home.fake_home().folders());
+  EXPECT_TRUE(scanned.ok()) << scanned.error;
+  return scanned.report.value_or(ScanReport{});
+}
+
+// Every worktree id of `report`.
+std::vector<std::string> worktree_ids(const ScanReport& report) {
+  std::vector<std::string> ids;
+  for (const ScanItem& item : report.items) {
+    if (item.category == ItemCategory::kWorktree) ids.push_back(item.id);
+  }
+  return ids;
+}
+
+// The page ticks every zero-loss worktree of the stored report for good; an agent wrote in one
+// of them, clean and merged when scanned, after the report was stored. It stays; the others go.
+TEST(RemovalCommandsHostileHomeTest, AWorktreeWrittenToAfterTheReportStaysThroughAPermanentDelete) {
+  test_support::HostileHome home(test_support::kResumedWorktree);
+  AppSettings settings;
+  settings.workspaceRoots = home.workspace_roots();
+  settings.githubIntegrationEnabled = false;
+  settings.legacyMigrated = true;
+  ASSERT_TRUE(save_settings(home.fake_home().folders(), settings).ok());
+  const auto outside_before = home.outside_listing();
+  const ScanReport report = scan_for_real(home);
+  HomeDesktop desktop(home.fake_home());
+  CommandDispatcher dispatcher(desktop.core());
+  desktop.state->last_scan.set(report);
+  home.resume_work();
+
+  // What the page lists as zero loss, the resumed worktree among it.
+  std::vector<std::string> ids;
+  for (const ScanItem& item : report.items) {
+    if (item.category == ItemCategory::kWorktree && item.riskLevel == RiskLevel::kSafeZeroLoss) {
+      ids.push_back(item.id);
+    }
+  }
+  IpcReply reply = call(dispatcher, "delete_selected_items", removal_args(ids, "permanent"));
+  ASSERT_TRUE(reply.ok) << reply.text;
+  bool refused = false;
+  const nlohmann::json result = nlohmann::json::parse(reply.text);
+  for (const nlohmann::json& outcome : result["outcomes"]) {
+    const std::string path = outcome["path"];
+    if (!path.ends_with("/good-resumed")) continue;
+    refused = outcome["success"] == false &&
+              outcome["error"].get<std::string>().find("never committed") != std::string::npos;
+  }
+  EXPECT_TRUE(refused) << reply.text;
+  EXPECT_FALSE(present(home.home() + "/ws-trees/good-merged")) << "a clean one goes";
+  for (const test_support::KeptPath& kept : home.kept()) {
+    EXPECT_TRUE(present(kept.path)) << "removed " << kept.path << " (" << kept.why << ")";
+  }
+  EXPECT_EQ(home.outside_listing(), outside_before);
+}
+
 // The hostile home's heavy-named folders that hold work, scanned for real and every worktree
 // of the report sent to the page's diet, in both modes: the build folders go, the work stays.
 TEST(RemovalCommandsHostileHomeTest, ADietOfEveryWorktreeLeavesTheWorkInHeavyNamedFolders) {
@@ -487,20 +549,11 @@ TEST(RemovalCommandsHostileHomeTest, ADietOfEveryWorktreeLeavesTheWorkInHeavyNam
     settings.legacyMigrated = true;
     ASSERT_TRUE(save_settings(home.fake_home().folders(), settings).ok());
     const auto outside_before = home.outside_listing();
-    ScanOptions options;
-    options.workspaceRoots = home.workspace_roots();
-    options.githubIntegrationEnabled = false;
-    // No process of this machine makes an item look active.
-    options.captureProcesses = [] { return ProcessSnapshot{}; };
-    const ScanOutcome scanned = scan_environment(options, home.fake_home().folders());
-    ASSERT_TRUE(scanned.ok()) << scanned.error;
-    std::vector<std::string> ids;
-    for (const ScanItem& item : scanned.report->items) {
-      if (item.category == ItemCategory::kWorktree) ids.push_back(item.id);
-    }
+    const ScanReport report = scan_for_real(home);
+    const std::vector<std::string> ids = worktree_ids(report);
     HomeDesktop desktop(home.fake_home());
     CommandDispatcher dispatcher(desktop.core());
-    desktop.state->last_scan.set(*scanned.report);
+    desktop.state->last_scan.set(report);
 
     IpcReply reply = call(dispatcher, "diet_worktrees", removal_args(ids, mode));
     ASSERT_TRUE(reply.ok) << reply.text;
