@@ -12,6 +12,7 @@
 #include "platform/tree_size.h"
 #include "platform/tree_walk.h"
 #include "scanner/path_key.h"
+#include "scanner/worktree_classify.h"
 #include "scanner/worktree_facts.h"
 
 namespace quillmere {
@@ -168,7 +169,7 @@ CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
     const std::vector<HeavyFolder>& heavy = collected.heavy;
     // Asked once for the whole checkout: what of its heavy-named folders is work, not build.
     const std::vector<std::optional<std::string>> keep =
-        heavy_folder_keep_reasons(item.path, heavy);
+        heavy_folder_keep_reasons(item.path, heavy, item.impactCode == kGitStateUnknownImpact);
 
     const char* failure_text = mode == DeleteMode::kPermanent
                                    ? "Failed to delete artifact: {}"

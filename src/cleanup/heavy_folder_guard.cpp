@@ -112,7 +112,7 @@ std::vector<std::optional<std::string>> tracked_path_in_each(
 }
 
 std::vector<std::optional<std::string>> heavy_folder_keep_reasons(
-    const std::string& checkout, const std::vector<HeavyFolder>& folders) {
+    const std::string& checkout, const std::vector<HeavyFolder>& folders, bool git_unanswered) {
   std::vector<std::optional<std::string>> reasons(folders.size());
   if (folders.empty()) return reasons;
   const std::vector<std::string> registered = registered_worktrees(checkout);
@@ -135,7 +135,7 @@ std::vector<std::optional<std::string>> heavy_folder_keep_reasons(
   for (const std::string& relative : relatives) args.push_back(":(literal)" + relative);
   GitBudget budget;
   CheckoutGit git(checkout, budget);
-  const GitRun run = git.run(args);
+  const GitRun run = git_unanswered ? GitRun{} : git.run(args);
   if (!run.ok) {
     for (std::optional<std::string>& reason : reasons) {
       if (!reason) reason = "git could not tell which files it tracks in " + checkout;

@@ -36,11 +36,14 @@ struct HeavyFolder {
 // 3. git tracks a path in it: "git tracks {relative path} in it". One read-only question for
 //    all of them, `git ls-files -z` limited to their literal paths, through the git runner
 //    within a budget of kGitTimeout. When the checkout holds a ".git" entry and git cannot
-//    answer, every folder gets "git could not tell which files it tracks in {checkout}"; a
-//    checkout without one is not asked (git keeps nothing there).
+//    answer, every folder gets "git could not tell which files it tracks in {checkout}"; so it
+//    does without asking when `git_unanswered` (the scan found git unable to tell about the
+//    checkout: a git that made the scan wait is not asked again). A checkout without a ".git"
+//    entry is not asked (git keeps nothing there).
 // Blocking: walks each folder once and runs git at most once.
 std::vector<std::optional<std::string>> heavy_folder_keep_reasons(
-    const std::string& checkout, const std::vector<HeavyFolder>& folders);
+    const std::string& checkout, const std::vector<HeavyFolder>& folders,
+    bool git_unanswered = false);
 
 // For each of `relatives` (folders below a checkout, "/"-separated), the first path of
 // `listing` (NUL-ended paths, as `git ls-files -z` writes them) that is it or lies below it;

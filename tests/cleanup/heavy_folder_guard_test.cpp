@@ -183,23 +183,39 @@ TEST_F(DietOfWorkTest, ARegisteredWorktreeWithoutItsGitFileStays) {
 
 // When git cannot say what a checkout tracks, none of its heavy folders is known to be build
 // output, so all of them stay.
+// A checkout the scan found git unable to tell about is not asked again.
 TEST_F(DietOfWorkTest, AnUnknownAnswerLeavesEveryHeavyFolderOfTheCheckoutAlone) {
-  const ScanItem item = worktree("wt-unknown");
-  GitSandbox::write_file(item.path + "/dist/app.js", "bundle");
-  std::optional<std::string> saved;
-  if (const char* path = std::getenv("PATH")) saved = path;
-  fs::create_directories(sandbox_.path("empty-bin"));
-  setenv("PATH", sandbox_.path("empty-bin").c_str(), 1);
-  const CleanupResult result = diet_items({item}, DeleteMode::kPermanent, context_);
-  if (saved) setenv("PATH", saved->c_str(), 1);
+  const struct {
+    const char* name;
+    bool git_runs;
+    const char* impact;
+  } cases[] = {
+      {"git cannot run", false, "branch_merged_local"},
+      {"the scan could not tell", true, "git_state_unknown"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanItem item = worktree("wt-unknown-" + std::to_string(++n));
+    item.impactCode = c.impact;
+    GitSandbox::write_file(item.path + "/dist/app.js", "bundle");
+    std::optional<std::string> saved;
+    if (!c.git_runs) {
+      if (const char* path = std::getenv("PATH")) saved = path;
+      fs::create_directories(sandbox_.path("empty-bin"));
+      setenv("PATH", sandbox_.path("empty-bin").c_str(), 1);
+    }
+    const CleanupResult result = diet_items({item}, DeleteMode::kPermanent, context_);
+    if (saved) setenv("PATH", saved->c_str(), 1);
 
-  for (const char* folder : {"/node_modules", "/dist"}) {
-    EXPECT_TRUE(present(item.path + folder)) << folder;
-    EXPECT_TRUE(warned(result, item.path + folder,
-                       "git could not tell which files it tracks in " + item.path))
-        << ::testing::PrintToString(result.warnings);
+    for (const char* folder : {"/node_modules", "/dist"}) {
+      EXPECT_TRUE(present(item.path + folder)) << folder;
+      EXPECT_TRUE(warned(result, item.path + folder,
+                         "git could not tell which files it tracks in " + item.path))
+          << ::testing::PrintToString(result.warnings);
+    }
+    EXPECT_EQ(result.totalFreedBytes, 0u);
   }
-  EXPECT_EQ(result.totalFreedBytes, 0u);
 }
 
 }  // namespace
