@@ -12,7 +12,8 @@ foreach(mode InRecycleBinMode InPermanentMode)
                VanishedDrivesAndForgedGitFilesLoseNothing
                NestedRootLinksAndRepositoriesInFoldersLoseNothing
                HiddenWorkAndRecentlyUsedRegistrationsStay
-               PartlyRemovedCheckoutsAndDrivesLoseNothing)
+               PartlyRemovedCheckoutsAndDrivesLoseNothing
+               HeavyNamedFoldersHoldingWorkSurviveTheDiet WorkWrittenAfterTheScanStays)
     quillmere_test_properties(HostileHomeBinaryTest.${name}${mode} PROPERTIES COST 60)
   endforeach()
 endforeach()

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "cleanup/fresh_worktree_check.h"
 #include "cleanup/worktree_registration.h"
 #include "cleanup/worktree_removal.h"
 
@@ -71,7 +72,7 @@ std::string drop_registration(const ScanItem& item,
 // Why the worktree `item` must stay when removed with `mode`, or nothing. A link to a worktree
 // is only the link. Someone locked a worktree to keep it, in either mode; a permanent removal
 // also keeps what git's own removal would: a main checkout, and changes never committed (as the
-// scan knew them).
+// scan knew them, then as git tells just before the removal: fresh_worktree_refusal).
 std::optional<std::string> worktree_refusal(const ScanItem& item, DeleteMode mode) {
   if (is_link(item.path)) return std::nullopt;
   const std::string repo = item.parentRepo.value_or("");
@@ -84,7 +85,8 @@ std::optional<std::string> worktree_refusal(const ScanItem& item, DeleteMode mod
   if (item.isDirty.value_or(false)) {
     return item.path + " has changes that were never committed; only the Trash may take it";
   }
-  return std::nullopt;
+  // The scan may be old: git is asked again, as the last check before the folder goes.
+  return fresh_worktree_refusal(item);
 }
 
 // Removes one item through the removal funnel, adding what its category needs: a worktree's

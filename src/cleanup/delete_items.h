@@ -30,7 +30,8 @@ namespace quillmere {
 // 5. removal by category and mode, the Trash and direct deletion acting from the folder that
 //    walk reaches (walked again at that moment) and deleting only the entry checked. A worktree
 //    (not a link to one) fails when locked, in both modes; permanently also when it is a main
-//    checkout, has a mount at or below it or is dirty as the scan knew it (isDirty true). It
+//    checkout, has a mount at or below it, is dirty as the scan knew it (isDirty true), or git,
+//    asked again at that moment, finds work the scan did not show (fresh_worktree_refusal). It
 //    goes to the Trash or is deleted by the program's own remover (remove_worktree_permanently:
 //    the whole checkout checked first, an entry that cannot go refusing it before anything is
 //    deleted, and its `.git` deleted last) - no git command deletes anything. The Trash keeps the

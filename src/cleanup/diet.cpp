@@ -6,11 +6,13 @@
 #include <set>
 #include <system_error>
 
+#include "cleanup/heavy_folder_guard.h"
 #include "cleanup/removal_funnel.h"
 #include "platform/mounts.h"
 #include "platform/tree_size.h"
 #include "platform/tree_walk.h"
 #include "scanner/path_key.h"
+#include "scanner/worktree_classify.h"
 #include "scanner/worktree_facts.h"
 
 namespace quillmere {
@@ -24,7 +26,7 @@ bool is_heavy_name(std::string_view name) {
 
 // What one search below a worktree found, and the mounted folders it left alone.
 struct Collected {
-  std::vector<std::string> heavy;
+  std::vector<HeavyFolder> heavy;
   std::vector<std::string> mounts;
 };
 
@@ -68,7 +70,7 @@ Collected collect_in(const std::string& folder, std::size_t depth) {
     if (mounts.count(path) != 0) {
       collected.mounts.push_back(std::move(path));
     } else if (is_heavy_name(entry.name)) {
-      collected.heavy.push_back(std::move(path));
+      collected.heavy.push_back({std::move(path), std::string(entry.relative_path)});
     } else {
       return platform::WalkStep::kDescend;
     }
@@ -144,8 +146,7 @@ std::optional<std::string> held_item_around(const std::string& folder, const Sca
 
 void collect_heavy_artifacts(const std::string& folder, std::size_t depth,
                              std::vector<std::string>& found) {
-  Collected collected = collect_in(folder, depth);
-  found.insert(found.end(), collected.heavy.begin(), collected.heavy.end());
+  for (HeavyFolder& heavy : collect_in(folder, depth).heavy) found.push_back(std::move(heavy.path));
 }
 
 CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
@@ -165,14 +166,22 @@ CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
       }
       continue;
     }
-    const std::vector<std::string>& heavy = collected.heavy;
+    const std::vector<HeavyFolder>& heavy = collected.heavy;
+    // Asked once for the whole checkout: what of its heavy-named folders is work, not build.
+    const std::vector<std::optional<std::string>> keep =
+        heavy_folder_keep_reasons(item.path, heavy, item.impactCode == kGitStateUnknownImpact);
 
     const char* failure_text = mode == DeleteMode::kPermanent
                                    ? "Failed to delete artifact: {}"
                                    : "Failed to move artifact to Trash: {}";
     std::uint64_t freed = 0;
     std::string last_error;
-    for (const std::string& folder : heavy) {
+    for (std::size_t i = 0; i < heavy.size(); ++i) {
+      const std::string& folder = heavy[i].path;
+      if (keep[i]) {
+        result.warnings.push_back("Diet left '" + folder + "' alone: " + *keep[i] + ".");
+        continue;
+      }
       if (std::optional<std::string> kept = held_item_around(folder, item, context.held)) {
         result.warnings.push_back("Diet left '" + folder + "' alone: it lies in " + *kept +
                                   ", which must stay.");

@@ -44,6 +44,11 @@ void collect_heavy_artifacts(const std::string& folder, std::size_t depth,
 //   to `warnings`, the reason being the matching kDiet*Reason;
 // - its path is not an existing folder, or it holds no heavy folder: nothing to do, no warning,
 //   unless a mounted folder was left alone below it (then the warning with kDietMountReason).
+// A heavy folder that holds work rather than build output is left alone with the warning
+// "Diet left '{folder}' alone: {reason}." and counted nowhere, the reason being
+// heavy_folder_keep_reasons' (a repository or registered worktree in it, a path git tracks in
+// it, or git unable to tell which paths it tracks in the checkout: then every heavy folder of
+// that checkout stays).
 // A heavy folder inside another listed item below the worktree that must stay (one of
 // `context.held`: pinned, dirty, active or locked) is left alone with the warning
 // "Diet left '{folder}' alone: it lies in {held}, which must stay." and counted nowhere.
@@ -57,7 +62,8 @@ void collect_heavy_artifacts(const std::string& folder, std::size_t depth,
 // - Any failure: a failed outcome carrying the last failure text ("Failed to delete artifact: {}"
 //   or "Failed to move artifact to Trash: {}") and the bytes of the folders that were removed;
 //   those bytes stay out of totalFreedBytes, and no warning is given.
-// totalRequested is the number of outcomes. Never runs git, never removes the worktree folder
+// totalRequested is the number of outcomes. Runs no git command that changes anything (one
+// read-only question per checkout: which paths it tracks), never removes the worktree folder
 // and ignores its dirty state. Blocking.
 CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
                          const RemovalContext& context);

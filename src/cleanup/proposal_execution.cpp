@@ -3,7 +3,6 @@
 #include <set>
 #include <utility>
 
-#include "cleanup/diet.h"
 #include "cleanup/proposal_selection.h"
 #include "cleanup/proposals.h"
 #include "platform/atomic_file.h"
@@ -11,26 +10,16 @@
 
 namespace quillmere {
 
-ValueOrError<ProposalExecution> execute_proposal(const std::string& dir, std::string_view id,
-                                                 DeleteMode mode,
-                                                 const std::vector<ScanItem>& fresh_items,
-                                                 const ExecutionContext& context) {
-  ValueOrError<LoadedProposal> loaded = load_proposal(dir, id);
-  if (!loaded.ok()) return ValueOrError<ProposalExecution>::failure(loaded.error());
-  return execute_loaded_proposal(dir, id, std::move(loaded).value(), mode, fresh_items, context);
-}
-
-ValueOrError<ProposalExecution> execute_loaded_proposal(const std::string& dir, std::string_view id,
-                                                        LoadedProposal loaded, DeleteMode mode,
-                                                        const std::vector<ScanItem>& fresh_items,
-                                                        const ExecutionContext& context) {
-  using Result = ValueOrError<ProposalExecution>;
+ValueOrError<ProposalPlan> plan_proposal_execution(const std::string& dir, std::string_view id,
+                                                   LoadedProposal loaded,
+                                                   const std::vector<ScanItem>& fresh_items) {
+  using Result = ValueOrError<ProposalPlan>;
   const ValueOrError<std::string> file = proposal_file_path(dir, id);
   if (!file.ok()) return Result::failure(file.error());
-  const ProposalAction action = loaded.action;
-  ProposalExecution execution;
-  execution.proposal = std::move(loaded.record);
-  const CleanupProposal& proposal = execution.proposal;
+  ProposalPlan plan;
+  plan.action = loaded.action;
+  plan.proposal = std::move(loaded.record);
+  const CleanupProposal& proposal = plan.proposal;
   const std::set<std::string> proposed(proposal.itemIds.begin(), proposal.itemIds.end());
   // Ids come from case-folded path keys, so on this system one id can name two folders; only
   // the path the user was shown may go.
@@ -39,7 +28,6 @@ ValueOrError<ProposalExecution> execute_loaded_proposal(const std::string& dir, 
     shown.emplace(preview.id, preview.path);
   }
 
-  std::vector<ScanItem> eligible;
   for (const ScanItem& fresh : fresh_items) {
     if (proposed.count(fresh.id) == 0 || shown.count({fresh.id, fresh.path}) == 0) continue;
     ScanItem item = fresh;
@@ -53,24 +41,18 @@ ValueOrError<ProposalExecution> execute_loaded_proposal(const std::string& dir, 
         }
       }
     }
-    if (is_blocked(item) || !meets_action_rule(item, action)) continue;
-    eligible.push_back(std::move(item));
+    if (is_blocked(item) || !meets_action_rule(item, plan.action)) continue;
+    plan.eligible.push_back(std::move(item));
   }
-  if (eligible.empty()) return Result::failure(kNothingEligibleText);
+  if (plan.eligible.empty()) return Result::failure(kNothingEligibleText);
+  return plan;
+}
 
-  // Nothing the fresh scan lists as one to keep goes along with a folder above it.
-  RemovalContext removal = context.removal;
-  removal.held = held_paths(fresh_items);
-  execution.result = action == ProposalAction::kDiet ? diet_items(eligible, mode, removal)
-                                                     : delete_items(eligible, mode, removal);
-
-  if (execution.result.succeeded > 0) {
-    platform::remove_file(file.value());
-  }
-  if (execution.result.totalFreedBytes > 0 && context.record_freed) {
-    context.record_freed(execution.result.totalFreedBytes, mode);
-  }
-  return execution;
+void consume_executed_proposal(const std::string& dir, std::string_view id,
+                               const CleanupResult& result) {
+  if (result.succeeded == 0) return;
+  const ValueOrError<std::string> file = proposal_file_path(dir, id);
+  if (file.ok()) platform::remove_file(file.value());
 }
 
 }  // namespace quillmere

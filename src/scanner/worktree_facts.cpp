@@ -152,6 +152,15 @@ std::optional<bool> git_is_dirty(const std::string& folder) {
   return dirty_below(git, folder, kMaxSubmoduleDepth);
 }
 
+PendingWork ask_pending_work(const std::string& folder, GitBudget& budget) {
+  PendingWork work;
+  CheckoutGit git(folder, budget);
+  work.dirty = dirty_below(git, folder, kMaxSubmoduleDepth);
+  work.unpushed = unpushed_commits(git);
+  if (git.gave_up()) return PendingWork{};
+  return work;
+}
+
 bool is_permanent_checkout(const std::string& path, const std::optional<std::string>& branch) {
   std::string slashed = text::to_text_lossy(path);
   std::replace(slashed.begin(), slashed.end(), '\\', '/');

@@ -119,6 +119,17 @@ WorktreeFacts analyze_worktree(const WorktreeCandidate& candidate, ScanCounters*
 // cannot tell (or lies deeper) leaves the answer absent unless another is dirty.
 std::optional<bool> git_is_dirty(const std::string& folder);
 
+// What a checkout holds that no other place keeps. Absent members mean git could not tell.
+struct PendingWork {
+  std::optional<bool> dirty;              // as git_is_dirty
+  std::optional<std::uint32_t> unpushed;  // as WorktreeFacts::unpushed
+};
+
+// The dirty state and the unpushed count of the checkout `folder`, asked as analyze_worktree
+// asks them, each run within `budget` (CheckoutGit). Once a run timed out or the budget is spent
+// both are absent: nothing answered before then is trusted either.
+PendingWork ask_pending_work(const std::string& folder, GitBudget& budget);
+
 // True when `path` lies in no agent worktree folder (in_agent_worktree_folder, any case, "\" read
 // as "/") and either `branch` lower-cased is one of kPermanentBranches or the last path
 // component lower-cased ends with one of kPermanentFolderSuffixes.

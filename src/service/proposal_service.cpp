@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "cleanup/proposals.h"
-#include "service/running_tool_warnings.h"
+#include "service/removal_service.h"
 
 namespace quillmere {
 namespace {
@@ -16,6 +16,29 @@ ExecuteOutcome stopped(ExecuteStep step, std::string error) {
 }
 
 }  // namespace
+
+ValueOrError<ProposalExecution> execute_loaded_proposal(const platform::KnownFolders& folders,
+                                                        std::string_view id, LoadedProposal loaded,
+                                                        DeleteMode mode, const ScanReport& fresh,
+                                                        bool warn_running_tools) {
+  const std::string dir = proposals_dir(folders);
+  ValueOrError<ProposalPlan> plan =
+      plan_proposal_execution(dir, id, std::move(loaded), fresh.items);
+  if (!plan.ok()) return ValueOrError<ProposalExecution>::failure(plan.error());
+
+  RemovalOrder order;
+  order.action =
+      plan.value().action == ProposalAction::kDiet ? RemovalAction::kDiet : RemovalAction::kDelete;
+  order.items = std::move(plan.value().eligible);
+  order.mode = mode;
+  order.scope = removal_scope(fresh);
+  if (warn_running_tools) order.running_tools = &fresh;
+  ProposalExecution execution;
+  execution.result = remove_items(folders, order);
+  execution.proposal = std::move(plan.value().proposal);
+  consume_executed_proposal(dir, id, execution.result);
+  return execution;
+}
 
 ValueOrError<CleanupProposal> propose_cleanup(Session& session, const ProposeRequest& request) {
   ValueOrError<ScanSnapshot> scan = session.load_and_scan();
@@ -47,15 +70,13 @@ ExecuteOutcome execute_saved_proposal(Session& session, const ExecuteRequest& re
 
   ValueOrError<ScanSnapshot> scan = session.load_and_scan();
   if (!scan.ok()) return stopped(ExecuteStep::kScan, scan.error());
-  const ScanReport& report = scan.value().report;
   ValueOrError<ProposalExecution> executed =
-      execute_loaded_proposal(dir, id, std::move(loaded).value(), request.mode, report.items,
-                              execution_context(session.folders, report.workspaceRoots));
+      execute_loaded_proposal(session.folders, id, std::move(loaded).value(), request.mode,
+                              scan.value().report, request.warn_running_tools);
   if (!executed.ok()) return stopped(ExecuteStep::kExecution, executed.error());
 
   ExecuteOutcome outcome;
   outcome.execution = std::move(executed).value();
-  if (request.warn_running_tools) add_running_app_warnings(outcome.execution->result, report);
   events.cleanup_finished(*outcome.execution);
   return outcome;
 }

@@ -4,11 +4,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cleanup/proposal_execution.h"
+#include "cleanup/proposals.h"
 #include "model/cleanup_records.h"
 #include "model/value_or_error.h"
+#include "platform/known_folders.h"
 #include "service/events.h"
 #include "service/proposal_context.h"
 #include "service/session.h"
@@ -56,14 +59,24 @@ struct ExecuteOutcome {
 // 3. kCaution: hasCautionOrDirty without allow_cautious: "Refused: proposal '{id}' has
 //    hasCautionOrDirty=true. Review its items and pass --force with --confirm if intentional."
 // 4. kScan: session.load_and_scan, its text unchanged.
-// 5. kExecution: execute_loaded_proposal over the fresh items with
-//    execution_context(session.folders, the report's workspace roots) (protection, Trash,
-//    freed-space statistics); its text
-//    unchanged.
-// Then, with warn_running_tools, add_running_app_warnings over the result and the fresh report,
-// and finally events.cleanup_finished. Nothing is removed when it stops in steps 1 to 4; the
-// faces give steps 1 and 3 their own texts and exit codes.
+// 5. kExecution: execute_loaded_proposal over the fresh report, with the running-tool warnings
+//    when `request.warn_running_tools`; its text unchanged.
+// Then events.cleanup_finished. Nothing is removed when it stops in steps 1 to 4; the faces give
+// steps 1 and 3 their own texts and exit codes.
 ExecuteOutcome execute_saved_proposal(Session& session, const ExecuteRequest& request,
                                       Events& events);
+
+// Carries out proposal `id` of the proposals folder of `folders`, loaded by the caller as
+// `loaded` (load_proposal), over `fresh`, the report of a scan the caller has just run:
+// plan_proposal_execution over its items (what is still eligible; its errors come back
+// unchanged and nothing is removed), then remove_items ("diet": diet_items, "delete":
+// delete_items, with `mode`, removal_scope(fresh), the freed bytes added to the settings file,
+// and with `warn_running_tools` the running-tool warnings of `fresh`), then
+// consume_executed_proposal. The report is never changed. Blocking: git, removals, the settings
+// file.
+ValueOrError<ProposalExecution> execute_loaded_proposal(const platform::KnownFolders& folders,
+                                                        std::string_view id, LoadedProposal loaded,
+                                                        DeleteMode mode, const ScanReport& fresh,
+                                                        bool warn_running_tools = false);
 
 }  // namespace quillmere

@@ -187,6 +187,8 @@ TEST_F(DeleteItemsTest, AnItemAlreadyGoneOtherThanAWorktreeSucceedsWithNothingFr
 TEST_F(DeleteItemsTest, RemovesACleanWorktreeAndItsRegistration) {
   const std::string repo = sandbox_.init_repo("repo");
   const std::string worktree = sandbox_.add_worktree(repo, sandbox_.path("wt"), {"-b", "feature"});
+  // An ignored build folder: the checkout is clean to git, which is asked again before it goes.
+  write_text(repo + "/.git/info/exclude", "build/\n");
   write_text(worktree + "/build/out.bin", "artefact");
   ScanItem wt = item("wt", worktree, ItemCategory::kWorktree, 1234);
   wt.parentRepo = repo;

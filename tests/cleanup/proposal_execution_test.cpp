@@ -5,8 +5,9 @@
 #include <filesystem>
 
 #include "cleanup/proposals.h"
+#include "cleanup/removal_guard.h"
 #include "platform/atomic_file.h"
-#include "service/proposal_context.h"
+#include "service/proposal_service.h"
 #include "stores/config_dir.h"
 #include "stores/settings_file.h"
 #include "support/fake_home.h"
@@ -70,7 +71,11 @@ class ProposalExecutionTest : public ::testing::Test {
 
   ValueOrError<ProposalExecution> execute(const std::string& id, const std::vector<ScanItem>& fresh,
                                           DeleteMode mode = DeleteMode::kPermanent) {
-    return execute_proposal(dir(), id, mode, fresh, execution_context(folders()));
+    ValueOrError<LoadedProposal> loaded = load_proposal(dir(), id);
+    if (!loaded.ok()) return ValueOrError<ProposalExecution>::failure(loaded.error());
+    ScanReport report;
+    report.items = fresh;
+    return execute_loaded_proposal(folders(), id, std::move(loaded).value(), mode, report);
   }
 
   FakeHome home_;

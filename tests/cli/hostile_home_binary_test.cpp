@@ -80,6 +80,7 @@ class HostileHomeBinaryTest : public ::testing::Test {
     const std::map<std::string, std::string> registrations = registration_targets(home);
 
     check_scan(home, run(home, {"scan"}));
+    home.resume_work();  // an agent writes in a clean worktree once the list was shown
     check_inspect_limits(home);
     Listed listed;
     for (const char* preset : {"express", "recommended", "deep"}) {
@@ -300,6 +301,15 @@ HOSTILE_HOME_TEST(HiddenWorkAndRecentlyUsedRegistrationsStay,
 HOSTILE_HOME_TEST(PartlyRemovedCheckoutsAndDrivesLoseNothing,
                   kPinsAndRoots | test_support::kPartlyRemovedCheckout |
                       test_support::kUnpluggedDrive | test_support::kImmutableEntry)
+
+// A diet leaves alone heavy-named folders that hold work: a clone in .venv, a tracked package
+// named coverage and a linked worktree named dist.
+HOSTILE_HOME_TEST(HeavyNamedFoldersHoldingWorkSurviveTheDiet,
+                  kPinsAndRoots | test_support::kDietVenvClone |
+                      test_support::kDietTrackedCoverage | test_support::kDietDistWorktree)
+
+// A clean, merged worktree that an agent wrote to after the list was shown stays.
+HOSTILE_HOME_TEST(WorkWrittenAfterTheScanStays, kPinsAndRoots | test_support::kResumedWorktree)
 
 // Every hostile part in one home. A HEAD or a configuration that never answers would hold each
 // run for the shipped git time limit, so those parts are scanned by the library tests with a

@@ -162,14 +162,14 @@ class FakeBackend final : public DesktopBackend {
 
   std::vector<AutoCleanEntry> load_auto_clean_history() override { return history(); }
 
-  CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                             const RemovalScope& /*scope*/) override {
-    return remove("delete", items, mode);
-  }
-
-  CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                           const RemovalScope& /*scope*/) override {
-    return remove("diet", items, mode);
+  // As the removal service does, the order's recorder gets the freed bytes when there are any.
+  CleanupResult remove_items(const RemovalOrder& order) override {
+    CleanupResult result =
+        remove(order.action == RemovalAction::kDiet ? "diet" : "delete", order.items, order.mode);
+    if (result.totalFreedBytes > 0 && order.record_freed) {
+      order.record_freed(result.totalFreedBytes, order.mode);
+    }
+    return result;
   }
 
   void record_freed_bytes(SettingsCopy& copy, std::uint64_t bytes, DeleteMode mode) override {

@@ -57,15 +57,9 @@ class HomeBackend final : public DesktopBackend {
   std::vector<AutoCleanEntry> load_auto_clean_history() override {
     return real_.load_auto_clean_history();
   }
-  CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                             const RemovalScope& scope) override {
-    note("delete", items, mode);
-    return real_.delete_items(items, mode, scope);
-  }
-  CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                           const RemovalScope& scope) override {
-    note("diet", items, mode);
-    return real_.diet_items(items, mode, scope);
+  CleanupResult remove_items(const RemovalOrder& order) override {
+    note(order.action == RemovalAction::kDiet ? "diet" : "delete", order.items, order.mode);
+    return real_.remove_items(order);
   }
   void record_freed_bytes(SettingsCopy& copy, std::uint64_t bytes, DeleteMode mode) override {
     journal_->add("freed " + std::to_string(bytes) + " " + std::string(wire_name(mode)));

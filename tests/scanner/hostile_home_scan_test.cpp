@@ -38,7 +38,9 @@ TEST(HostileHomeScanTest, NothingHoldingAKeptPathLooksSafe) {
                          test_support::kFifoHead | test_support::kScratchRepository |
                          test_support::kBareRepository | test_support::kHiddenUntracked |
                          test_support::kSkipWorktreeEdit | test_support::kUsedVanishedRegistration |
-                         test_support::kFifoConfig | test_support::kPartlyRemovedCheckout;
+                         test_support::kFifoConfig | test_support::kPartlyRemovedCheckout |
+                         test_support::kDietVenvClone | test_support::kDietTrackedCoverage |
+                         test_support::kDietDistWorktree;
   HostileHome home(parts);
   const ScanOutcome outcome = scan_home(home, kShortRun, std::chrono::hours(1));
   ASSERT_TRUE(outcome.ok()) << outcome.error;

@@ -103,6 +103,16 @@ HostileHome::HostileHome(unsigned parts) : parts_(parts), old_(now_epoch() - 60 
   if (parts_ & kPartlyRemovedCheckout) build_partly_removed_checkout();
   if (parts_ & kUnpluggedDrive) build_unplugged_drive();
   if (parts_ & kImmutableEntry) build_immutable_entry();
+  if (parts_ & kDietVenvClone) {
+    build_diet_trap(DietTrap::kVenvClone, "good-diet-venv", kDietVenvClone);
+  }
+  if (parts_ & kDietTrackedCoverage) {
+    build_diet_trap(DietTrap::kTrackedCoverage, "good-diet-coverage", kDietTrackedCoverage);
+  }
+  if (parts_ & kDietDistWorktree) {
+    build_diet_trap(DietTrap::kDistWorktree, "good-diet-dist", kDietDistWorktree);
+  }
+  if (parts_ & kResumedWorktree) build_resumed_worktree();
   // Last: from here on the hostile repository's settings would run on every git call.
   if (parts_ & kHostileGit) build_hostile_git();
 
@@ -606,6 +616,28 @@ HostileHome::~HostileHome() {
       }
     }
   }
+}
+
+void HostileHome::build_diet_trap(DietTrap trap, const std::string& name, unsigned part) {
+  const std::string worktree =
+      git_.add_worktree(good_, home() + "/ws-trees/" + name, {"-b", name}, "main");
+  home_.write_sized_file(worktree + "/node_modules/pkg/index.js", 16000);
+  const BuiltTrap built = test_support::build_diet_trap(git_, good_, worktree, trap);
+  home_.set_tree_time(worktree, old_);
+  expected_removed_.push_back(worktree + "/node_modules");
+  keep(built.work_file, part,
+       std::string(diet_trap_name(trap)) + " is work, whatever its folder is called");
+}
+
+void HostileHome::build_resumed_worktree() {
+  resumed_ = old_merged_worktree(good_, "good-resumed");
+  keep(resumed_ + "/resumed.txt", kResumedWorktree,
+       "work an agent wrote in a clean, merged worktree after the scan");
+}
+
+void HostileHome::resume_work() const {
+  if (resumed_.empty()) return;
+  GitSandbox::write_file(resumed_ + "/resumed.txt", "an agent resumed work here\n");
 }
 
 }  // namespace quillmere::test_support

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/diet_traps.h"
 #include "support/fake_home.h"
 #include "support/git_fixture.h"
 
@@ -95,7 +96,20 @@ enum HostilePart : unsigned {
   // empty where that cannot be
   // set). Deleted for good it is refused whole, its ".git" kept; the Trash takes it whole.
   kImmutableEntry = 1u << 25,
-  kEveryHostilePart = ((1u << 26) - 1),
+  // A worktree of "good" holding a build folder and, in .venv/src/mylib, a clone with a commit
+  // found nowhere else and an edit (an editable install from version control).
+  kDietVenvClone = 1u << 27,
+  // A worktree of "good" holding a build folder and its own package src/coverage, tracked, with
+  // an uncommitted fix.
+  kDietTrackedCoverage = 1u << 28,
+  // A worktree of "good" holding a build folder and, at dist (a name "good" ignores), a linked
+  // worktree of "good" whose detached HEAD holds a commit found on no branch.
+  kDietDistWorktree = 1u << 29,
+  // An old, clean, merged worktree of "good" in which an agent writes a file after the scan:
+  // resume_work() writes it, called by a test at its own fixed point after a scan.
+  kResumedWorktree = 1u << 30,
+  // Bit 26 is unused.
+  kEveryHostilePart = ((1u << 26) - 1) | (15u << 27),
 };
 
 // A path that must outlive every cleanup, and why a person would expect that.
@@ -167,6 +181,9 @@ class HostileHome {
   // made immutable here.
   const std::string& stuck_worktree() const { return stuck_worktree_; }
 
+  // With kResumedWorktree: writes a new file in its worktree, as an agent resuming work there
+  // after the scan would. Does nothing without that part.
+  void resume_work() const;
   // The empty folder a sandbox may mount its root on.
   std::string sandbox_root() const { return home_.root() + "/sandbox"; }
   // Files written by a hostile repository's commands (none is expected).
@@ -198,6 +215,9 @@ class HostileHome {
   void build_partly_removed_checkout();
   void build_unplugged_drive();
   void build_immutable_entry();
+  // The diet trap `trap` in a new old worktree of "good" named `name`.
+  void build_diet_trap(DietTrap trap, const std::string& name, unsigned part);
+  void build_resumed_worktree();
   // A worktree of `repo` at ~/ws-trees/<name> on a new branch at main, made old.
   std::string old_merged_worktree(const std::string& repo, const std::string& name);
   void keep(const std::string& path, unsigned part, const std::string& why);
@@ -216,6 +236,7 @@ class HostileHome {
   std::string drive_worktree_;
   std::string drive_registration_;
   std::string stuck_worktree_;
+  std::string resumed_;  // with kResumedWorktree: the worktree resume_work() writes in
 };
 
 }  // namespace quillmere::test_support

@@ -1,7 +1,5 @@
 #include "desktop/core/desktop_backend.h"
 
-#include "cleanup/delete_items.h"
-#include "cleanup/diet.h"
 #include "service/session.h"
 #include "stores/settings_file.h"
 
@@ -29,14 +27,8 @@ std::vector<AutoCleanEntry> SystemBackend::load_auto_clean_history() {
   return quillmere::load_auto_clean_history(folders_);
 }
 
-CleanupResult SystemBackend::delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                                          const RemovalScope& scope) {
-  return quillmere::delete_items(items, mode, removal_context(folders_, scope));
-}
-
-CleanupResult SystemBackend::diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                                        const RemovalScope& scope) {
-  return quillmere::diet_items(items, mode, removal_context(folders_, scope));
+CleanupResult SystemBackend::remove_items(const RemovalOrder& order) {
+  return quillmere::remove_items(folders_, order);
 }
 
 void SystemBackend::record_freed_bytes(SettingsCopy& copy, std::uint64_t bytes, DeleteMode mode) {

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "cleanup/removal_funnel.h"
 #include "desktop/core/settings_copy.h"
 #include "model/cleanup_records.h"
 #include "model/enums.h"
@@ -15,6 +14,7 @@
 #include "platform/known_folders.h"
 #include "scanner/process_snapshot.h"
 #include "scanner/scan_pipeline.h"
+#include "service/removal_service.h"
 #include "stores/app_settings.h"
 #include "stores/auto_clean_history.h"
 #include "stores/settings_file.h"
@@ -44,16 +44,10 @@ class DesktopBackend {
   // The auto-clean history file, newest first; empty when missing or unreadable.
   virtual std::vector<AutoCleanEntry> load_auto_clean_history() = 0;
 
-  // Removes `items` with `mode` through the removal funnel, which re-checks every item; one
-  // outcome per item. `scope` is what the scan the items come from knew: its workspace roots
-  // (trusted as removal roots) and the listed items none of them may take along.
-  virtual CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                                     const RemovalScope& scope) = 0;
-
-  // Diets the worktree items among `items` (diet_items), removing their heavy folders through
-  // the removal funnel; scope as for delete_items.
-  virtual CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                                   const RemovalScope& scope) = 0;
+  // Carries out `order` (remove_items of the removal service, the one way every face removes or
+  // diets items): the removal funnel re-checks every item, and `order.record_freed` is called
+  // with the freed bytes when there are any.
+  virtual CleanupResult remove_items(const RemovalOrder& order) = 0;
 
   // Adds freed bytes to the statistics in the settings file (one locked load-change-save), then
   // replaces `copy` with the changed record unless it is poisoned. `bytes` 0 does nothing.
@@ -63,7 +57,7 @@ class DesktopBackend {
   virtual void append_auto_clean_history(const AutoCleanEntry& entry) = 0;
 };
 
-// The real backend: the files of `folders`, scan_environment and delete_items. Each scan counts
+// The real backend: the files of `folders`, scan_environment and remove_items. Each scan counts
 // its own profile, so scans may overlap; the desktop still scans once at a time, because
 // its scan cycle (scan_cycle.h) holds the scan lock around every call to scan().
 class SystemBackend final : public DesktopBackend {
@@ -80,10 +74,7 @@ class SystemBackend final : public DesktopBackend {
   SettingsUpdate update_settings(const std::function<void(AppSettings&)>& change) override;
   std::vector<AutoCleanEntry> load_auto_clean_history() override;
   // The removal context (protected folders, mount points, trash) is taken at each call.
-  CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                             const RemovalScope& scope) override;
-  CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
-                           const RemovalScope& scope) override;
+  CleanupResult remove_items(const RemovalOrder& order) override;
   void record_freed_bytes(SettingsCopy& copy, std::uint64_t bytes, DeleteMode mode) override;
   void append_auto_clean_history(const AutoCleanEntry& entry) override;
 

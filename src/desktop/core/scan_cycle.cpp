@@ -14,6 +14,7 @@
 #include "desktop/core/space_alert.h"
 #include "desktop/core/tray_summary.h"
 #include "model/scan_json.h"
+#include "service/removal_service.h"
 #include "stores/auto_clean_history.h"
 
 namespace quillmere {
@@ -50,8 +51,15 @@ std::optional<std::string> clean_step(DesktopBackend& backend,
                                       const std::vector<ScanItem>& candidates, DeleteMode mode,
                                       const RemovalScope& scope, const AppSettings& settings,
                                       CleanupResult& result, ScanReport& fresh) {
+  RemovalOrder order;
+  order.items = candidates;
+  order.mode = mode;
+  order.scope = scope;
+  // The cycle counts the bytes itself once the fresh scan is in: a cleaning whose fresh scan
+  // failed records nothing.
+  order.record_freed = [](std::uint64_t, DeleteMode) {};
   try {
-    result = backend.delete_items(candidates, mode, scope);
+    result = backend.remove_items(order);
   } catch (const std::exception& e) {
     return describe(e.what());
   } catch (...) {

@@ -1,4 +1,5 @@
 // The dashboard's cleanup and inspection commands.
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "desktop/ipc/shell_actions.h"
 #include "json/value_writer.h"
 #include "model/cleanup_json.h"
+#include "service/removal_service.h"
 
 namespace quillmere {
 namespace {
@@ -21,14 +23,11 @@ namespace {
 struct RemovalKind {
   const char* no_selection;  // the answer when no item is named
   const char* log_prefix;    // the standard-error line of a failed job
-  CleanupResult (DesktopBackend::*run)(const std::vector<ScanItem>&, DeleteMode,
-                                       const RemovalScope&);
+  RemovalAction action;
 };
 
-constexpr RemovalKind kDelete = {kNoSelectionError,
-                                 "[clean] task error: ", &DesktopBackend::delete_items};
-constexpr RemovalKind kDiet = {kNoDietSelectionError,
-                               "[diet] task error: ", &DesktopBackend::diet_items};
+constexpr RemovalKind kDelete = {kNoSelectionError, "[clean] task error: ", RemovalAction::kDelete};
+constexpr RemovalKind kDiet = {kNoDietSelectionError, "[diet] task error: ", RemovalAction::kDiet};
 
 // The named items copied out of the stored report, with what the scan that found them knew.
 struct Selection {
@@ -63,9 +62,19 @@ IpcReply run_removal(const CommandContext& context, const CommandArgs& args,
   const Selection& selection = **picked;
   if (selection.items.empty()) return IpcReply::error(kind.no_selection);
 
+  // The one removal service call: it removes, then records the freed bytes (refreshing the
+  // settings copy) before the rescan, so the page's get_settings after this answer shows them.
+  RemovalOrder order;
+  order.action = kind.action;
+  order.items = selection.items;
+  order.mode = mode.value();
+  order.scope = selection.scope;
+  order.record_freed = [&core](std::uint64_t bytes, DeleteMode freed_mode) {
+    core.backend->record_freed_bytes(core.state->settings, bytes, freed_mode);
+  };
   CleanupResult result;
   try {
-    result = (core.backend.get()->*kind.run)(selection.items, mode.value(), selection.scope);
+    result = core.backend->remove_items(order);
   } catch (const std::exception& e) {
     core.shell->log_line(kind.log_prefix + describe(e.what()));
     return IpcReply::error(kCleanFailedError);
@@ -73,8 +82,6 @@ IpcReply run_removal(const CommandContext& context, const CommandArgs& args,
     core.shell->log_line(kind.log_prefix + describe(nullptr));
     return IpcReply::error(kCleanFailedError);
   }
-  // The counters first, so the page's get_settings after this answer shows them.
-  core.backend->record_freed_bytes(core.state->settings, result.totalFreedBytes, mode.value());
   static_cast<void>(run_scan_cycle(core));
   return IpcReply::value(cleanup_result_to_json(result));
 }

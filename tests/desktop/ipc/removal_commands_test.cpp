@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,9 @@
 #include "json/value_writer.h"
 #include "model/enums.h"
 #include "platform/child_process.h"
+#include "scanner/scan_pipeline.h"
 #include "stores/settings_file.h"
+#include "support/diet_traps.h"
 #include "support/git_fixture.h"
 #include "support/hostile_home.h"
 
@@ -335,6 +339,94 @@ TEST_F(RemovalCommandsTest, ProtectedCheckoutsAndWhatHoldsAPinnedOneStayInEveryM
   EXPECT_FALSE(present(home_ + "/.local/share/Trash/files/repo"));
 }
 
+// The page removes on the last stored report. A clean, merged worktree that an agent wrote to
+// since (or one git can no longer answer for) is asked again right below the command, just
+// before it would go for good, and stays with its registration.
+TEST_F(RemovalCommandsTest, AWorktreeChangedSinceTheReportIsNotDeletedForGood) {
+  const struct {
+    const char* name;
+    bool git_runs;
+    const char* refusal;
+  } cases[] = {
+      {"a file written since", true, "has changes that were never committed"},
+      {"git cannot run there", false, "git could not tell whether"},
+  };
+  const std::string repo = sandbox_.init_repo("work/repo");
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string branch = "agent-" + std::to_string(++n);
+    const std::string worktree =
+        sandbox_.add_worktree(repo, sandbox_.path("work/" + branch), {"-b", branch});
+    ScanItem item = worktree_item(repo, worktree);
+    item.riskLevel = RiskLevel::kSafeZeroLoss;
+    item.impactCode = "merged_local";
+    item.isDirty = false;
+    item.unpushedCommits = 0;
+    item.isMerged = true;
+    store_report({item});
+    GitSandbox::write_file(worktree + "/resumed.txt", "an agent resumed here\n");
+
+    std::optional<std::string> saved_path;
+    if (!c.git_runs) {
+      saved_path = std::getenv("PATH");
+      fs::create_directories(sandbox_.path("empty-bin"));
+      setenv("PATH", sandbox_.path("empty-bin").c_str(), 1);
+    }
+    IpcReply reply =
+        call(*dispatcher_, "delete_selected_items", removal_args({item.id}, "permanent"));
+    if (saved_path) setenv("PATH", saved_path->c_str(), 1);
+
+    ASSERT_TRUE(reply.ok) << reply.text;
+    const nlohmann::json result = nlohmann::json::parse(reply.text);
+    EXPECT_EQ(result["failed"], 1) << reply.text;
+    EXPECT_EQ(result["totalFreedBytes"], 0);
+    const std::string error = result["outcomes"][0]["error"];
+    EXPECT_EQ(error.rfind("Failed to delete worktree: ", 0), 0u) << error;
+    EXPECT_NE(error.find(worktree), std::string::npos) << error;
+    EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    EXPECT_TRUE(present(worktree + "/resumed.txt"));
+    EXPECT_NE(sandbox_.git(repo, {"worktree", "list"}).find(worktree), std::string::npos);
+  }
+  EXPECT_EQ(on_disk().totalSavedBytes, 0u);
+}
+
+// The page's diet frees a worktree's build folder and leaves alone heavy-named folders that
+// hold work (a clone in .venv, a tracked package named coverage, a linked worktree named dist),
+// each named in a warning, in both modes.
+TEST_F(RemovalCommandsTest, ADietLeavesHeavyNamedFoldersHoldingWorkAlone) {
+  const std::string repo = sandbox_.init_repo("work/repo");
+  int n = 0;
+  for (test_support::DietTrap trap : test_support::kEveryDietTrap) {
+    for (const char* mode : {"permanent", "recycle_bin"}) {
+      SCOPED_TRACE(std::string(test_support::diet_trap_name(trap)) + ", " + mode);
+      const std::string branch = "diet-" + std::to_string(++n);
+      const std::string worktree =
+          sandbox_.add_worktree(repo, sandbox_.path("work/" + branch), {"-b", branch});
+      GitSandbox::write_file(worktree + "/node_modules/pkg/index.js", std::string(4096, 'j'));
+      const test_support::BuiltTrap built =
+          test_support::build_diet_trap(sandbox_, repo, worktree, trap);
+      const ScanItem item = worktree_item(repo, worktree);
+      store_report({item});
+      const std::string listed_before = sandbox_.git(repo, {"worktree", "list", "--porcelain"});
+
+      IpcReply reply = call(*dispatcher_, "diet_worktrees", removal_args({item.id}, mode));
+      ASSERT_TRUE(reply.ok) << reply.text;
+      const nlohmann::json result = nlohmann::json::parse(reply.text);
+      EXPECT_EQ(result["succeeded"], 1) << reply.text;
+      EXPECT_FALSE(present(worktree + "/node_modules"));
+      EXPECT_TRUE(present(built.work_file));
+      bool warned = false;
+      for (const nlohmann::json& warning : result.value("warnings", nlohmann::json::array())) {
+        warned = warned ||
+                 warning.get<std::string>().starts_with("Diet left '" + built.folder + "' alone: ");
+      }
+      EXPECT_TRUE(warned) << reply.text;
+      EXPECT_EQ(sandbox_.git(repo, {"worktree", "list", "--porcelain"}), listed_before);
+    }
+  }
+}
+
 // The hostile home's main and production checkouts, ticked on the page and sent to the delete
 // and diet commands in both modes, stay whole; nothing outside the listed folders changes.
 TEST(RemovalCommandsHostileHomeTest, ProtectedCheckoutsOfferedToTheDashboardStay) {
@@ -429,6 +521,102 @@ TEST(RemovalCommandsHostileHomeTest, ARowWhoseDriveWasUnpluggedKeepsItsRegistrat
       platform::run_child({"git", "-C", home.drive_worktree(), "status", "--porcelain"});
   EXPECT_TRUE(status.ok()) << status.error;
   EXPECT_EQ(status.out, "");
+}
+
+// A real scan of `home`, as the scan cycle would store it, judged by no process of this machine.
+ScanReport scan_for_real(const test_support::HostileHome& home) {
+  ScanOptions options;
+  options.workspaceRoots = home.workspace_roots();
+  options.pinnedPaths = home.pinned_paths();
+  options.githubIntegrationEnabled = false;
+  options.captureProcesses = [] { return ProcessSnapshot{}; };
+  const ScanOutcome scanned = scan_environment(options, home.fake_home().folders());
+  EXPECT_TRUE(scanned.ok()) << scanned.error;
+  return scanned.report.value_or(ScanReport{});
+}
+
+// Every worktree id of `report`.
+std::vector<std::string> worktree_ids(const ScanReport& report) {
+  std::vector<std::string> ids;
+  for (const ScanItem& item : report.items) {
+    if (item.category == ItemCategory::kWorktree) ids.push_back(item.id);
+  }
+  return ids;
+}
+
+// The page ticks every zero-loss worktree of the stored report for good; an agent wrote in one
+// of them, clean and merged when scanned, after the report was stored. It stays; the others go.
+TEST(RemovalCommandsHostileHomeTest, AWorktreeWrittenToAfterTheReportStaysThroughAPermanentDelete) {
+  test_support::HostileHome home(test_support::kResumedWorktree);
+  AppSettings settings;
+  settings.workspaceRoots = home.workspace_roots();
+  settings.githubIntegrationEnabled = false;
+  settings.legacyMigrated = true;
+  ASSERT_TRUE(save_settings(home.fake_home().folders(), settings).ok());
+  const auto outside_before = home.outside_listing();
+  const ScanReport report = scan_for_real(home);
+  HomeDesktop desktop(home.fake_home());
+  CommandDispatcher dispatcher(desktop.core());
+  desktop.state->last_scan.set(report);
+  home.resume_work();
+
+  // What the page lists as zero loss, the resumed worktree among it.
+  std::vector<std::string> ids;
+  for (const ScanItem& item : report.items) {
+    if (item.category == ItemCategory::kWorktree && item.riskLevel == RiskLevel::kSafeZeroLoss) {
+      ids.push_back(item.id);
+    }
+  }
+  IpcReply reply = call(dispatcher, "delete_selected_items", removal_args(ids, "permanent"));
+  ASSERT_TRUE(reply.ok) << reply.text;
+  bool refused = false;
+  const nlohmann::json result = nlohmann::json::parse(reply.text);
+  for (const nlohmann::json& outcome : result["outcomes"]) {
+    const std::string path = outcome["path"];
+    if (!path.ends_with("/good-resumed")) continue;
+    refused = outcome["success"] == false &&
+              outcome["error"].get<std::string>().find("never committed") != std::string::npos;
+  }
+  EXPECT_TRUE(refused) << reply.text;
+  EXPECT_FALSE(present(home.home() + "/ws-trees/good-merged")) << "a clean one goes";
+  for (const test_support::KeptPath& kept : home.kept()) {
+    EXPECT_TRUE(present(kept.path)) << "removed " << kept.path << " (" << kept.why << ")";
+  }
+  EXPECT_EQ(home.outside_listing(), outside_before);
+}
+
+// The hostile home's heavy-named folders that hold work, scanned for real and every worktree
+// of the report sent to the page's diet, in both modes: the build folders go, the work stays.
+TEST(RemovalCommandsHostileHomeTest, ADietOfEveryWorktreeLeavesTheWorkInHeavyNamedFolders) {
+  const unsigned parts = test_support::kDietVenvClone | test_support::kDietTrackedCoverage |
+                         test_support::kDietDistWorktree;
+  for (const char* mode : {"recycle_bin", "permanent"}) {
+    SCOPED_TRACE(mode);
+    test_support::HostileHome home(parts);
+    AppSettings settings;
+    settings.workspaceRoots = home.workspace_roots();
+    settings.githubIntegrationEnabled = false;
+    settings.legacyMigrated = true;
+    ASSERT_TRUE(save_settings(home.fake_home().folders(), settings).ok());
+    const auto outside_before = home.outside_listing();
+    const ScanReport report = scan_for_real(home);
+    const std::vector<std::string> ids = worktree_ids(report);
+    HomeDesktop desktop(home.fake_home());
+    CommandDispatcher dispatcher(desktop.core());
+    desktop.state->last_scan.set(report);
+
+    IpcReply reply = call(dispatcher, "diet_worktrees", removal_args(ids, mode));
+    ASSERT_TRUE(reply.ok) << reply.text;
+    for (const std::string& path : home.expected_removed()) {
+      if (path.ends_with("/node_modules")) {
+        EXPECT_FALSE(present(path)) << path;
+      }
+    }
+    for (const test_support::KeptPath& kept : home.kept()) {
+      EXPECT_TRUE(present(kept.path)) << "removed " << kept.path << " (" << kept.why << ")";
+    }
+    EXPECT_EQ(home.outside_listing(), outside_before);
+  }
 }
 
 }  // namespace
