@@ -130,6 +130,7 @@ TEST_F(DeleteItemsTest, AWorktreeWhoseDriveIsGoneIsNotFoundAndKeepsItsRegistrati
     ++n;
     ScanItem wt = item("wt", worktree, ItemCategory::kWorktree, 5000);
     wt.parentRepo = repo;
+    wt.unpushedCommits = 1;  // as the scan saw it: the commit is found nowhere else
     wt.sessionState = SessionState::kActive;
     wt.activeReason = "agent running";
     RemovalContext context = context_;
@@ -293,6 +294,8 @@ TEST_F(DeleteItemsTest, RefusesAPermanentWorktreeRemovalUpFrontWhenAnEntryCannot
   const std::string repo = sandbox_.init_repo("repo");
   const std::string worktree = sandbox_.add_worktree(repo, sandbox_.path("wt"), {"-b", "feature"});
   const std::string registration = sandbox_.registration_of(repo, worktree);
+  // Build output the repository ignores, so the checkout is clean to git.
+  write_text(repo + "/.git/info/exclude", "build/\n");
   const std::string pinned_file = worktree + "/build/cache/keep.bin";
   write_text(pinned_file, "kept by its owner");
   write_text(worktree + "/build/other.o", "o");
@@ -310,7 +313,7 @@ TEST_F(DeleteItemsTest, RefusesAPermanentWorktreeRemovalUpFrontWhenAnEntryCannot
   EXPECT_EQ(read_text(worktree + "/build/other.o"), "o");
   EXPECT_TRUE(present(worktree + "/README.md"));
   EXPECT_TRUE(present(registration + "/gitdir"));
-  EXPECT_EQ(sandbox_.git(worktree, {"status", "--porcelain"}), "?? build/");
+  EXPECT_EQ(sandbox_.git(worktree, {"status", "--porcelain"}), "");
 }
 
 TEST_F(DeleteItemsTest, DeletesDirectlyWhenGitCannotRemoveAnUnregisteredFolder) {
