@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "git/git_budget.h"
+#include "git/repository_marks.h"
 #include "platform/known_folders.h"
 #include "platform/tree_walk.h"
 #include "scanner/gitdir_link.h"
@@ -24,14 +25,6 @@ std::string parent_of(std::string_view relative) {
   const std::size_t slash = relative.rfind('/');
   return slash == std::string_view::npos ? std::string() : std::string(relative.substr(0, slash));
 }
-
-// What a folder holds of a bare repository's layout.
-struct BareMarks {
-  bool head = false;
-  bool objects = false;
-  bool refs = false;
-  bool complete() const { return head && objects && refs; }
-};
 
 // The git folder shared by the checkout's worktrees: its own ".git" folder, or the repository
 // folder above the registration its ".git" file names (".../.git/worktrees/<name>").
@@ -63,29 +56,20 @@ std::vector<std::string> registered_worktrees(const std::string& checkout) {
 
 }  // namespace
 
-bool is_bare_git_repository(const std::string& folder) {
-  return entry_kind(platform::join_path(folder, "HEAD")) == EntryKind::kFile &&
-         entry_kind(platform::join_path(folder, "objects")) == EntryKind::kFolder &&
-         entry_kind(platform::join_path(folder, "refs")) == EntryKind::kFolder;
-}
-
 std::optional<std::string> git_data_in(const std::string& folder) {
   std::optional<std::string> found;
-  std::map<std::string, BareMarks> marks;  // folder below `folder` -> its bare layout so far
+  // Folder below `folder` -> what it showed of a git directory's layout so far.
+  std::map<std::string, GitDirectoryMarks> marks;
   platform::walk_tree(folder, {}, [&](const platform::TreeEntry& entry) {
     if (found) return platform::WalkStep::kSkip;
     const std::string holder = parent_of(entry.relative_path);
-    if (entry.name == ".git") {
+    if (entry.name == kGitEntryName) {
       found = holder.empty() ? std::string("it is a git checkout")
                              : "it holds a git checkout at " + platform::join_path(folder, holder);
       return platform::WalkStep::kSkip;
     }
-    BareMarks& mark = marks[holder];
-    if (entry.name == "HEAD" && entry.kind == platform::TreeEntryKind::kFile) mark.head = true;
-    if (entry.name == "objects" && entry.kind == platform::TreeEntryKind::kFolder) {
-      mark.objects = true;
-    }
-    if (entry.name == "refs" && entry.kind == platform::TreeEntryKind::kFolder) mark.refs = true;
+    GitDirectoryMarks& mark = marks[holder];
+    mark.note(entry.name, entry.kind);
     if (mark.complete()) {
       found = holder.empty()
                   ? std::string("it is a bare git repository")

@@ -9,15 +9,10 @@
 
 namespace quillmere {
 
-// True when the folder `folder` is laid out as a bare git repository: it holds a regular file
-// "HEAD" and folders "objects" and "refs" (none of the three a link). Reads metadata only, so
-// a FIFO named HEAD is never opened (and is no regular file). False when it cannot be read.
-bool is_bare_git_repository(const std::string& folder);
-
 // The first place at or below the folder `folder` that holds git's own data, with what it is:
 // "it is a git checkout" (its own ".git" entry, of any kind), "it holds a git checkout at
 // {path}", "it is a bare git repository" or "it holds a bare git repository at {path}"
-// (is_bare_git_repository's layout, at any depth). Nothing when there is none. Walks the whole
+// (a git directory by GitDirectoryMarks, at any depth). Nothing when there is none. Walks the whole
 // tree without following links or entering another file system, and never opens a file.
 std::optional<std::string> git_data_in(const std::string& folder);
 
