@@ -57,8 +57,10 @@ def build_home(home, orphan=False):
         # Gone long enough that git itself would prune it, so it is shown as safe to remove.
         registration = os.path.join(repo, ".git", "worktrees", "gone")
         old = time.time() - 120 * 24 * 3600
-        for name in os.listdir(registration) + [""]:
-            os.utime(os.path.join(registration, name), (old, old))
+        # Every file of it, logs/HEAD among them: the newest one tells when it was last used.
+        for folder, _, names in os.walk(registration):
+            for name in names + [""]:
+                os.utime(os.path.join(folder, name), (old, old))
     os.makedirs(os.path.dirname(home.settings_path), exist_ok=True)
     home.write_settings({"workspaceRoots": [work],
                          "pinnedPaths": [os.path.join(home.home, ".config/Cursor/logs")],
