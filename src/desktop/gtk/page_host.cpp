@@ -108,15 +108,15 @@ void PageHost::release_context() {
   g_object_unref(context_);
   context_ = nullptr;
   platform::release_free_heap();
-  // The code pages the view ran stay counted while WebKit's processes, which share them, are
-  // still ending: they go once those processes are gone, unless a view came back meanwhile.
+  // Once WebKit's processes are gone, what they freed is given back too, and the code pages the
+  // view ran are marked as the first to go under memory pressure, unless a view came back.
   g_timeout_add_seconds(
       kProcessesEndSeconds,
       [](gpointer page_host) -> gboolean {
         auto* self = static_cast<PageHost*>(page_host);
         if (!self->context_) {
           platform::release_free_heap();
-          platform::page_out_file_mappings();
+          platform::mark_file_mappings_cold();
         }
         return G_SOURCE_REMOVE;
       },

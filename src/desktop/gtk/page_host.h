@@ -34,9 +34,9 @@ class PageHost {
   WebKitWebContext* context();
 
   // Lets the context go, and with it WebKit's helper processes, as soon as no view is left (at
-  // once when none is), then gives the freed memory back to the system, and a few seconds later,
-  // once those processes ended, the code pages only the view used; the next view makes a new
-  // context. Does nothing while automation is allowed: the sessions need the context.
+  // once when none is), then gives the freed memory back to the system, and again a few seconds
+  // later, once those processes ended; the next view makes a new context. Does nothing while
+  // automation is allowed: the sessions need the context.
   void release_when_unused();
 
   // Sends `event` with `payload` (its compact JSON text) to the page of every live view; the
