@@ -4,6 +4,7 @@
 
 #include "desktop/gtk/embedded_files.h"
 #include "desktop/gtk/main_thread.h"
+#include "desktop/gtk/page_background.h"
 
 namespace quillmere::desktop_gtk {
 
@@ -22,6 +23,7 @@ MainWindow::MainWindow(PageHost& pages, std::function<void()> on_focus,
   gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   if (GObjectPtr<GdkPixbuf> icon = load_tray_icon()) gtk_window_set_icon(window, icon.get());
+  paint_page_background(window_);
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "desktop/gtk/ipc_bridge.h"
+#include "desktop/gtk/page_background.h"
 #include "desktop/gtk/page_scheme.h"
 #include "platform/memory_release.h"
 
@@ -71,6 +72,7 @@ WebKitWebView* PageHost::create_view(bool controlled_by_automation) {
   g_object_unref(settings);  // the view holds both now
   g_object_unref(manager);
 
+  paint_page_background(view);
   lock_navigation_to_page(view);
   attach_ipc_bridge(manager, view, dispatcher_);
   views_.push_back(view);
