@@ -6,6 +6,7 @@
 #include "desktop/gtk/ipc_bridge.h"
 #include "desktop/gtk/page_background.h"
 #include "desktop/gtk/page_scheme.h"
+#include "desktop/gtk/view_state.h"
 #include "platform/memory_release.h"
 
 namespace quillmere::desktop_gtk {
@@ -55,7 +56,7 @@ WebKitWebContext* PageHost::context() {
   return context_;
 }
 
-WebKitWebView* PageHost::create_view(bool controlled_by_automation) {
+WebKitWebView* PageHost::create_view(bool controlled_by_automation, const std::string& view_state) {
   release_pending_ = false;
   // Settings go in at construction, before the view picks its way of rendering.
   WebKitSettings* settings = webkit_settings_new_with_settings(
@@ -66,6 +67,7 @@ WebKitWebView* PageHost::create_view(bool controlled_by_automation) {
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  give_view_state(manager, view_state);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings", settings, "user-content-manager",
       manager, "is-controlled-by-automation", controlled_by_automation ? TRUE : FALSE, nullptr));

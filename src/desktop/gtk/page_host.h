@@ -27,8 +27,12 @@ class PageHost {
   PageHost& operator=(const PageHost&) = delete;
 
   // A new view loading the start page, not yet in a container (floating reference). With
-  // `controlled_by_automation` it is a view for a WebDriver session.
-  WebKitWebView* create_view(bool controlled_by_automation);
+  // `controlled_by_automation` it is a view for a WebDriver session. `view_state`, a page's view
+  // state that ask_view_state gave (view_state.h), is handed to the new page; empty hands none.
+  WebKitWebView* create_view(bool controlled_by_automation, const std::string& view_state = {});
+
+  // Whether WebDriver sessions may drive the views (the test host's "--automation").
+  bool automation_allowed() const { return allow_automation_; }
 
   // The context, created now when it does not exist yet.
   WebKitWebContext* context();
