@@ -4,7 +4,6 @@
 // the user was (tab, filters, search, sort, selection, open drawer, settings view with its
 // working copy, scroll positions), never the data, which the new page asks the back end for.
 import { openXray } from "../scan/scan_actions";
-import { mergeReload, sameSettings } from "../settings/settings_reload";
 import type { AppKind, AppSettings, DeleteMode, RiskLevel } from "../types";
 import type { SortOrder, Tab, UiState } from "../state/ui_state";
 import type { Page } from "./page";
@@ -149,32 +148,29 @@ export function restoredUiState(initial: UiState, saved: ViewState): UiState {
 
 /**
  * Finishes the restore on `page` (whose store started from restoredUiState) as the data comes in:
- * the start-up's settings keep the unsaved edits of an open settings view and the delete mode;
- * the first report reopens the drawer on its item, when the report still holds it, and scrolls
- * `scroll`'s places back. Returns the function that stops it; it stops by itself once done.
+ * the start-up's settings keep the delete mode the user chose; the first report reopens the
+ * drawer on its item, when the report still holds it, and scrolls `scroll`'s places back.
+ * Returns the function that stops it; it stops by itself with the first report.
  */
 export function resumeViewState(page: Page, saved: ViewState, scroll: ScrollPlaces): () => void {
   const { store } = page;
-  const edited = saved.settings !== null && saved.settingsBase !== null && !sameSettings(saved.settings, saved.settingsBase);
-  let settingsDone = false;
-  let reportDone = false;
+  let before = store.getState();
   const unsubscribe = store.subscribe(() => {
     const state = store.getState();
-    if (!settingsDone && state.settingsBase !== saved.settingsBase && state.settingsBase !== null) {
-      settingsDone = true;
-      const patch: Partial<UiState> = { deleteMode: saved.deleteMode };
-      if (edited && state.showSettings && saved.settings !== null && saved.settingsBase !== null) {
-        patch.settings = mergeReload(saved.settings, saved.settingsBase, state.settingsBase);
-      }
-      store.dispatch({ type: "patch", patch });
+    const previous = before;
+    before = state;
+    // The start-up's settings (which the page asks for before its report) set the delete mode
+    // from the file, the one change that moves both; the user's choice stays. The settings
+    // view's unsaved edits stay by the reload's own rule.
+    if (state.settingsBase !== previous.settingsBase && state.deleteMode !== previous.deleteMode) {
+      store.dispatch({ type: "setDeleteMode", mode: saved.deleteMode });
     }
-    if (!reportDone && state.report !== null) {
-      reportDone = true;
+    if (state.report !== null) {
+      unsubscribe();
       const item = saved.xrayItemId === null ? undefined : state.report.items.find((entry) => entry.id === saved.xrayItemId);
       if (item !== undefined) void openXray(page, item);
       scroll.write(saved.scroll);
     }
-    if (settingsDone && reportDone) unsubscribe();
   });
   return unsubscribe;
 }

@@ -131,6 +131,19 @@ describe("view state", () => {
     expect(scroll.written).toEqual({ ".list-area": 340 });
   });
 
+  it("keeps the unsaved edits when a settings event comes before the start-up's settings", async () => {
+    const backend = new FakeBackend();
+    const saved = handedOver(leftState());
+    const page = backend.page(restoredUiState(initialUiState(1), saved));
+    resumeViewState(page, saved, new FakeScroll());
+    startPage(page, noFocus);
+    await settle();
+    backend.emit("settings-updated", makeSettings({ language: "en", alertThresholdGb: 7 }));
+    await backend.answer("get_settings", makeSettings({ language: "en", alertThresholdGb: 8 }));
+    expect(page.store.getState().settings).toMatchObject({ language: "es", scanIntervalMinutes: 45, alertThresholdGb: 8 });
+    expect(page.store.getState().deleteMode).toBe("permanent");
+  });
+
   it("leaves the drawer closed when its item is gone", async () => {
     const backend = new FakeBackend();
     const saved = handedOver(leftState({ showSettings: false }));
