@@ -70,7 +70,7 @@ void forget_file_pages(const void* data, std::size_t size) {
   ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
-bool is_file_mapping_to_page_out(std::string_view maps_line) {
+bool is_file_mapping_to_mark_cold(std::string_view maps_line) {
   MapsLine line;
   if (!parse_maps_line(maps_line, line)) return false;
   // A path of its own: not [heap], [stack], [vdso], nor an anonymous mapping; " (deleted)"
@@ -81,53 +81,31 @@ bool is_file_mapping_to_page_out(std::string_view maps_line) {
 
 std::vector<MappingRelease> plan_mapping_release(std::string_view smaps) {
   std::vector<MappingRelease> plan;
-  bool taken = false;  // the current mapping is one to release
-  long copied = -1;    // its "Anonymous:" plus "Swap:" kB; -1 until both were read
-  int fields_read = 0;
-  auto close_mapping = [&] {
-    if (taken) plan.back().unmap_only = fields_read == 2 && copied == 0;
-    taken = false;
-  };
   while (!smaps.empty()) {
     const std::size_t eol = smaps.find('\n');
     const std::string_view line = smaps.substr(0, eol);
     smaps.remove_prefix(eol == std::string_view::npos ? smaps.size() : eol + 1);
-    const std::size_t space = line.find(' ');
-    const std::string_view first = line.substr(0, space);
-    if (!first.empty() && first.back() == ':') {
-      if (!taken || (first != "Anonymous:" && first != "Swap:")) continue;
-      const std::size_t digits = line.find_first_of("0123456789", first.size());
-      if (digits == std::string_view::npos) continue;
-      try {
-        copied = (copied < 0 ? 0 : copied) + std::stol(std::string(line.substr(digits)));
-        ++fields_read;
-      } catch (const std::exception&) {
-      }
-      continue;
-    }
-    // A mapping's header line, in the maps format.
-    close_mapping();
+    // smaps's "Field:   value kB" lines fail the parse; only the maps-format headers count.
     MapsLine header;
-    if (!is_file_mapping_to_page_out(line) || !parse_maps_line(line, header)) continue;
-    plan.push_back({header.start, header.end, false});
-    taken = true;
-    copied = -1;
-    fields_read = 0;
+    if (!is_file_mapping_to_mark_cold(line) || !parse_maps_line(line, header)) continue;
+    plan.push_back({header.start, header.end});
   }
-  close_mapping();
   return plan;
 }
 
-void page_out_file_mappings() {
-  std::ifstream file("/proc/self/smaps");
-  const std::string smaps{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  for (const MappingRelease& mapping : plan_mapping_release(smaps)) {
-    // Unmapping pages that match their file only drops them from this process: they stay in the
-    // file cache for the next web view. A page copied on write would be lost that way, so a
-    // mapping holding one is paged out instead. A failure (an old kernel, a mapping that went
-    // meanwhile) leaves the pages where they are.
-    ::madvise(reinterpret_cast<void*>(mapping.start), mapping.end - mapping.start,
-              mapping.unmap_only ? MADV_DONTNEED : MADV_PAGEOUT);
+void mark_file_mappings_cold() {
+  std::ifstream file("/proc/self/maps");
+  const std::string maps{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  apply_mapping_release(plan_mapping_release(maps));
+}
+
+void apply_mapping_release(const std::vector<MappingRelease>& plan) {
+  for (const MappingRelease& mapping : plan) {
+    // The list is stale by now: another thread may have mapped its own memory at any of these
+    // addresses. MADV_COLD only moves pages to the front of the reclaim queue and never drops
+    // or changes one, so whatever lies there now keeps its contents. A failure (an old kernel,
+    // a range that went meanwhile) changes nothing.
+    ::madvise(reinterpret_cast<void*>(mapping.start), mapping.end - mapping.start, MADV_COLD);
   }
 }
 

@@ -223,6 +223,25 @@ def webkit_helpers(pid):
     return [child for child, name in descendants(pid) if name.startswith("WebKit")]
 
 
+def private_memory_kib(pid):
+    """{"name[pid]": KiB} for `pid` and each of its descendants: the anonymous and shared memory
+    it holds (Pss_Anon + Pss_Shmem of /proc/<pid>/smaps_rollup, shared pages split between the
+    processes that map them). Unlike the resident size, this leaves out file pages, which the
+    system's file cache keeps whether a process maps them or not."""
+    result = {}
+    for current in [pid] + [child for child, _ in descendants(pid)]:
+        try:
+            with open("/proc/%d/smaps_rollup" % current) as f:
+                fields = dict(line.split(":", 1) for line in f if line[0].isupper())
+            with open("/proc/%d/comm" % current) as f:
+                name = f.read().strip()
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        kib = sum(int(fields.get(key, "0 kB").split()[0]) for key in ("Pss_Anon", "Pss_Shmem"))
+        result["%s[%d]" % (name, current)] = kib
+    return result
+
+
 def blocking_git(home):
     """A PATH for the program whose git never answers, and a workspace repository with an agent
     worktree in `home` (a FixtureHome) that makes a scan ask git about it: the scan stays busy

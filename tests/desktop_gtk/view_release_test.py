@@ -53,8 +53,14 @@ class ViewReleaseTest(unittest.TestCase):
     def test_hidden_window_lets_the_view_go_and_show_makes_it_again(self):
         program, tray, window, x = self.start(SHORT_DELAY)
         h.wait_until("WebKit's processes", lambda: h.webkit_helpers(program.pid))
+        shown = h.private_memory_kib(program.pid)
         self.hide_until_released(program, tray)
         self.assertTrue(program.running())
+        # What the release gives back is memory no file backs: the page's own process and
+        # WebKit's are gone from the tree, and their anonymous and shared memory with them.
+        released = h.private_memory_kib(program.pid)
+        self.assertEqual(len(released), 1, released)
+        self.assertLess(sum(released.values()), sum(shown.values()) / 2, (shown, released))
 
         tray.activate()
         h.wait_until("the page again", lambda: is_shown() and h.shows_dashboard(x.colours(step=8)))

@@ -5,8 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +18,7 @@
 namespace quillmere::platform {
 namespace {
 
-TEST(MemoryReleaseTest, PagesOutOnlyPrivateReadOnlyFileMappings) {
+TEST(MemoryReleaseTest, MarksOnlyPrivateReadOnlyFileMappings) {
   struct Case {
     const char* name;
     const char* line;
@@ -50,51 +52,41 @@ TEST(MemoryReleaseTest, PagesOutOnlyPrivateReadOnlyFileMappings) {
       {"empty line", "", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(is_file_mapping_to_page_out(c.line), c.taken) << c.name;
+    EXPECT_EQ(is_file_mapping_to_mark_cold(c.line), c.taken) << c.name;
   }
 }
 
-TEST(MemoryReleaseTest, UnmapsOnlyMappingsWhosePagesAllMatchTheirFile) {
-  // Three mappings taken (clean code, relocated constants, swapped-out copies), one not (data),
-  // in the smaps format: a maps line, then "Field:   value kB" lines.
+TEST(MemoryReleaseTest, PlansTheTakenMappingsOfAnSmapsText) {
+  // Four mappings taken, one not (data), in the smaps format: a maps line, then
+  // "Field:   value kB" lines, which are no mappings of their own.
   const std::string smaps =
       "7f1c2a000000-7f1c2a200000 r-xp 00002000 fe:00 131 /usr/lib/libz.so.1\n"
       "Size:               2048 kB\n"
       "Rss:                 412 kB\n"
       "Anonymous:             0 kB\n"
-      "Swap:                  0 kB\n"
       "VmFlags: rd ex mr mw me sd\n"
       "7f1c2a200000-7f1c2a210000 r--p 00202000 fe:00 131 /usr/lib/libz.so.1\n"
       "Anonymous:             8 kB\n"
-      "Swap:                  0 kB\n"
       "7f1c2a210000-7f1c2a212000 rw-p 00212000 fe:00 131 /usr/lib/libz.so.1\n"
-      "Anonymous:             0 kB\n"
       "Swap:                  0 kB\n"
       "7f1c2b000000-7f1c2b100000 r--p 00000000 fe:00 132 /usr/lib/libicudata.so.72\n"
-      "Anonymous:             0 kB\n"
-      "Swap:                  4 kB\n"
-      "7f1c2c000000-7f1c2c100000 r--p 00000000 fe:00 133 /usr/lib/libfields.so\n"
-      "Rss:                   4 kB\n"
-      "55d0c0000000-55d0c0100000 r-xp 00000000 fe:00 77 /usr/bin/quillmere\n"
-      "Anonymous:             0 kB\n"
-      "Swap:                  0 kB";  // the last line without its end
+      "55d0c0000000-55d0c0100000 r-xp 00000000 fe:00 77 /usr/bin/quillmere";  // no line end
   struct Row {
     const char* name;
     std::uintptr_t start;
-    bool unmap_only;
+    std::uintptr_t end;
   };
   const Row expected[] = {
-      {"clean library code", 0x7f1c2a000000, true},
-      {"relocated constants", 0x7f1c2a200000, false},
-      {"copies swapped out", 0x7f1c2b000000, false},
-      {"fields missing", 0x7f1c2c000000, false},
-      {"clean program code, last", 0x55d0c0000000, true},
+      {"library code", 0x7f1c2a000000, 0x7f1c2a200000},
+      {"relocated constants", 0x7f1c2a200000, 0x7f1c2a210000},
+      {"no fields", 0x7f1c2b000000, 0x7f1c2b100000},
+      {"program code, last", 0x55d0c0000000, 0x55d0c0100000},
   };
   const std::vector<MappingRelease> plan = plan_mapping_release(smaps);
   ASSERT_EQ(plan.size(), std::size(expected));
   for (std::size_t i = 0; i < plan.size(); ++i) {
     EXPECT_EQ(plan[i].start, expected[i].start) << expected[i].name;
-    EXPECT_EQ(plan[i].unmap_only, expected[i].unmap_only) << expected[i].name;
+    EXPECT_EQ(plan[i].end, expected[i].end) << expected[i].name;
   }
   EXPECT_TRUE(plan_mapping_release("").empty());
 }
@@ -116,7 +108,7 @@ long resident_kib(const void* start) {
   return -1;
 }
 
-TEST(MemoryReleaseTest, DropsTouchedFilePagesAndKeepsWritableMemory) {
+TEST(MemoryReleaseTest, KeepsTouchedFilePagesAndWritableMemoryAsTheyWere) {
   test_support::FakeHome home;
   constexpr std::size_t kSize = std::size_t{4} << 20;
   const std::string path = home.write_file("pages.bin", std::string(kSize, 'q'));
@@ -140,9 +132,14 @@ TEST(MemoryReleaseTest, DropsTouchedFilePagesAndKeepsWritableMemory) {
   ASSERT_GE(resident_kib(file), 4000);
   ASSERT_GE(resident_kib(anon), 4000);
 
-  page_out_file_mappings();
-  EXPECT_LT(resident_kib(file), 400) << "the read-only file pages left the process";
+  // Only a hint: dropping clean file pages would lower the figure and free nothing (they stay
+  // in the file cache), and nothing else may be dropped.
+  mark_file_mappings_cold();
+  EXPECT_GE(resident_kib(file), 4000) << "the read-only file pages stay";
   EXPECT_GE(resident_kib(anon), 4000) << "writable memory stays";
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < kSize; i += 4096) written += writable[i] == 1 ? 1U : 0U;
+  EXPECT_EQ(written, kSize / 4096) << "and keeps what was written";
   EXPECT_EQ(bytes[kSize - 1], 'q') << "and the file reads as before";
 
   ::munmap(file, kSize);
@@ -165,10 +162,56 @@ TEST(MemoryReleaseTest, KeepsWhatWasWrittenToAReadOnlyFileMapping) {
   bytes[5 * 4096] = 'w';
   ASSERT_EQ(::mprotect(map, kSize, PROT_READ), 0);
 
-  page_out_file_mappings();
+  mark_file_mappings_cold();
   EXPECT_EQ(bytes[5 * 4096], 'w') << "the written page";
   EXPECT_EQ(bytes[6 * 4096], 'f') << "a page as in the file";
   ::munmap(map, kSize);
+}
+
+TEST(MemoryReleaseTest, LeavesMemoryMappedAfterThePlanWasReadAsItIs) {
+  // Another thread may unmap a file mapping between the read of the mapping list and the act on
+  // it, and map its own memory at the same address: what it wrote there must stay.
+  struct Case {
+    const char* name;
+    bool file_backed;  // the new mapping: a private file mapping written to, else anonymous
+  };
+  const Case cases[] = {{"anonymous memory", false}, {"written file copy", true}};
+  test_support::FakeHome home;
+  constexpr std::size_t kSize = 16 * 4096;
+  const std::string path = home.write_file("library.bin", std::string(kSize, 'f'));
+  for (const Case& c : cases) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << c.name;
+    void* map = ::mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE, fd, 0);
+    ASSERT_NE(map, MAP_FAILED) << c.name;
+    const auto* clean = static_cast<const volatile unsigned char*>(map);
+    for (std::size_t i = 0; i < kSize; i += 4096) static_cast<void>(clean[i]);
+
+    std::ifstream file("/proc/self/smaps");
+    const std::string smaps{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::vector<MappingRelease> plan = plan_mapping_release(smaps);
+    const auto start = reinterpret_cast<std::uintptr_t>(map);
+    ASSERT_TRUE(std::any_of(plan.begin(), plan.end(), [&](const MappingRelease& m) {
+      return m.start == start;
+    })) << c.name;
+
+    // The other thread's turn: the same addresses, now its own live data.
+    void* live = c.file_backed
+                     ? ::mmap(map, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0)
+                     : ::mmap(map, kSize, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    ::close(fd);
+    ASSERT_EQ(live, map) << c.name;
+    auto* bytes = static_cast<volatile unsigned char*>(live);
+    for (std::size_t i = 0; i < kSize; i += 4096) bytes[i] = 'L';
+    ASSERT_EQ(::mprotect(live, kSize, PROT_READ), 0) << c.name;  // read-only, as in the plan
+
+    apply_mapping_release(plan);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < kSize; i += 4096) kept += bytes[i] == 'L' ? 1U : 0U;
+    EXPECT_EQ(kept, kSize / 4096) << c.name << ": live pages wiped";
+    ::munmap(live, kSize);
+  }
 }
 
 }  // namespace

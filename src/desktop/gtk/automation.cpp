@@ -6,6 +6,7 @@
 
 #include "desktop/gtk/main_thread.h"
 #include "desktop/gtk/main_window.h"
+#include "desktop/gtk/page_background.h"
 
 namespace quillmere::desktop_gtk {
 namespace {
@@ -35,6 +36,7 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession* /*session*/, gpointer
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), kMainWindowTitle);
     gtk_window_set_default_size(GTK_WINDOW(window), kMainWindowWidth, kMainWindowHeight);
+    paint_page_background(window);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), windows);

@@ -4,6 +4,8 @@
 
 #include "desktop/gtk/embedded_files.h"
 #include "desktop/gtk/main_thread.h"
+#include "desktop/gtk/page_background.h"
+#include "desktop/gtk/view_state.h"
 
 namespace quillmere::desktop_gtk {
 
@@ -22,6 +24,7 @@ MainWindow::MainWindow(PageHost& pages, std::function<void()> on_focus,
   gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   if (GObjectPtr<GdkPixbuf> icon = load_tray_icon()) gtk_window_set_icon(window, icon.get());
+  paint_page_background(window_);
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
@@ -31,7 +34,9 @@ MainWindow::MainWindow(PageHost& pages, std::function<void()> on_focus,
 void MainWindow::show() {
   cancel_release();
   if (!view_) {
-    view_ = GTK_WIDGET(pages_.create_view(false));
+    // Under automation the window's own view may be driven too, as a window of the session.
+    view_ = GTK_WIDGET(pages_.create_view(pages_.automation_allowed(), view_state_));
+    view_state_.clear();
     gtk_container_add(GTK_CONTAINER(window_), view_);
     gtk_widget_show(view_);
     if (on_view_changed) on_view_changed(true);
@@ -69,7 +74,18 @@ gboolean MainWindow::on_release_due(gpointer data) {
 }
 
 void MainWindow::release_view() {
-  if (!view_) return;
+  if (!view_ || asking_state_) return;
+  asking_state_ = true;
+  ask_view_state(WEBKIT_WEB_VIEW(view_), [this](std::string state) {
+    asking_state_ = false;
+    // Shown again while the page answered: the view stays, and so does its page.
+    if (!view_ || gtk_widget_get_visible(window_)) return;
+    view_state_ = std::move(state);
+    destroy_view();
+  });
+}
+
+void MainWindow::destroy_view() {
   // Taken out of the window, the view loses its last reference and goes with its page; calls
   // still running answer nowhere and events reach the next view's page through its start-up.
   gtk_widget_destroy(view_);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "desktop/gtk/page_host.h"
 
@@ -20,7 +21,8 @@ inline constexpr int kMainWindowMinHeight = 560;
 // Created hidden and never destroyed. Its web view is made when the window is shown without
 // one: the first time, and again after the window stayed hidden for the release delay, when the
 // view is destroyed and the page host lets its WebKit processes go (a tray-resident program
-// gives that memory back). A new view loads the page afresh, which asks for the current state.
+// gives that memory back). Before the view goes, its page's view state is asked for and kept;
+// the next view's page starts from it, and asks the back end for the current data.
 // Closing the window never destroys it (see on_close); gaining the focus calls `on_focus`. UI
 // thread only.
 class MainWindow {
@@ -55,7 +57,9 @@ class MainWindow {
   static gboolean on_release_due(gpointer data);
 
   void cancel_release();
+  // Asks the page for its view state, then lets the view go unless the window was shown again.
   void release_view();
+  void destroy_view();
 
   PageHost& pages_;
   std::function<void()> on_focus_;
@@ -63,6 +67,8 @@ class MainWindow {
   GtkWidget* window_;          // owned by GTK's list of toplevels, for the program's life
   GtkWidget* view_ = nullptr;  // made on show, destroyed by release_view
   guint release_timer_ = 0;    // the pending release's source, 0 when none
+  bool asking_state_ = false;  // the release waits for the page's view state
+  std::string view_state_;     // the last view's page state, for the next view; empty when none
   bool minimized_ = false;
 };
 

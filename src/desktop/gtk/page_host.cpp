@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "desktop/gtk/ipc_bridge.h"
+#include "desktop/gtk/page_background.h"
 #include "desktop/gtk/page_scheme.h"
+#include "desktop/gtk/view_state.h"
 #include "platform/memory_release.h"
 
 namespace quillmere::desktop_gtk {
@@ -54,7 +56,7 @@ WebKitWebContext* PageHost::context() {
   return context_;
 }
 
-WebKitWebView* PageHost::create_view(bool controlled_by_automation) {
+WebKitWebView* PageHost::create_view(bool controlled_by_automation, const std::string& view_state) {
   release_pending_ = false;
   // Settings go in at construction, before the view picks its way of rendering.
   WebKitSettings* settings = webkit_settings_new_with_settings(
@@ -65,12 +67,14 @@ WebKitWebView* PageHost::create_view(bool controlled_by_automation) {
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  give_view_state(manager, view_state);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings", settings, "user-content-manager",
       manager, "is-controlled-by-automation", controlled_by_automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);  // the view holds both now
   g_object_unref(manager);
 
+  paint_page_background(view);
   lock_navigation_to_page(view);
   attach_ipc_bridge(manager, view, dispatcher_);
   views_.push_back(view);
@@ -108,15 +112,15 @@ void PageHost::release_context() {
   g_object_unref(context_);
   context_ = nullptr;
   platform::release_free_heap();
-  // The code pages the view ran stay counted while WebKit's processes, which share them, are
-  // still ending: they go once those processes are gone, unless a view came back meanwhile.
+  // Once WebKit's processes are gone, what they freed is given back too, and the code pages the
+  // view ran are marked as the first to go under memory pressure, unless a view came back.
   g_timeout_add_seconds(
       kProcessesEndSeconds,
       [](gpointer page_host) -> gboolean {
         auto* self = static_cast<PageHost*>(page_host);
         if (!self->context_) {
           platform::release_free_heap();
-          platform::page_out_file_mappings();
+          platform::mark_file_mappings_cold();
         }
         return G_SOURCE_REMOVE;
       },

@@ -27,16 +27,20 @@ class PageHost {
   PageHost& operator=(const PageHost&) = delete;
 
   // A new view loading the start page, not yet in a container (floating reference). With
-  // `controlled_by_automation` it is a view for a WebDriver session.
-  WebKitWebView* create_view(bool controlled_by_automation);
+  // `controlled_by_automation` it is a view for a WebDriver session. `view_state`, a page's view
+  // state that ask_view_state gave (view_state.h), is handed to the new page; empty hands none.
+  WebKitWebView* create_view(bool controlled_by_automation, const std::string& view_state = {});
+
+  // Whether WebDriver sessions may drive the views (the test host's "--automation").
+  bool automation_allowed() const { return allow_automation_; }
 
   // The context, created now when it does not exist yet.
   WebKitWebContext* context();
 
   // Lets the context go, and with it WebKit's helper processes, as soon as no view is left (at
-  // once when none is), then gives the freed memory back to the system, and a few seconds later,
-  // once those processes ended, the code pages only the view used; the next view makes a new
-  // context. Does nothing while automation is allowed: the sessions need the context.
+  // once when none is), then gives the freed memory back to the system, and again a few seconds
+  // later, once those processes ended; the next view makes a new context. Does nothing while
+  // automation is allowed: the sessions need the context.
   void release_when_unused();
 
   // Sends `event` with `payload` (its compact JSON text) to the page of every live view; the

@@ -86,7 +86,8 @@ export function reduce(state: UiState, action: UiAction): UiState {
     case "startupSettingsLoaded":
       return {
         ...state,
-        settings: action.settings,
+        // A settings view that a page restored open keeps its unsaved edits, as on any reload.
+        settings: reloadedSettings(state, action.settings),
         settingsBase: action.settings,
         deleteMode: deleteModeOf(action.settings),
       };
