@@ -15,7 +15,7 @@ import sys
 import unittest
 
 import desktop_harness as h
-from webdriver_test import KEY_ENTER, KEY_TAB, PageActions, ProgramSession
+from webdriver_test import KEY_ENTER, KEY_ESCAPE, KEY_TAB, PageActions, ProgramSession
 
 HOST = None
 DRIVER = None
@@ -272,7 +272,7 @@ class SettingsViewTest(SessionOnFixtureHome):
         self.assertEqual(self.js("return document.querySelectorAll('#root img').length;"), 0)
         self.assertFalse(self.js("return window.__alerted;"))
 
-    def test_language_select_changes_the_page_at_once_and_cancel_keeps_it(self):
+    def test_language_select_changes_the_page_at_once_and_cancel_drops_it(self):
         self.js("const s = document.querySelector('#settings-language'); s.value = 'es';"
                 "s.dispatchEvent(new Event('change', {bubbles: true})); return null;")
         h.wait_until("the Spanish page", lambda: self.js("return document.documentElement.lang;") == "es")
@@ -280,8 +280,57 @@ class SettingsViewTest(SessionOnFixtureHome):
         self.assertNotEqual(save_text, "Save & Scan")
         self.click("[data-testid=settings-cancel]")
         h.wait_until("the view to close", lambda: not self.view_open())
-        self.assertEqual(self.js("return document.documentElement.lang;"), "es", "Cancel keeps the edit")
+        self.assertEqual(self.js("return document.documentElement.lang;"), "en", "Cancel drops the edit")
         self.assertEqual(self.home.read_settings()["language"], "en", "nothing saved")
+
+    def test_leaving_without_saving_drops_the_edits_and_a_language_click_saves_only_the_language(self):
+        # (how the view is left, the language button pressed afterwards, its code)
+        cases = [
+            ("Cancel", "ES", "es"),
+            ("Back", "PT", "pt-BR"),
+            ("Escape", "EN", "en"),
+        ]
+        leave = {
+            "Cancel": lambda: self.click("[data-testid=settings-cancel]"),
+            "Back": lambda: self.click("[data-testid=settings-button]"),
+            "Escape": lambda: self.keys("[data-testid=root-input]", KEY_ESCAPE),
+        }
+        for how, button, code in cases:
+            if not self.view_open():
+                self.click("[data-testid=settings-button]")
+                h.wait_until("the settings view", self.view_open)
+            before = self.home.read_settings()
+            answer = self.call("get_settings")
+            self.assertEqual(answer[0], "ok", answer)
+            loaded = json.loads(answer[1])
+            self.keys("[data-testid=root-input]", "/srv/cancelled" + KEY_ENTER)
+            h.wait_until("the added root", lambda: "/srv/cancelled" in self.roots())
+            self.set_value("#settings-scanIntervalMinutes", "42")
+            self.keys("[data-testid=root-input]", "/srv/typed")
+            leave[how]()
+            h.wait_until(how + " to close the view", lambda: not self.view_open())
+            self.assertEqual(self.home.read_settings(), before, how + ": nothing saved")
+            self.click("[data-testid=settings-button]")
+            h.wait_until("the settings view", self.view_open)
+            self.assertNotIn("/srv/cancelled", self.roots(), how + ": the added root is gone")
+            self.assertEqual(self.value("#settings-scanIntervalMinutes"), "15", how)
+            self.assertEqual(self.value("[data-testid=root-input]"), "", how + ": the typed text is gone")
+            self.js("for (const b of document.querySelectorAll('.lang-btn'))"
+                    " if (b.textContent === arguments[0]) b.click(); return null;", button)
+            h.wait_until(how + ": the language saved",
+                         lambda: self.home.read_settings()["language"] == code, timeout=30)
+            self.assertEqual(self.home.read_settings(), dict(loaded, language=code),
+                             how + ": only the language saved")
+            # An edit made after the click is not saved by it either.
+            self.set_value("#settings-scanIntervalMinutes", "77")
+            self.js("for (const b of document.querySelectorAll('.lang-btn'))"
+                    " if (b.textContent === 'EN') b.click(); return null;")
+            h.wait_until(how + ": English saved", lambda: self.home.read_settings()["language"] == "en",
+                         timeout=30)
+            self.assertEqual(self.home.read_settings()["scanIntervalMinutes"], 15, how)
+            self.assertEqual(self.value("#settings-scanIntervalMinutes"), "77", how + ": the edit stays on screen")
+            self.click("[data-testid=settings-cancel]")
+            h.wait_until("the view to close", lambda: not self.view_open())
 
     def test_unsaved_edits_survive_a_reload(self):
         self.keys("[data-testid=root-input]", "/srv/kept" + KEY_ENTER)

@@ -46,7 +46,9 @@ export function App() {
       const current = page.store.getState();
       // A dialog that handled Escape has already marked the key as used.
       if (event.key === "Escape" && !event.defaultPrevented) {
-        if (current.confirm === null && current.xrayItem !== null) {
+        if (current.confirm === null && current.showSettings) {
+          page.store.dispatch({ type: "settingsClosed" });
+        } else if (current.confirm === null && current.xrayItem !== null) {
           page.store.dispatch({ type: "xrayClosed" });
           focusRowElement(document.querySelector<HTMLElement>("[data-testid=item-list]"), current.focusedIndex);
         }

@@ -225,7 +225,7 @@ export function SettingsView({ state, dispatch, t }: SettingsViewProps) {
       )}
 
       <div className="settings-actions">
-        <button type="button" className="btn" onClick={() => dispatch({ type: "patch", patch: { showSettings: false } })} data-testid="settings-cancel">
+        <button type="button" className="btn" onClick={() => dispatch({ type: "settingsClosed" })} data-testid="settings-cancel">
           {t.cancel}
         </button>
         <button type="button" className="btn btn-primary" onClick={() => void saveSettings(page)} data-testid="settings-save">

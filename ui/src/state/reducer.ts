@@ -47,7 +47,10 @@ export type UiAction =
   | { type: "reportArrived"; report: ScanReport }
   | { type: "autoCleanCompleted"; entry: AutoCleanEntry; toast: Toast }
   | { type: "languageChosen"; language: string }
+  /** The settings button: opens the view, or leaves it as settingsClosed does (Back). */
   | { type: "toggleSettings" }
+  /** Cancel or Escape: the view closes and its unsaved edits are dropped. */
+  | { type: "settingsClosed" }
   | { type: "setTab"; tab: Tab }
   | { type: "toggleAppFilter"; app: AppKind }
   | { type: "setRiskFilter"; riskFilter: "all" | RiskLevel }
@@ -127,9 +130,15 @@ export function reduce(state: UiState, action: UiAction): UiState {
       };
     case "languageChosen":
       if (state.settings === null) return state;
-      return { ...state, settings: { ...state.settings, language: action.language } };
+      return {
+        ...state,
+        settings: { ...state.settings, language: action.language },
+        settingsBase: state.settingsBase === null ? null : { ...state.settingsBase, language: action.language },
+      };
     case "toggleSettings":
-      return { ...state, showSettings: !state.showSettings };
+      return state.showSettings ? closedSettings(state) : { ...state, showSettings: true };
+    case "settingsClosed":
+      return closedSettings(state);
     case "setTab":
       return { ...state, tab: action.tab };
     case "toggleAppFilter":
@@ -194,6 +203,20 @@ function reloadedSettings(state: UiState, loaded: AppSettings): AppSettings {
   if (!state.showSettings || settings === null || settingsBase === null) return loaded;
   if (sameSettings(settings, settingsBase)) return loaded;
   return mergeReload(settings, settingsBase, loaded);
+}
+
+/**
+ * The settings view left without saving: the working copy goes back to the settings as last
+ * loaded or saved, and the root input empties.
+ */
+function closedSettings(state: UiState): UiState {
+  return {
+    ...state,
+    showSettings: false,
+    settings: state.settingsBase ?? state.settings,
+    newRootInput: "",
+    refusedRoot: null,
+  };
 }
 
 /** What a manual scan's new report changes besides the report: selection and drawer item. */
