@@ -1,7 +1,7 @@
 // What the scan list asks of the back end and of the page: presets, the cleanup run, the one-click
 // diet, the X-Ray, pins and the two outward links.
 import { formatBytes } from "../format/format";
-import { showErrorToast, textsOf, type Page } from "../app/page";
+import { errorTextOf, showErrorToast, textsOf, type Page } from "../app/page";
 import type { AppSettings, CleanupResult, InspectResult, ScanItem } from "../types";
 import { applyPreset, oneClickDietIds, type PresetName } from "./presets";
 import { selectionFigures, viewList } from "./view_list";
@@ -116,12 +116,28 @@ export async function togglePin(page: Page, path: string): Promise<void> {
   }
 }
 
+/** The codes of a desktop without a program to open a folder or address with. */
+const kNoOpenerCodes: readonly string[] = ["ERR_NO_FILE_OPENER", "ERR_NO_BROWSER_OPENER"];
+
+/**
+ * Shows the failure of an opener as an error toast; when no opener is installed, the text (which
+ * ends in a colon) is followed by `target`, for the user to open it by hand.
+ */
+function showOpenerError(page: Page, err: unknown, target: string): void {
+  const code = typeof err === "string" ? err.trim() : "";
+  if (!kNoOpenerCodes.includes(code)) {
+    showErrorToast(page, err);
+    return;
+  }
+  page.store.dispatch({ type: "toast", toast: { kind: "err", text: `${errorTextOf(page, err)} ${target}` } });
+}
+
 /** An open-folder button; only a failure shows (as an error toast). */
 export async function openFolder(page: Page, path: string): Promise<void> {
   try {
     await page.invoke<null>("open_in_explorer", { path });
   } catch (err) {
-    showErrorToast(page, err);
+    showOpenerError(page, err, path);
   }
 }
 
@@ -130,6 +146,6 @@ export async function openPullRequest(page: Page, url: string): Promise<void> {
   try {
     await page.invoke<null>("open_url_in_browser", { url });
   } catch (err) {
-    showErrorToast(page, err);
+    showOpenerError(page, err, url);
   }
 }

@@ -17,10 +17,14 @@ function showRawErrorToast(page: Page, err: unknown): void {
   page.store.dispatch({ type: "toast", toast: { kind: "err", text: rawErrorText(err) } });
 }
 
+/** The code of a desktop without any folder dialog: said in the page's language. */
+const kNoFolderDialog = "ERR_NO_FOLDER_DIALOG";
+
 /**
  * Browse: asks the back end for a folder. A new path is appended to the working copy as it was
  * when Browse was pressed; a cancelled dialog or a listed path changes nothing. A failure shows
- * its text unchanged.
+ * its text unchanged, but for a desktop without any folder dialog, which is said in the page's
+ * language with what to do instead.
  */
 export async function browseForRoot(page: Page): Promise<void> {
   const before = page.store.getState().settings;
@@ -30,7 +34,11 @@ export async function browseForRoot(page: Page): Promise<void> {
     const settings = addPickedRoot(before, picked);
     if (settings !== null) page.store.dispatch({ type: "patch", patch: { settings } });
   } catch (err) {
-    showRawErrorToast(page, err);
+    if (rawErrorText(err).trim() === kNoFolderDialog) {
+      showErrorToast(page, err);
+    } else {
+      showRawErrorToast(page, err);
+    }
   }
 }
 

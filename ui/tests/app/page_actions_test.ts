@@ -83,4 +83,17 @@ describe("Open Trash", () => {
     await settle();
     expect(page.store.getState().toast).toEqual({ kind: "err", text: "No file manager found" });
   });
+
+  it("names the missing programs and what to do instead, in the page's language", async () => {
+    for (const language of ["pt-BR", "en", "es"] as const) {
+      const backend = new FakeBackend();
+      const page = backend.page({ settings: makeSettings({ language }) });
+      const done = openRecycleBin(page);
+      await backend.fail("open_recycle_bin", "ERR_NO_TRASH_OPENER");
+      await done;
+      const text = kTextTables[language].errors.ERR_NO_TRASH_OPENER;
+      expect(page.store.getState().toast, language).toEqual({ kind: "err", text });
+      expect(text, language).toMatch(/gio.*xdg-open.*xdg-utils/);
+    }
+  });
 });

@@ -209,6 +209,26 @@ describe("pins and links", () => {
     expect(page.store.getState().settings?.pinnedPaths).toEqual([path]);
   });
 
+  it("names the missing opener and what to do instead, with the folder or address to open by hand", async () => {
+    // (what is opened, the action, its command, the code, the target the text ends with)
+    const cases: [string, (page: ReturnType<FakeBackend["page"]>) => Promise<void>, string, "ERR_NO_FILE_OPENER" | "ERR_NO_BROWSER_OPENER", string][] = [
+      ["folder", (page) => openFolder(page, "/home/ana/work"), "open_in_explorer", "ERR_NO_FILE_OPENER", "/home/ana/work"],
+      ["pull request", (page) => openPullRequest(page, "https://example.invalid/pr/1"), "open_url_in_browser", "ERR_NO_BROWSER_OPENER", "https://example.invalid/pr/1"],
+    ];
+    for (const language of ["pt-BR", "en", "es"] as const) {
+      for (const [name, act, command, code, target] of cases) {
+        const backend = new FakeBackend();
+        const page = backend.page({ settings: makeSettings({ language }) });
+        const done = act(page);
+        await backend.fail(command, code);
+        await done;
+        const text = `${kTextTables[language].errors[code]} ${target}`;
+        expect(page.store.getState().toast, `${language} ${name}`).toEqual({ kind: "err", text });
+        expect(text, `${language} ${name}`).toMatch(/xdg-open.*xdg-utils/);
+      }
+    }
+  });
+
   const failures: [string, (page: ReturnType<FakeBackend["page"]>) => Promise<void>, string][] = [
     ["pin", (page) => togglePin(page, "/p"), "toggle_pin_path"],
     ["folder", (page) => openFolder(page, "/p"), "open_in_explorer"],

@@ -57,6 +57,21 @@ describe("browse", () => {
     }
   });
 
+  it("names the missing folder dialog and what to do instead, in the page's language", async () => {
+    for (const language of ["pt-BR", "en", "es"] as const) {
+      const backend = new FakeBackend();
+      const page = backend.page({ settings: makeSettings({ language }) });
+      const done = browseForRoot(page);
+      await backend.fail("pick_workspace_folder", "ERR_NO_FOLDER_DIALOG");
+      await done;
+      const text = kTextTables[language].errors.ERR_NO_FOLDER_DIALOG;
+      expect(page.store.getState().toast, language).toEqual({ kind: "err", text });
+      expect(text, language).toMatch(/zenity/);
+      expect(text, language).toMatch(/kdialog/);
+      expect(text, language).toContain(kTextTables[language].settingsAddBtn);
+    }
+  });
+
   it("does nothing without settings", async () => {
     const backend = new FakeBackend();
     await browseForRoot(backend.page());
