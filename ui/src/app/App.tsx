@@ -92,6 +92,7 @@ export function App() {
         kind={state.confirm}
         figures={figures}
         deleteMode={state.deleteMode}
+        busy={state.cleaning}
         t={t}
         onCancel={() => dispatch({ type: "closeConfirm" })}
         onConfirm={() => void runCleanup(page)}

@@ -126,6 +126,7 @@ export const en: Texts = {
   settingsStartMinTitle: "Start minimized to System Tray",
   settingsStartMinDesc: "Keeps window hidden until you click the tray icon",
   settingsSave: "Save & Scan",
+  settingsSavingBtn: "Saving & Scanning...",
   updateCheckBtn: "Check for updates",
   updateCheckingBtn: "Checking...",
   updateInstallBtn: (version) => `Update to v${version}`,

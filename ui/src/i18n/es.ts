@@ -126,6 +126,7 @@ export const es: Texts = {
   settingsStartMinTitle: "Iniciar minimizado en la Bandeja del Sistema",
   settingsStartMinDesc: "Mantiene la ventana oculta hasta que hagas clic en el icono de la bandeja",
   settingsSave: "Guardar y Escanear",
+  settingsSavingBtn: "Guardando y Escaneando...",
   updateCheckBtn: "Buscar actualizaciones",
   updateCheckingBtn: "Buscando...",
   updateInstallBtn: (version) => `Actualizar a v${version}`,

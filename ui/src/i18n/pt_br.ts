@@ -127,6 +127,7 @@ export const ptBr: Texts = {
   settingsStartMinTitle: "Iniciar minimizado na Bandeja do Sistema",
   settingsStartMinDesc: "Mantém a janela oculta até você clicar no ícone da bandeja",
   settingsSave: "Salvar e Varrer",
+  settingsSavingBtn: "Salvando e Varrendo...",
   updateCheckBtn: "Verificar atualizações",
   updateCheckingBtn: "Verificando...",
   updateInstallBtn: (version) => `Atualizar para v${version}`,

@@ -173,6 +173,8 @@ export interface Texts {
   settingsStartMinTitle: string;
   settingsStartMinDesc: string;
   settingsSave: string;
+  /** The Save button while the save and its scan run. */
+  settingsSavingBtn: string;
   updateCheckBtn: string;
   updateCheckingBtn: string;
   updateInstallBtn: (version: string) => string;

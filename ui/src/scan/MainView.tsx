@@ -67,6 +67,7 @@ export function MainView({ state, t, figures }: MainViewProps) {
         selected={state.selected}
         focusedIndex={state.focusedIndex}
         xrayId={state.xrayItem?.id ?? null}
+        pinning={state.pinning}
         t={t}
         onOpen={(item) => void openXray(page, item)}
         onToggle={(item) => dispatch({ type: "toggleSelected", item })}
@@ -109,6 +110,7 @@ export function MainView({ state, t, figures }: MainViewProps) {
             item={state.xrayItem}
             result={state.xrayResult}
             loading={state.xrayLoading}
+            pinBusy={state.pinning.has(state.xrayItem.path)}
             t={t}
             onClose={() => dispatch({ type: "xrayClosed" })}
             onPin={(path) => void togglePin(page, path)}

@@ -61,8 +61,10 @@ export function cleanupRequest(page: Page): { command: string; itemIds: string[]
 
 /**
  * Confirm in the dialog: sends the selected ids (for a diet only the heavy worktrees) in report
- * order with the mode; on success empties the selection, closes the drawer, waits for the settings
- * and reports the result in a toast; on failure shows the error. `cleaning` is false at the end.
+ * order with the mode; on success empties the selection, closes the dialog and the drawer, waits
+ * for the settings and reports the result in a toast; on failure shows the error and closes the
+ * dialog. Until the answer the dialog stays open with its Confirm working, and a second Confirm
+ * does nothing. `cleaning` is false at the end.
  */
 export async function runCleanup(page: Page): Promise<void> {
   const { store } = page;
@@ -106,13 +108,22 @@ export async function openXray(page: Page, item: ScanItem): Promise<void> {
   store.dispatch({ type: "xrayAnswered", itemId: item.id, path: item.path, result });
 }
 
-/** A pin button: toggles the pin of `path`; items with exactly that path leave the selection. */
+/**
+ * A pin button: toggles the pin of `path`; items with exactly that path leave the selection. The
+ * back end answers after a scan: meanwhile the path is in `pinning` and another toggle of it does
+ * nothing.
+ */
 export async function togglePin(page: Page, path: string): Promise<void> {
+  const { store } = page;
+  if (store.getState().pinning.has(path)) return;
+  store.dispatch({ type: "pinStarted", path });
   try {
     const settings = await page.invoke<AppSettings>("toggle_pin_path", { path });
-    page.store.dispatch({ type: "pinToggled", path, settings });
+    store.dispatch({ type: "pinToggled", path, settings });
   } catch (err) {
     showErrorToast(page, err);
+  } finally {
+    store.dispatch({ type: "pinEnded", path });
   }
 }
 

@@ -73,7 +73,10 @@ export type UiAction =
   /** An inspection answered for `itemId`; `result` null when it failed. */
   | { type: "xrayAnswered"; itemId: string; path: string; result: InspectResult | null }
   | { type: "xrayClosed" }
-  | { type: "pinToggled"; path: string; settings: AppSettings };
+  | { type: "pinToggled"; path: string; settings: AppSettings }
+  /** A pin toggle of `path` was sent, or answered (either way). */
+  | { type: "pinStarted"; path: string }
+  | { type: "pinEnded"; path: string };
 
 /** The state after `action`. Never mutates `state`. */
 export function reduce(state: UiState, action: UiAction): UiState {
@@ -166,13 +169,14 @@ export function reduce(state: UiState, action: UiAction): UiState {
     case "openConfirm":
       return { ...state, confirm: action.kind };
     case "closeConfirm":
-      return { ...state, confirm: null };
+      // The run that Confirm started cannot be called back: the dialog stays until it answers.
+      return state.cleaning ? state : { ...state, confirm: null };
     case "cleaningStarted":
-      return { ...state, confirm: null, cleaning: true, toast: null };
+      return { ...state, cleaning: true, toast: null };
     case "cleaningSucceeded":
-      return { ...state, selected: new Set<string>(), xrayItem: null, xrayResult: null, xrayLoading: false };
+      return { ...state, confirm: null, selected: new Set<string>(), xrayItem: null, xrayResult: null, xrayLoading: false };
     case "cleaningEnded":
-      return { ...state, cleaning: false };
+      return { ...state, confirm: null, cleaning: false };
     case "xrayOpened":
       return { ...state, xrayItem: action.item, xrayResult: null, xrayLoading: true };
     case "xrayAnswered":
@@ -184,6 +188,13 @@ export function reduce(state: UiState, action: UiAction): UiState {
       return { ...state, xrayResult: action.result, xrayLoading: false };
     case "xrayClosed":
       return { ...state, xrayItem: null, xrayResult: null, xrayLoading: false };
+    case "pinStarted":
+      return { ...state, pinning: new Set([...state.pinning, action.path]) };
+    case "pinEnded": {
+      const pinning = new Set(state.pinning);
+      pinning.delete(action.path);
+      return { ...state, pinning };
+    }
     case "pinToggled":
       return {
         ...state,
