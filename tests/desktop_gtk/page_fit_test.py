@@ -172,6 +172,40 @@ class PageFitTest(PageActions, unittest.TestCase):
         h.wait_until("the main view", lambda: self.js(
             "return !document.querySelector('[data-testid=settings-view]');"))
 
+    def test_no_text_is_cut_and_nothing_scrolls_sideways(self):
+        found = []
+        for button, code in LANGUAGES:
+            self.press_language(button)
+            for width, height in SIZES:
+                where = "%s %dx%d" % (code, width, height)
+                self.resize(width, height)
+                found += ["%s, main view: %s" % (where, cut) for cut in self.cuts()]
+                # The permanent mode has the longest text of the mode list.
+                self.js("const s = document.querySelector('.bottom-left select'); s.value = 'permanent';"
+                        "s.dispatchEvent(new Event('change', {bubbles: true})); return null;")
+                self.js("document.querySelector('[data-preset=recommended]').click(); return null;")
+                found += ["%s, permanent mode and a selection: %s" % (where, cut) for cut in self.cuts()]
+                self.js("document.querySelector('[data-item-id=wt-cart]').click(); return null;")
+                h.wait_until("the drawer", lambda: self.js("return !!document.querySelector('[data-testid=xray]');"))
+                found += ["%s, X-Ray: %s" % (where, cut) for cut in self.cuts()]
+                self.click("[data-testid=clean-button]")
+                h.wait_until("the dialog", lambda: self.js("return !!document.querySelector('.modal');"))
+                found += ["%s, confirmation: %s" % (where, cut) for cut in self.cuts()]
+                self.press_escape()
+                h.wait_until("the dialog to close", lambda: not self.js("return !!document.querySelector('.modal');"))
+                self.press_escape()
+                h.wait_until("the drawer to close", lambda: not self.js(
+                    "return !!document.querySelector('[data-testid=xray]');"))
+                self.click("[data-testid=clear-selection]")
+                self.js("const s = document.querySelector('.bottom-left select'); s.value = 'recycle_bin';"
+                        "s.dispatchEvent(new Event('change', {bubbles: true})); return null;")
+                self.open_settings()
+                found += ["%s, settings: %s" % (where, cut) for cut in self.cuts()]
+                self.js("document.querySelector('[data-testid=update-row]').scrollIntoView(); return null;")
+                found += ["%s, settings further down: %s" % (where, cut) for cut in self.cuts()]
+                self.close_settings()
+        self.assertEqual(found, [], "\n" + "\n".join(found))
+
     def test_language_buttons_keep_their_place(self):
         # Each size, in the main view and in the settings view: every language in turn.
         for width, height in SIZES + [(1300, 860)]:

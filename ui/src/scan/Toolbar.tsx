@@ -1,9 +1,11 @@
 // Tabs with their counts, search, sort, risk filter, presets, review-only and the selection buttons.
+import { useRef } from "react";
 import * as Tabs from "@radix-ui/react-tabs";
 import { Eye, Layers, Search, Sparkles, X, Zap } from "lucide-react";
 import type { Texts } from "../i18n/texts";
 import type { SortOrder, Tab, UiState } from "../state/ui_state";
 import { kRiskLevels, type RiskLevel } from "../types";
+import { usePlaceholderWidth } from "./placeholder_width";
 import type { PresetName } from "./presets";
 import type { TabCounts } from "./view_list";
 
@@ -41,6 +43,8 @@ interface ToolbarProps {
 }
 
 export function Toolbar({ state, t, counts, ...on }: ToolbarProps) {
+  const searchRef = useRef<HTMLInputElement>(null);
+  const searchMinWidth = usePlaceholderWidth(searchRef, t.searchPlaceholder);
   return (
     <div className="toolbar">
       <div className="toolbar-row">
@@ -54,9 +58,10 @@ export function Toolbar({ state, t, counts, ...on }: ToolbarProps) {
             ))}
           </Tabs.List>
         </Tabs.Root>
-        <label className="search">
+        <label className="search" style={searchMinWidth === null ? undefined : { minWidth: searchMinWidth }}>
           <Search size={14} aria-hidden="true" />
           <input
+            ref={searchRef}
             type="search"
             value={state.search}
             placeholder={t.searchPlaceholder}
