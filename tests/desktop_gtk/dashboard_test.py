@@ -557,6 +557,28 @@ class DashboardLongListTest(DashboardSession):
         self.active_keys(KEY_HOME)
         h.wait_until("the first row focused", lambda: self.focused_row() == 0)
 
+    def test_settings_and_back_leave_the_list_as_it_was(self):
+        # Scrolled into the middle, with every built row marked: opening Settings and going back
+        # must not build the list again, so the same rows are there, at the same scroll place.
+        self.js("const area = document.querySelector('.list-area');"
+                "area.scrollTop = area.scrollHeight / 2; return null;")
+        h.wait_until("rows in the middle", lambda: any(
+            1000 < index < 2000 for index, *_ in self.built_rows()))
+        self.js("for (const row of document.querySelectorAll('.item-row')) row.__marked = true; return null;")
+        before = self.js("return [document.querySelector('.list-area').scrollTop,"
+                         " [...document.querySelectorAll('.item-row')].map(r => r.dataset.rowIndex)];")
+        self.click("[data-testid=settings-button]")
+        h.wait_until("the settings view", lambda: self.js(
+            "return !!document.querySelector('[data-testid=settings-view]');"))
+        self.click("[data-testid=settings-button]")
+        h.wait_until("the list again", lambda: not self.js(
+            "return !!document.querySelector('[data-testid=settings-view]');"))
+        after = self.js("return [document.querySelector('.list-area').scrollTop,"
+                        " [...document.querySelectorAll('.item-row')].map(r => r.dataset.rowIndex)];")
+        self.assertEqual(after, before)
+        self.assertTrue(self.js("return [...document.querySelectorAll('.item-row')].every(r => r.__marked);"),
+                        "the rows were built again")
+
     def test_search_finds_a_row_far_down(self):
         last = self.order[-1]
         self.set_search(last.upper())

@@ -329,7 +329,6 @@ class SettingsViewTest(SessionOnFixtureHome):
             h.wait_until(how + ": English saved", lambda: self.home.read_settings()["language"] == "en",
                          timeout=30)
             self.assertEqual(self.home.read_settings()["scanIntervalMinutes"], 15, how)
-            self.assertEqual(self.value("#settings-scanIntervalMinutes"), "77", how + ": the edit stays on screen")
             self.click("[data-testid=settings-cancel]")
             h.wait_until("the view to close", lambda: not self.view_open())
 

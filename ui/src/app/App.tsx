@@ -64,6 +64,7 @@ export function App() {
   }, [page]);
 
   const dispatch = page.store.dispatch;
+  const settingsShown = state.showSettings && state.settings !== null;
   return (
     <div className="app-shell">
       <TopBar
@@ -83,11 +84,16 @@ export function App() {
           onClose={() => dispatch({ type: "toast", toast: null })}
         />
       )}
-      {state.showSettings && state.settings !== null ? (
-        <SettingsView state={state} dispatch={dispatch} invoke={page.invoke} t={t} />
-      ) : (
-        <MainView state={state} t={t} figures={figures} />
-      )}
+      {/* The main view stays built under the settings view, unseen: going back shows it as it was
+          (its rows, its scroll place) without building the list again. */}
+      <div className="view-area">
+        <MainView state={state} t={t} figures={figures} behind={settingsShown} />
+        {settingsShown && (
+          <div className="settings-layer">
+            <SettingsView state={state} dispatch={dispatch} invoke={page.invoke} t={t} />
+          </div>
+        )}
+      </div>
       <ConfirmDialog
         kind={state.confirm}
         figures={figures}

@@ -19,9 +19,11 @@ interface MainViewProps {
   state: UiState;
   t: Texts;
   figures: SelectionFigures;
+  /** The settings view lies over it: laid out as ever, but unseen and out of reach. */
+  behind: boolean;
 }
 
-export function MainView({ state, t, figures }: MainViewProps) {
+export function MainView({ state, t, figures, behind }: MainViewProps) {
   const page = usePage();
   const { dispatch } = page.store;
   const { report, tab, appFilter, riskFilter, sort, reviewOnly, search } = state;
@@ -80,7 +82,7 @@ export function MainView({ state, t, figures }: MainViewProps) {
   }
 
   return (
-    <div className="main-view">
+    <div className={behind ? "main-view behind" : "main-view"} aria-hidden={behind}>
       <AppsStrip apps={report?.apps ?? []} appFilter={appFilter} t={t} onToggle={(app) => dispatch({ type: "toggleAppFilter", app })} />
       <Toolbar
         state={state}
