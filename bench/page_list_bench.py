@@ -1,4 +1,5 @@
-"""The dashboard's scan list with 5,000 items, measured in the real program's page (not a test).
+"""The dashboard's scan list with 5,000 items, and the views around it (opening Settings, going back,
+a language click) with 3,000, measured in the real program's page (not a test).
 
 The page gets a report of 5,000 items through its event bridge; each measure runs an action and
 waits until the page has painted the result (two animation frames), timed inside the page with
@@ -6,7 +7,8 @@ performance.now(). Goal: filtering and selecting under 100 ms each.
 
 The peer is the same page with a short list (50 items), measured in the same session, run by run
 in turn with the long one: the ratio long/short says what the length of the list costs on this
-machine, whatever its speed and load (near 1 means the length costs nothing).
+machine, whatever its speed and load (near 1 means the length costs nothing). Goal for the views
+around the list: at most 100 ms each with 3,000 items.
 
 Run through bench/run_page_list_bench.sh, which provides Xvfb, a private session bus, WebKit's
 WebDriver and the build. Usage: page_list_bench.py HOST WEBDRIVER [RUNS]
@@ -63,6 +65,42 @@ ACTIONS = [
 
 LOAD = "window.__quillmereEvent('scan-updated', arguments[0]);"
 
+# The page's views around the list, measured on a report of VIEW_ITEMS items: (name, the timed
+# action, what must hold once it has painted). A language click also saves the settings, which
+# runs a scan of the (empty) home: the report is given again after it (not timed).
+VIEW_ITEMS = 3000
+SETTINGS_BUTTON = "document.querySelector('[data-testid=settings-button]').click();"
+LANGUAGE = ("for (const b of document.querySelectorAll('.lang-btn'))"
+            " if (b.textContent === %s) b.click();")
+VIEW_ACTIONS = [
+    ("open Settings", SETTINGS_BUTTON, "!!document.querySelector('[data-testid=settings-view]')"),
+    ("Back to the list", SETTINGS_BUTTON, "!document.querySelector('[data-testid=settings-view]')"),
+    ("language click (EN -> ES)", LANGUAGE % json.dumps("ES"), "document.documentElement.lang === 'es'"),
+    ("language click (ES -> EN)", LANGUAGE % json.dumps("EN"), "document.documentElement.lang === 'en'"),
+]
+SCAN_EVENTS = ("if (window.__scanEvents === undefined) {"
+               " window.__scanEvents = 0; const deliver = window.__quillmereEvent;"
+               " window.__quillmereEvent = (name, payload) => {"
+               "  if (name === 'scan-updated') window.__scanEvents += 1; deliver(name, payload); }; }"
+               "return window.__scanEvents;")
+
+
+def measure_views(driver, payload, times):
+    """Shows the report `payload`, then runs each view action once, adding the painted and script
+    milliseconds to `times[name]`."""
+    driver.async_script(timed(LOAD), payload)
+    for name, action, check in VIEW_ACTIONS:
+        events = driver.script(SCAN_EVENTS)
+        painted, script = driver.async_script(timed(action))
+        if not driver.script("return " + check + ";"):
+            raise AssertionError(name + ": the page did not change")
+        times.setdefault(name, []).append((painted, script))
+        if "language" in name:
+            # The save's scan answers with the empty home's report: the long one comes back.
+            h.wait_until("the scan after the language's save", lambda: driver.script(SCAN_EVENTS) > events,
+                         timeout=60)
+            driver.async_script(timed(LOAD), payload)
+
 
 def measure_run(driver, payload, times):
     """Shows the report `payload`, then runs each action once (with its set-up and clean-up), adding the painted
@@ -92,11 +130,18 @@ def main():
         h.wait_until("the start-up scan", lambda: driver.script("return !!document.querySelector('[data-testid=scan-line]');"))
         long_payload = json.dumps(long_report(ITEMS))
         short_payload = json.dumps(long_report(PEER_ITEMS))
+        view_payload = json.dumps(long_report(VIEW_ITEMS))
+        # The language buttons act once the settings are loaded.
+        h.wait_until("the settings", lambda: driver.script(
+            (LANGUAGE % json.dumps("EN")) + "return document.documentElement.lang;") == "en")
         long_times, short_times, loads = {}, {}, []
+        view_times, view_short_times = {}, {}
         for _ in range(runs):
             loads.append(measure_run(driver, long_payload, long_times))
             built = driver.script("return document.querySelectorAll('.item-row').length;")
             measure_run(driver, short_payload, short_times)
+            measure_views(driver, view_payload, view_times)
+            measure_views(driver, short_payload, view_short_times)
         print("report of %d items shown in %.0f ms (median of %d); rows built: %d"
               % (ITEMS, statistics.median(loads), runs, built))
         print("%-48s %21s %21s %7s" % ("", "%d items" % ITEMS, "peer: %d items" % PEER_ITEMS, "ratio"))
@@ -111,6 +156,18 @@ def main():
         print("painted: median of %d runs until two frames after the action; js: the script part" % runs)
         print("goal: under %.0f ms each with %d items: %s"
               % (GOAL_MS, ITEMS, "met" if worst < GOAL_MS else "NOT met"))
+        print()
+        print("%-48s %21s %21s %7s" % ("", "%d items" % VIEW_ITEMS, "peer: %d items" % PEER_ITEMS, "ratio"))
+        worst = 0.0
+        for name, *_ in VIEW_ACTIONS:
+            long_painted = statistics.median(t[0] for t in view_times[name])
+            long_script = statistics.median(t[1] for t in view_times[name])
+            short_painted = statistics.median(t[0] for t in view_short_times[name])
+            worst = max(worst, long_painted)
+            print("%-48s %7.1f ms (js %5.1f) %7.1f ms            %5.2f"
+                  % (name, long_painted, long_script, short_painted, long_painted / max(short_painted, 1.0)))
+        print("goal: at most %.0f ms each with %d items: %s"
+              % (GOAL_MS, VIEW_ITEMS, "met" if worst <= GOAL_MS else "NOT met"))
     finally:
         if session:
             session.close()

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Measures the dashboard's scan list with 5,000 items in the real program's page (filtering and
-# selecting; goal under 100 ms each). Needs scripts/setup.sh test (Xvfb, WebKitWebDriver,
+# selecting), and opening Settings, going back and a language click with 3,000 (goal under 100 ms
+# each). Needs scripts/setup.sh test (Xvfb, WebKitWebDriver,
 # python3-gi, python3-xlib) and a build of quillmere-webdriver-host.
 # usage: [BUILD_DIR=folder] bench/run_page_list_bench.sh [runs]   (build default: build/release)
 set -eu

@@ -35,6 +35,7 @@ struct ChildResult {
   std::string out;          // everything written to stdout
   std::string err;          // stderr when capture_stderr, else empty
   std::string error;        // why it could not start, for people ("No such file or directory")
+  bool missing = false;     // not started because no such program was found
 
   // Started, ended by itself within both limits, exit status 0.
   bool ok() const { return started && !timed_out && !overflowed && exit_code == 0; }
@@ -52,5 +53,14 @@ bool start_detached(const std::vector<std::string>& argv);
 // The same, telling why a start failed: nothing when the child started, else the system's text
 // ("No such file or directory"; "no program given" for an empty argv).
 std::optional<std::string> try_start_detached(const std::vector<std::string>& argv);
+
+// Why a program could not be started.
+struct StartFailure {
+  std::string text;      // the system's text, as try_start_detached gives it
+  bool missing = false;  // no such program was found (on PATH, or at the path given)
+};
+
+// try_start_detached, telling a missing program from one that is there but failed to start.
+std::optional<StartFailure> start_detached_or_why(const std::vector<std::string>& argv);
 
 }  // namespace quillmere::platform

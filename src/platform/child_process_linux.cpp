@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "platform/unique_fd.h"
 
@@ -150,6 +151,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
                           env_ptrs.data());
   if (rc != 0) {
     result.error = std::strerror(rc);
+    result.missing = rc == ENOENT;
     return result;
   }
   result.started = true;
@@ -220,7 +222,13 @@ bool start_detached(const std::vector<std::string>& argv) {
 }
 
 std::optional<std::string> try_start_detached(const std::vector<std::string>& argv) {
-  if (argv.empty()) return std::string("no program given");
+  std::optional<StartFailure> failure = start_detached_or_why(argv);
+  if (!failure) return std::nullopt;
+  return std::move(failure->text);
+}
+
+std::optional<StartFailure> start_detached_or_why(const std::vector<std::string>& argv) {
+  if (argv.empty()) return StartFailure{"no program given", false};
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
@@ -235,7 +243,7 @@ std::optional<std::string> try_start_detached(const std::vector<std::string>& ar
   pid_t pid = 0;
   const int rc = ::posix_spawnp(&pid, args[0].c_str(), &setup.actions, &setup.attr, arg_ptrs.data(),
                                 env_ptrs.data());
-  if (rc != 0) return std::string(std::strerror(rc));
+  if (rc != 0) return StartFailure{std::strerror(rc), rc == ENOENT};
   try {
     std::thread([pid] { wait_for(pid); }).detach();
   } catch (...) {

@@ -13,13 +13,16 @@ constexpr std::size_t kMaxChooserOutput = std::size_t{1} << 20;
 
 }  // namespace
 
-std::optional<std::string> open_with_desktop(const std::string& uri) {
-  return try_start_detached({"xdg-open", uri});
+std::optional<StartFailure> open_with_desktop(const std::string& uri) {
+  return start_detached_or_why({"xdg-open", uri});
 }
 
-std::optional<std::string> open_trash_view() {
-  if (!try_start_detached({"gio", "open", kTrashUri})) return std::nullopt;
-  return try_start_detached({"xdg-open", kTrashUri});
+std::optional<StartFailure> open_trash_view() {
+  std::optional<StartFailure> gio = start_detached_or_why({"gio", "open", kTrashUri});
+  if (!gio) return std::nullopt;
+  std::optional<StartFailure> xdg_open = start_detached_or_why({"xdg-open", kTrashUri});
+  if (!xdg_open) return std::nullopt;
+  return gio->missing ? xdg_open : gio;
 }
 
 ChildResult run_folder_chooser(const std::string& title) {
@@ -30,7 +33,9 @@ ChildResult run_folder_chooser(const std::string& title) {
   ChildResult zenity =
       run_child({"zenity", "--file-selection", "--directory", "--title=" + title}, options);
   if (zenity.started) return zenity;
-  return run_child({"kdialog", "--title", title, "--getexistingdirectory"}, options);
+  ChildResult kdialog = run_child({"kdialog", "--title", title, "--getexistingdirectory"}, options);
+  if (kdialog.started || zenity.missing) return kdialog;
+  return zenity;
 }
 
 }  // namespace quillmere::platform

@@ -8,6 +8,7 @@ Usage: dashboard_test.py HOST WEBDRIVER, under with_display.sh (a virtual displa
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -82,7 +83,7 @@ class DashboardSession(PageActions, unittest.TestCase):
         cls.session = None
         try:
             # The driver starts the program with its own environment: the fixture home.
-            cls.session = ProgramSession(DRIVER, HOST, cls.home.env(), hold_scans=cls.hold_scans)
+            cls.session = ProgramSession(DRIVER, HOST, cls.program_env(), hold_scans=cls.hold_scans)
             cls.driver = cls.session.driver
             cls.program_pid = cls.session.program_pid
             cls.driver.call("POST", "/window/rect", {"width": 1300, "height": 860})
@@ -92,6 +93,11 @@ class DashboardSession(PageActions, unittest.TestCase):
         except BaseException:
             cls.tearDownClass()
             raise
+
+    @classmethod
+    def program_env(cls):
+        """The program's environment: the fixture home's."""
+        return cls.home.env()
 
     @classmethod
     def _rows_shown(cls):
@@ -367,6 +373,84 @@ class DashboardPinTest(DashboardSession):
         self.assertTrue(self.js("return document.querySelector(arguments[0] + ' .row-check').disabled;", row))
 
 
+class DashboardBusyTest(DashboardSession):
+    """Controls whose command waits for a scan (pin, Save & Scan, Confirm) show at once that they
+    work and take no second click until the answer. The program's git is a stand-in that, while
+    the test holds it, waits before it runs the real git: every scan that reaches a repository
+    then waits too, and so does the command that awaits that scan."""
+
+    @classmethod
+    def program_env(cls):
+        cls.bin = os.path.join(cls.home.root, "bin")
+        os.makedirs(cls.bin)
+        cls.hold = os.path.join(cls.home.root, "hold-git")
+        cls.held = os.path.join(cls.home.root, "git-held")
+        cls.journal = os.path.join(cls.home.root, "journal")
+        git_path = os.path.join(cls.bin, "git")
+        with open(git_path, "w", encoding="utf-8") as f:
+            f.write('#!/bin/sh\nif [ -e "%s" ]; then : > "%s"; while [ -e "%s" ]; do sleep 0.05; done; fi\n'
+                    'exec "%s" "$@"\n' % (cls.hold, cls.held, cls.hold, shutil.which("git")))
+        os.chmod(git_path, 0o700)
+        return cls.home.env(PATH=cls.bin + os.pathsep + os.environ.get("PATH", ""),
+                            QUILLMERE_TEST_JOURNAL=cls.journal)
+
+    def calls(self, command):
+        """How many calls of `command` the program has received so far. A round trip through
+        the bridge first: the program takes the page's messages in order, so every call sent
+        before it is in the journal."""
+        self.driver.async_script(
+            "const done = arguments[arguments.length - 1];"
+            "window.webkit.messageHandlers.ipc.postMessage({cmd: 'get_last_scan', args: {}})"
+            ".then(() => done(true), () => done(false));")
+        with open(self.journal, encoding="utf-8") as f:
+            return f.read().splitlines().count("call " + command)
+
+    def state(self, css):
+        """[disabled, spinning, text] of the control at `css`, or None when it is not shown."""
+        return self.js("const e = document.querySelector(arguments[0]);"
+                       "return e ? [e.disabled, !!e.querySelector('.spin'), e.textContent] : null;", css)
+
+    def hold_git(self):
+        open(self.hold, "w").close()
+        self.addCleanup(self.release_git)
+
+    def release_git(self):
+        if os.path.exists(self.hold):
+            os.remove(self.hold)
+        if os.path.exists(self.held):
+            os.remove(self.held)
+
+    def test_work_shows_at_once_and_a_second_click_takes_no_effect(self):
+        pin_row = self.row_css("Cursor GPUCache")
+        pin = pin_row + " .row-actions button:first-child"
+        # (name, how to get there, the control, the command it starts, what shows when it is done)
+        cases = [
+            ("pin", lambda: None, pin, "toggle_pin_path",
+             lambda: self.state(pin) is not None and not self.state(pin)[0]),
+            ("Save & Scan", lambda: self.click("[data-testid=settings-button]"), "[data-testid=settings-save]",
+             "save_app_settings", lambda: not self.js("return !!document.querySelector('[data-testid=settings-view]');")),
+            ("Confirm", lambda: (self.keys(self.row_css("Cursor Cache"), " "), self.click("[data-testid=clean-button]")),
+             "[data-testid=confirm-ok]", "delete_selected_items",
+             lambda: (self.toast() or "").startswith("1 OK")),
+        ]
+        for name, prepare, control, command, finished in cases:
+            prepare()
+            idle = h.wait_until(name + " shown", lambda: self.state(control))
+            self.assertEqual(idle[:2], [False, False], name)
+            before = self.calls(command)
+            self.hold_git()
+            self.click(control)
+            busy = self.state(control)
+            self.assertEqual(busy[:2], [True, True], name + ": disabled, with a spinner, at once")
+            self.click(control)
+            h.wait_until(name + ": the scan waiting for git", lambda: os.path.exists(self.held), timeout=60)
+            self.assertEqual(self.calls(command), before + 1, name + ": the second click sent nothing")
+            self.assertEqual(self.state(control), busy, name + ": still working")
+            self.release_git()
+            h.wait_until(name + ": its answer", finished, timeout=60)
+            self.assertEqual(self.calls(command), before + 1, name)
+
+
 class DashboardOrphanTest(DashboardSession):
     """A worktree whose folder was deleted leaves its registration behind: what the page says
     about it and about the permanent mode names what the program does, in every language."""
@@ -474,6 +558,28 @@ class DashboardLongListTest(DashboardSession):
         self.assertEqual(stops, [self.COUNT - 2])
         self.active_keys(KEY_HOME)
         h.wait_until("the first row focused", lambda: self.focused_row() == 0)
+
+    def test_settings_and_back_leave_the_list_as_it_was(self):
+        # Scrolled into the middle, with every built row marked: opening Settings and going back
+        # must not build the list again, so the same rows are there, at the same scroll place.
+        self.js("const area = document.querySelector('.list-area');"
+                "area.scrollTop = area.scrollHeight / 2; return null;")
+        h.wait_until("rows in the middle", lambda: any(
+            1000 < index < 2000 for index, *_ in self.built_rows()))
+        self.js("for (const row of document.querySelectorAll('.item-row')) row.__marked = true; return null;")
+        before = self.js("return [document.querySelector('.list-area').scrollTop,"
+                         " [...document.querySelectorAll('.item-row')].map(r => r.dataset.rowIndex)];")
+        self.click("[data-testid=settings-button]")
+        h.wait_until("the settings view", lambda: self.js(
+            "return !!document.querySelector('[data-testid=settings-view]');"))
+        self.click("[data-testid=settings-button]")
+        h.wait_until("the list again", lambda: not self.js(
+            "return !!document.querySelector('[data-testid=settings-view]');"))
+        after = self.js("return [document.querySelector('.list-area').scrollTop,"
+                        " [...document.querySelectorAll('.item-row')].map(r => r.dataset.rowIndex)];")
+        self.assertEqual(after, before)
+        self.assertTrue(self.js("return [...document.querySelectorAll('.item-row')].every(r => r.__marked);"),
+                        "the rows were built again")
 
     def test_search_finds_a_row_far_down(self):
         last = self.order[-1]

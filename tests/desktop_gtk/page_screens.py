@@ -4,7 +4,7 @@ each language, the dialog and drawer states at each width in English, and the ma
 X-Ray drawer and the settings view (its top and from its updates row on) at the smallest window (820x560) and at
 1060x720 in each language.
 
-Usage: page_screens.py HOST WEBDRIVER OUT_DIR, under xvfb-run (a screen of at least 1400x1000)
+Usage: page_screens.py HOST WEBDRIVER OUT_DIR [--sizes-only], under xvfb-run (a screen of at least 1400x1000)
 and dbus-run-session. Not a test: it asserts nothing beyond the page answering.
 """
 
@@ -143,6 +143,8 @@ class Screens:
 
 def main():
     host, webdriver, out_dir = sys.argv[1], sys.argv[2], sys.argv[3]
+    # "--sizes-only": only the smallest and the laptop window, in each language.
+    widths = [] if "--sizes-only" in sys.argv[4:] else WIDTHS
     os.makedirs(out_dir, exist_ok=True)
     home = h.FixtureHome()
     session = None
@@ -162,7 +164,7 @@ def main():
         screens.js("window.__quillmereEvent('auto-clean-completed', arguments[0]); return null;",
                    json.dumps(dict(timestampEpoch=1, succeeded=4, failed=0, totalFreedBytes=123456789,
                                    mode="recycle_bin", itemNames=["a"])))
-        for button, code in LANGUAGES:
+        for button, code in (LANGUAGES if widths else []):
             # The file too: a reload of the settings (the window's focus) must keep the language.
             settings = home.read_settings()
             settings["language"] = code
@@ -175,14 +177,15 @@ def main():
             for width in WIDTHS:
                 screens.resize(width)
                 screens.shot("main-%s-%d" % (code, width))
-        settings = home.read_settings()
-        settings["language"] = "en"
-        home.write_settings(settings)
-        events = screens.scan_events()
-        screens.language("EN")
-        h.wait_until("the scan after the save", lambda: screens.scan_events() > events)
-        show_report(driver, report)
-        for width in WIDTHS:
+        if widths:
+            settings = home.read_settings()
+            settings["language"] = "en"
+            home.write_settings(settings)
+            events = screens.scan_events()
+            screens.language("EN")
+            h.wait_until("the scan after the save", lambda: screens.scan_events() > events)
+            show_report(driver, report)
+        for width in widths:
             screens.resize(width)
             screens.js("document.querySelector('[data-item-id=wt-cart]').click(); return null;")
             h.wait_until("the drawer", lambda: screens.js("return !!document.querySelector('[data-testid=xray]');"))
@@ -200,7 +203,9 @@ def main():
             settings = home.read_settings()
             settings["language"] = code
             home.write_settings(settings)
+            events = screens.scan_events()
             screens.language(button)
+            h.wait_until("the scan after the save", lambda: screens.scan_events() > events)
             show_report(driver, report)
             for width, height in WINDOW_SIZES:
                 size = "%s-%dx%d" % (code, width, height)
@@ -209,7 +214,14 @@ def main():
                 screens.js("document.querySelector('[data-item-id=wt-cart]').click(); return null;")
                 h.wait_until("the drawer", lambda: screens.js("return !!document.querySelector('[data-testid=xray]');"))
                 screens.shot("xray-" + size)
+                screens.js("document.querySelector('[data-preset=recommended]').click(); return null;")
+                screens.js("document.querySelector('[data-testid=clean-button]').click(); return null;")
+                h.wait_until("the dialog", lambda: screens.js("return !!document.querySelector('.modal');"))
+                screens.shot("confirm-" + size)
                 screens.press_escape()
+                screens.press_escape()
+                screens.js("const c = document.querySelector('[data-testid=clear-selection]'); if (c) c.click();"
+                           " return null;")
                 screens.js("document.querySelector('[data-testid=settings-button]').click(); return null;")
                 h.wait_until("the settings view", lambda: screens.js(
                     "return !!document.querySelector('[data-testid=settings-view]');"))

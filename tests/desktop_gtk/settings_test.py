@@ -15,7 +15,8 @@ import sys
 import unittest
 
 import desktop_harness as h
-from webdriver_test import KEY_ENTER, KEY_TAB, PageActions, ProgramSession
+from page_screens import sample_report
+from webdriver_test import KEY_ENTER, KEY_ESCAPE, KEY_TAB, PageActions, ProgramSession, show_report
 
 HOST = None
 DRIVER = None
@@ -35,13 +36,13 @@ class SessionOnFixtureHome(PageActions, unittest.TestCase):
     class before it starts the session); both end with the class."""
 
     @classmethod
-    def start_session(cls, program, env, window_size=None):
+    def start_session(cls, program, env, window_size=None, hold_scans=False):
         """Starts `program` under the driver with `env` and waits for the page's settings button;
         ends the session and the home again when that fails."""
         cls.session = None
         try:
             # The driver starts the program with its own environment: the fixture home.
-            cls.session = ProgramSession(DRIVER, program, env)
+            cls.session = ProgramSession(DRIVER, program, env, hold_scans=hold_scans)
             cls.driver = cls.session.driver
             cls.program_pid = cls.session.program_pid
             if window_size:
@@ -272,7 +273,7 @@ class SettingsViewTest(SessionOnFixtureHome):
         self.assertEqual(self.js("return document.querySelectorAll('#root img').length;"), 0)
         self.assertFalse(self.js("return window.__alerted;"))
 
-    def test_language_select_changes_the_page_at_once_and_cancel_keeps_it(self):
+    def test_language_select_changes_the_page_at_once_and_cancel_drops_it(self):
         self.js("const s = document.querySelector('#settings-language'); s.value = 'es';"
                 "s.dispatchEvent(new Event('change', {bubbles: true})); return null;")
         h.wait_until("the Spanish page", lambda: self.js("return document.documentElement.lang;") == "es")
@@ -280,8 +281,56 @@ class SettingsViewTest(SessionOnFixtureHome):
         self.assertNotEqual(save_text, "Save & Scan")
         self.click("[data-testid=settings-cancel]")
         h.wait_until("the view to close", lambda: not self.view_open())
-        self.assertEqual(self.js("return document.documentElement.lang;"), "es", "Cancel keeps the edit")
+        self.assertEqual(self.js("return document.documentElement.lang;"), "en", "Cancel drops the edit")
         self.assertEqual(self.home.read_settings()["language"], "en", "nothing saved")
+
+    def test_leaving_without_saving_drops_the_edits_and_a_language_click_saves_only_the_language(self):
+        # (how the view is left, the language button pressed afterwards, its code)
+        cases = [
+            ("Cancel", "ES", "es"),
+            ("Back", "PT", "pt-BR"),
+            ("Escape", "EN", "en"),
+        ]
+        leave = {
+            "Cancel": lambda: self.click("[data-testid=settings-cancel]"),
+            "Back": lambda: self.click("[data-testid=settings-button]"),
+            "Escape": lambda: self.keys("[data-testid=root-input]", KEY_ESCAPE),
+        }
+        for how, button, code in cases:
+            if not self.view_open():
+                self.click("[data-testid=settings-button]")
+                h.wait_until("the settings view", self.view_open)
+            before = self.home.read_settings()
+            answer = self.call("get_settings")
+            self.assertEqual(answer[0], "ok", answer)
+            loaded = json.loads(answer[1])
+            self.keys("[data-testid=root-input]", "/srv/cancelled" + KEY_ENTER)
+            h.wait_until("the added root", lambda: "/srv/cancelled" in self.roots())
+            self.set_value("#settings-scanIntervalMinutes", "42")
+            self.keys("[data-testid=root-input]", "/srv/typed")
+            leave[how]()
+            h.wait_until(how + " to close the view", lambda: not self.view_open())
+            self.assertEqual(self.home.read_settings(), before, how + ": nothing saved")
+            self.click("[data-testid=settings-button]")
+            h.wait_until("the settings view", self.view_open)
+            self.assertNotIn("/srv/cancelled", self.roots(), how + ": the added root is gone")
+            self.assertEqual(self.value("#settings-scanIntervalMinutes"), "15", how)
+            self.assertEqual(self.value("[data-testid=root-input]"), "", how + ": the typed text is gone")
+            self.js("for (const b of document.querySelectorAll('.lang-btn'))"
+                    " if (b.textContent === arguments[0]) b.click(); return null;", button)
+            h.wait_until(how + ": the language saved",
+                         lambda: self.home.read_settings()["language"] == code, timeout=30)
+            self.assertEqual(self.home.read_settings(), dict(loaded, language=code),
+                             how + ": only the language saved")
+            # An edit made after the click is not saved by it either.
+            self.set_value("#settings-scanIntervalMinutes", "77")
+            self.js("for (const b of document.querySelectorAll('.lang-btn'))"
+                    " if (b.textContent === 'EN') b.click(); return null;")
+            h.wait_until(how + ": English saved", lambda: self.home.read_settings()["language"] == "en",
+                         timeout=30)
+            self.assertEqual(self.home.read_settings()["scanIntervalMinutes"], 15, how)
+            self.click("[data-testid=settings-cancel]")
+            h.wait_until("the view to close", lambda: not self.view_open())
 
     def test_unsaved_edits_survive_a_reload(self):
         self.keys("[data-testid=root-input]", "/srv/kept" + KEY_ENTER)
@@ -468,6 +517,86 @@ class SettingsViewTest(SessionOnFixtureHome):
                                 text=True, stdin=subprocess.DEVNULL, timeout=120)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIsInstance(json.loads(result.stdout), dict)
+
+
+class MissingDesktopProgramsTest(SessionOnFixtureHome):
+    """A desktop without zenity, kdialog, gio and xdg-open (an empty PATH): each hand-over to the
+    desktop says which program is missing and what to do instead, in the page's language."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.home = h.FixtureHome()
+        cls.bin = os.path.join(cls.home.root, "empty-bin")
+        os.makedirs(cls.bin)
+        cls.start_session(HOST, cls.home.env(PATH=cls.bin), window_size=(1100, 860), hold_scans=True)
+
+    def test_each_hand_over_names_the_missing_program(self):
+        report = sample_report()
+        item = report["items"][0]
+        texts = {
+            "en": {
+                "browse": "No folder dialog is installed (zenity or kdialog). Type the folder's path"
+                          " in the box and press Add, or install zenity or kdialog.",
+                "folder": "xdg-open is not installed, so no file manager can be opened. Install"
+                          " xdg-utils, or open the folder yourself: " + item["path"],
+                "pr": "xdg-open is not installed, so no browser can be opened. Install xdg-utils,"
+                      " or open the address yourself: " + item["prUrl"],
+                "trash": "Neither gio nor xdg-open is installed, so the Trash cannot be shown."
+                         " Install xdg-utils, or open the Trash in your file manager.",
+            },
+            "pt-BR": {
+                "browse": "Nenhum seletor de pastas está instalado (zenity ou kdialog). Digite o"
+                          " caminho da pasta no campo e clique em Adicionar, ou instale o zenity"
+                          " ou o kdialog.",
+                "folder": "O xdg-open não está instalado, então nenhum gerenciador de arquivos pode"
+                          " ser aberto. Instale o xdg-utils ou abra a pasta você mesmo: " + item["path"],
+                "pr": "O xdg-open não está instalado, então nenhum navegador pode ser aberto."
+                      " Instale o xdg-utils ou abra o endereço você mesmo: " + item["prUrl"],
+                "trash": "Nem o gio nem o xdg-open estão instalados, então a Lixeira não pode ser"
+                         " mostrada. Instale o xdg-utils ou abra a Lixeira no gerenciador de arquivos.",
+            },
+            "es": {
+                "browse": "No hay ningún selector de carpetas instalado (zenity o kdialog). Escribe"
+                          " la ruta de la carpeta en el campo y pulsa Agregar, o instala zenity o"
+                          " kdialog.",
+                "folder": "xdg-open no está instalado, así que no se puede abrir ningún gestor de"
+                          " archivos. Instala xdg-utils o abre la carpeta tú mismo: " + item["path"],
+                "pr": "xdg-open no está instalado, así que no se puede abrir ningún navegador."
+                      " Instala xdg-utils o abre la dirección tú mismo: " + item["prUrl"],
+                "trash": "Ni gio ni xdg-open están instalados, así que no se puede mostrar la"
+                         " Papelera. Instala xdg-utils o abre la Papelera en tu gestor de archivos.",
+            },
+        }
+        buttons = {"en": "EN", "pt-BR": "PT", "es": "ES"}
+        row = "[data-item-id='%s']" % item["id"]
+        for code, expected in texts.items():
+            h.wait_until("the page in " + code, lambda: self.js(
+                "for (const b of document.querySelectorAll('.lang-btn'))"
+                " if (b.textContent === arguments[0]) b.click();"
+                "return document.documentElement.lang;", buttons[code]) == code)
+            show_report(self.driver, report)
+            shown = {}
+            shown["folder"] = self.toast_after(lambda: self.click(row + " .row-actions button:last-child"))
+            shown["pr"] = self.toast_after(lambda: self.click(row + " .badge-button"))
+            self.js("window.__quillmereEvent('auto-clean-completed', arguments[0]); return null;",
+                    json.dumps(dict(timestampEpoch=1, succeeded=1, failed=0, totalFreedBytes=1,
+                                    mode="recycle_bin", itemNames=["a"])))
+            announced = h.wait_until("the auto-clean toast", self.toast)
+            self.click("[data-testid=toast] .btn-small")
+            shown["trash"] = h.wait_until("the Trash's error", lambda: self.toast() != announced and self.toast())
+            self.click("[data-testid=settings-button]")
+            shown["browse"] = self.toast_after(lambda: self.click("[data-testid=root-browse]"))
+            self.click("[data-testid=settings-cancel]")
+            self.assertEqual(shown, expected, code)
+
+
+    def toast_after(self, action):
+        """Closes the toast on screen, runs `action` and returns the text of the toast it shows."""
+        self.js("const close = document.querySelector('[data-testid=toast] button:last-child');"
+                "if (close) close.click(); return null;")
+        h.wait_until("no toast", lambda: self.toast() is None)
+        action()
+        return h.wait_until("a toast", self.toast, timeout=30)
 
 
 class ManagedInstallTest(SessionOnFixtureHome):

@@ -68,23 +68,26 @@ std::optional<std::string> open_in_explorer(const std::string& path) {
   // parent taken from the text, or a folder swapped for a file meanwhile), the opener fails
   // instead of opening or running that file.
   if (!uri.ends_with('/')) uri += '/';
-  if (std::optional<std::string> failed = platform::open_with_desktop(uri)) {
-    return kOpenFolderFailedPrefix + *failed;
+  if (std::optional<platform::StartFailure> failed = platform::open_with_desktop(uri)) {
+    if (failed->missing) return std::string(kNoFileOpenerError);
+    return kOpenFolderFailedPrefix + failed->text;
   }
   return std::nullopt;
 }
 
 std::optional<std::string> launch_url(const std::string& url) {
   if (!is_web_url(url)) return std::string(kInvalidUrlError);
-  if (std::optional<std::string> failed = platform::open_with_desktop(url)) {
-    return kOpenBrowserFailedPrefix + *failed;
+  if (std::optional<platform::StartFailure> failed = platform::open_with_desktop(url)) {
+    if (failed->missing) return std::string(kNoBrowserOpenerError);
+    return kOpenBrowserFailedPrefix + failed->text;
   }
   return std::nullopt;
 }
 
 std::optional<std::string> open_recycle_bin() {
-  if (std::optional<std::string> failed = platform::open_trash_view()) {
-    return kOpenTrashFailedPrefix + *failed;
+  if (std::optional<platform::StartFailure> failed = platform::open_trash_view()) {
+    if (failed->missing) return std::string(kNoTrashOpenerError);
+    return kOpenTrashFailedPrefix + failed->text;
   }
   return std::nullopt;
 }
@@ -92,6 +95,7 @@ std::optional<std::string> open_recycle_bin() {
 ValueOrError<std::optional<std::string>> pick_folder_dialog() {
   platform::ChildResult run = platform::run_folder_chooser(kFolderDialogTitle);
   if (!run.started) {
+    if (run.missing) return ValueOrError<std::optional<std::string>>::failure(kNoFolderDialogError);
     return ValueOrError<std::optional<std::string>>::failure(kFolderDialogErrorPrefix + run.error);
   }
   return folder_dialog_choice(run.out);

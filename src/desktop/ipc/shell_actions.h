@@ -18,6 +18,14 @@ inline constexpr const char* kOpenBrowserFailedPrefix = "Failed to open browser:
 inline constexpr const char* kOpenTrashFailedPrefix = "Failed to open the Trash: ";
 inline constexpr const char* kFolderDialogErrorPrefix = "Folder dialog error: ";
 
+// Error codes for a program that is not installed at all; the page names the program and what to
+// do instead, in its language. No xdg-open to open a folder, or a web address with; neither gio
+// nor xdg-open for the Trash; neither zenity nor kdialog for the folder dialog.
+inline constexpr const char* kNoFileOpenerError = "ERR_NO_FILE_OPENER";
+inline constexpr const char* kNoBrowserOpenerError = "ERR_NO_BROWSER_OPENER";
+inline constexpr const char* kNoTrashOpenerError = "ERR_NO_TRASH_OPENER";
+inline constexpr const char* kNoFolderDialogError = "ERR_NO_FOLDER_DIALOG";
+
 // The folder chooser's title.
 inline constexpr const char* kFolderDialogTitle = "Select a workspace or projects folder";
 
@@ -44,22 +52,24 @@ std::optional<std::string> folder_dialog_choice(std::string_view output);
 
 // open_in_explorer: shows folder_to_show(path) in the file manager (xdg-open with its file URI,
 // ending in "/" so that only a folder opens) and returns at once. Never opens or runs the file
-// itself. Errors: kPathNotFoundError when there is no folder to show, kOpenFolderFailedPrefix +
-// the system's text when the opener cannot be started.
+// itself. Errors: kPathNotFoundError when there is no folder to show, kNoFileOpenerError when
+// there is no opener, kOpenFolderFailedPrefix + the system's text when it cannot be started.
 std::optional<std::string> open_in_explorer(const std::string& path);
 
 // launch_url: opens `url` in the default browser (xdg-open, the address as one argument) and
-// returns at once. Errors: kInvalidUrlError unless is_web_url, kOpenBrowserFailedPrefix + the
-// system's text when the opener cannot be started.
+// returns at once. Errors: kInvalidUrlError unless is_web_url, kNoBrowserOpenerError when there
+// is no opener, kOpenBrowserFailedPrefix + the system's text when it cannot be started.
 std::optional<std::string> launch_url(const std::string& url);
 
-// open_recycle_bin: shows the Trash in the file manager and returns at once. Error:
-// kOpenTrashFailedPrefix + the system's text when no program for it can be started.
+// open_recycle_bin: shows the Trash in the file manager and returns at once. Errors:
+// kNoTrashOpenerError when no program for it is installed, kOpenTrashFailedPrefix + the system's
+// text when none can be started.
 std::optional<std::string> open_recycle_bin();
 
 // pick_folder_dialog: lets the user choose a folder and waits for the answer: the folder, or
-// nothing when the dialog was cancelled. Error: kFolderDialogErrorPrefix + the system's text
-// when no chooser can be started. Blocking for as long as the dialog is open.
+// nothing when the dialog was cancelled. Errors: kNoFolderDialogError when no chooser is
+// installed, kFolderDialogErrorPrefix + the system's text when none can be started. Blocking
+// for as long as the dialog is open.
 ValueOrError<std::optional<std::string>> pick_folder_dialog();
 
 }  // namespace quillmere

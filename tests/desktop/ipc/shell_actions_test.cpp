@@ -251,14 +251,37 @@ TEST_F(ShellCommandsTest, OpenUrlHandsOverWebAddressesOnlyAndWhole) {
   EXPECT_EQ(programs_.wait_for_calls(1), std::vector<std::string>{"xdg-open: " + pr});
 }
 
-TEST_F(ShellCommandsTest, WithoutAnOpenerTheActionsSayWhy) {
-  EXPECT_EQ(open_folder(home_.home()).text,
-            "Failed to open the file manager: No such file or directory");
-  EXPECT_EQ(open_url("http://x").text, "Failed to open browser: No such file or directory");
+TEST_F(ShellCommandsTest, WithoutTheProgramsTheActionsNameWhatIsMissing) {
+  // Codes that the page turns into a text naming the missing program and what to do instead.
+  EXPECT_EQ(open_folder(home_.home()).text, "ERR_NO_FILE_OPENER");
+  EXPECT_EQ(open_url("http://x").text, "ERR_NO_BROWSER_OPENER");
+  EXPECT_EQ(call(dispatcher_, "open_recycle_bin").text, "ERR_NO_TRASH_OPENER");
+  EXPECT_EQ(call(dispatcher_, "pick_workspace_folder").text, "ERR_NO_FOLDER_DIALOG");
+}
+
+TEST_F(ShellCommandsTest, AProgramThatIsThereButCannotStartGivesTheSystemsReason) {
+  // Present but not executable: not a missing program, so the system's text tells the rest.
+  for (const char* name : {"xdg-open", "gio", "zenity", "kdialog"}) {
+    const std::string file = home_.root() + "/bin/" + name;
+    std::ofstream(file) << "#!/bin/sh\n";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  EXPECT_EQ(open_folder(home_.home()).text, "Failed to open the file manager: Permission denied");
+  EXPECT_EQ(open_url("http://x").text, "Failed to open browser: Permission denied");
   EXPECT_EQ(call(dispatcher_, "open_recycle_bin").text,
-            "Failed to open the Trash: No such file or directory");
+            "Failed to open the Trash: Permission denied");
   EXPECT_EQ(call(dispatcher_, "pick_workspace_folder").text,
-            "Folder dialog error: No such file or directory");
+            "Folder dialog error: Permission denied");
+}
+
+TEST_F(ShellCommandsTest, OnlyAFolderDialogMissingAltogetherIsMissing) {
+  // zenity there but unusable, kdialog missing: the last one tried decides, and it is missing,
+  // yet one dialog program is installed; the system's text says what went wrong with it.
+  const std::string file = home_.root() + "/bin/zenity";
+  std::ofstream(file) << "#!/bin/sh\n";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(call(dispatcher_, "pick_workspace_folder").text,
+            "Folder dialog error: Permission denied");
 }
 
 TEST_F(ShellCommandsTest, TheTrashOpensThroughGioElseXdgOpen) {

@@ -46,7 +46,9 @@ export function App() {
       const current = page.store.getState();
       // A dialog that handled Escape has already marked the key as used.
       if (event.key === "Escape" && !event.defaultPrevented) {
-        if (current.confirm === null && current.xrayItem !== null) {
+        if (current.confirm === null && current.showSettings) {
+          page.store.dispatch({ type: "settingsClosed" });
+        } else if (current.confirm === null && current.xrayItem !== null) {
           page.store.dispatch({ type: "xrayClosed" });
           focusRowElement(document.querySelector<HTMLElement>("[data-testid=item-list]"), current.focusedIndex);
         }
@@ -62,6 +64,7 @@ export function App() {
   }, [page]);
 
   const dispatch = page.store.dispatch;
+  const settingsShown = state.showSettings && state.settings !== null;
   return (
     <div className="app-shell">
       <TopBar
@@ -81,15 +84,21 @@ export function App() {
           onClose={() => dispatch({ type: "toast", toast: null })}
         />
       )}
-      {state.showSettings && state.settings !== null ? (
-        <SettingsView state={state} dispatch={dispatch} invoke={page.invoke} t={t} />
-      ) : (
-        <MainView state={state} t={t} figures={figures} />
-      )}
+      {/* The main view stays built under the settings view, unseen: going back shows it as it was
+          (its rows, its scroll place) without building the list again. */}
+      <div className="view-area">
+        <MainView state={state} t={t} figures={figures} behind={settingsShown} />
+        {settingsShown && (
+          <div className="settings-layer">
+            <SettingsView state={state} dispatch={dispatch} invoke={page.invoke} t={t} />
+          </div>
+        )}
+      </div>
       <ConfirmDialog
         kind={state.confirm}
         figures={figures}
         deleteMode={state.deleteMode}
+        busy={state.cleaning}
         t={t}
         onCancel={() => dispatch({ type: "closeConfirm" })}
         onConfirm={() => void runCleanup(page)}

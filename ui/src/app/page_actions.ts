@@ -35,13 +35,15 @@ export async function manualScan(page: Page): Promise<void> {
 
 /**
  * The language buttons: without settings nothing happens; otherwise the working copy takes the
- * language at once (unsaved edits stay in it) and is saved; the answer and a failure are ignored.
+ * language at once (unsaved edits stay in it, unsaved) and the settings as last loaded or saved
+ * are saved with that language alone changed; the answer and a failure are ignored.
  */
 export async function switchLanguage(page: Page, language: Language): Promise<void> {
   const { store } = page;
   if (store.getState().settings === null) return;
   store.dispatch({ type: "languageChosen", language });
-  const settings = store.getState().settings;
+  const { settingsBase, settings: working } = store.getState();
+  const settings = settingsBase ?? working;
   try {
     await page.invoke<AppSettings>("save_app_settings", { settings });
   } catch {

@@ -126,6 +126,7 @@ export const en: Texts = {
   settingsStartMinTitle: "Start minimized to System Tray",
   settingsStartMinDesc: "Keeps window hidden until you click the tray icon",
   settingsSave: "Save & Scan",
+  settingsSavingBtn: "Saving & Scanning...",
   updateCheckBtn: "Check for updates",
   updateCheckingBtn: "Checking...",
   updateInstallBtn: (version) => `Update to v${version}`,
@@ -166,6 +167,10 @@ export const en: Texts = {
     ERR_SUPPORT_NETWORK: "Network error sending support ticket. Check your internet connection.",
     ERR_SUPPORT_FAILED: "Failed to submit support ticket. Try again shortly.",
     ERR_RATE_LIMITED: "Too many attempts. Wait a few minutes and try again.",
+    ERR_NO_FOLDER_DIALOG: "No folder dialog is installed (zenity or kdialog). Type the folder's path in the box and press Add, or install zenity or kdialog.",
+    ERR_NO_FILE_OPENER: "xdg-open is not installed, so no file manager can be opened. Install xdg-utils, or open the folder yourself:",
+    ERR_NO_BROWSER_OPENER: "xdg-open is not installed, so no browser can be opened. Install xdg-utils, or open the address yourself:",
+    ERR_NO_TRASH_OPENER: "Neither gio nor xdg-open is installed, so the Trash cannot be shown. Install xdg-utils, or open the Trash in your file manager.",
   },
   riskLabels: {
     safe_zero_loss: "Zero Loss",

@@ -126,6 +126,7 @@ export const es: Texts = {
   settingsStartMinTitle: "Iniciar minimizado en la Bandeja del Sistema",
   settingsStartMinDesc: "Mantiene la ventana oculta hasta que hagas clic en el icono de la bandeja",
   settingsSave: "Guardar y Escanear",
+  settingsSavingBtn: "Guardando y Escaneando...",
   updateCheckBtn: "Buscar actualizaciones",
   updateCheckingBtn: "Buscando...",
   updateInstallBtn: (version) => `Actualizar a v${version}`,
@@ -166,6 +167,10 @@ export const es: Texts = {
     ERR_SUPPORT_NETWORK: "Sin conexión al enviar ticket de soporte. Revisa tu internet.",
     ERR_SUPPORT_FAILED: "No se pudo enviar el ticket de soporte. Intenta más tarde.",
     ERR_RATE_LIMITED: "Demasiados intentos. Espera unos minutos e intenta de nuevo.",
+    ERR_NO_FOLDER_DIALOG: "No hay ningún selector de carpetas instalado (zenity o kdialog). Escribe la ruta de la carpeta en el campo y pulsa Agregar, o instala zenity o kdialog.",
+    ERR_NO_FILE_OPENER: "xdg-open no está instalado, así que no se puede abrir ningún gestor de archivos. Instala xdg-utils o abre la carpeta tú mismo:",
+    ERR_NO_BROWSER_OPENER: "xdg-open no está instalado, así que no se puede abrir ningún navegador. Instala xdg-utils o abre la dirección tú mismo:",
+    ERR_NO_TRASH_OPENER: "Ni gio ni xdg-open están instalados, así que no se puede mostrar la Papelera. Instala xdg-utils o abre la Papelera en tu gestor de archivos.",
   },
   riskLabels: {
     safe_zero_loss: "Cero Pérdida",

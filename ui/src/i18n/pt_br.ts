@@ -127,6 +127,7 @@ export const ptBr: Texts = {
   settingsStartMinTitle: "Iniciar minimizado na Bandeja do Sistema",
   settingsStartMinDesc: "Mantém a janela oculta até você clicar no ícone da bandeja",
   settingsSave: "Salvar e Varrer",
+  settingsSavingBtn: "Salvando e Varrendo...",
   updateCheckBtn: "Verificar atualizações",
   updateCheckingBtn: "Verificando...",
   updateInstallBtn: (version) => `Atualizar para v${version}`,
@@ -167,6 +168,10 @@ export const ptBr: Texts = {
     ERR_SUPPORT_NETWORK: "Sem conexão ao enviar ticket de suporte. Verifique sua internet.",
     ERR_SUPPORT_FAILED: "Falha ao enviar ticket de suporte. Tente novamente em instantes.",
     ERR_RATE_LIMITED: "Muitas tentativas em sequência. Aguarde alguns minutos e tente novamente.",
+    ERR_NO_FOLDER_DIALOG: "Nenhum seletor de pastas está instalado (zenity ou kdialog). Digite o caminho da pasta no campo e clique em Adicionar, ou instale o zenity ou o kdialog.",
+    ERR_NO_FILE_OPENER: "O xdg-open não está instalado, então nenhum gerenciador de arquivos pode ser aberto. Instale o xdg-utils ou abra a pasta você mesmo:",
+    ERR_NO_BROWSER_OPENER: "O xdg-open não está instalado, então nenhum navegador pode ser aberto. Instale o xdg-utils ou abra o endereço você mesmo:",
+    ERR_NO_TRASH_OPENER: "Nem o gio nem o xdg-open estão instalados, então a Lixeira não pode ser mostrada. Instale o xdg-utils ou abra a Lixeira no gerenciador de arquivos.",
   },
   riskLabels: {
     safe_zero_loss: "Zero Perda",

@@ -12,7 +12,15 @@ export type ErrorKey =
   | "ERR_CLEAN_FAILED"
   | "ERR_SUPPORT_NETWORK"
   | "ERR_SUPPORT_FAILED"
-  | "ERR_RATE_LIMITED";
+  | "ERR_RATE_LIMITED"
+  /** No folder dialog program is installed. */
+  | "ERR_NO_FOLDER_DIALOG"
+  /** No program to open a folder with; the page adds the folder after the text. */
+  | "ERR_NO_FILE_OPENER"
+  /** No program to open a web address with; the page adds the address after the text. */
+  | "ERR_NO_BROWSER_OPENER"
+  /** No program to show the Trash with. */
+  | "ERR_NO_TRASH_OPENER";
 
 /** Impact codes that the scanner gives items, each with its explanation. */
 export type ImpactKey =
@@ -165,6 +173,8 @@ export interface Texts {
   settingsStartMinTitle: string;
   settingsStartMinDesc: string;
   settingsSave: string;
+  /** The Save button while the save and its scan run. */
+  settingsSavingBtn: string;
   updateCheckBtn: string;
   updateCheckingBtn: string;
   updateInstallBtn: (version: string) => string;

@@ -1,6 +1,6 @@
 // The bottom bar: the delete mode, the selection summary, and the Diet and Clean buttons.
 import { forwardRef } from "react";
-import { Scissors, ShieldCheck, Trash } from "lucide-react";
+import { LoaderCircle, Scissors, ShieldCheck, Trash } from "lucide-react";
 import { formatBytes } from "../format/format";
 import type { Texts } from "../i18n/texts";
 import type { DeleteMode } from "../types";
@@ -54,7 +54,7 @@ export const BottomBar = forwardRef<HTMLButtonElement, BottomBarProps>(function 
           onClick={onClean}
           data-testid="clean-button"
         >
-          <Trash size={14} aria-hidden="true" />
+          {cleaning ? <LoaderCircle size={14} aria-hidden="true" className="spin" /> : <Trash size={14} aria-hidden="true" />}
           {cleanText}
         </button>
       </div>

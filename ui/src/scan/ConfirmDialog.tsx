@@ -1,7 +1,7 @@
 // The confirmation before a removal or a diet: what goes, how much it frees, dirty worktrees.
 import { useLayoutEffect, useRef } from "react";
 import * as Dialog from "@radix-ui/react-dialog";
-import { Scissors, Trash, TriangleExclamationPoint } from "lucide-react";
+import { LoaderCircle, Scissors, Trash, TriangleExclamationPoint } from "lucide-react";
 import { formatBytes } from "../format/format";
 import type { Texts } from "../i18n/texts";
 import type { ConfirmKind } from "../state/ui_state";
@@ -12,12 +12,14 @@ interface ConfirmDialogProps {
   kind: ConfirmKind | null;
   figures: SelectionFigures;
   deleteMode: DeleteMode;
+  /** The run that Confirm started is under way: both buttons wait for its answer. */
+  busy: boolean;
   t: Texts;
   onCancel: () => void;
   onConfirm: () => void;
 }
 
-export function ConfirmDialog({ kind, figures, deleteMode, t, onCancel, onConfirm }: ConfirmDialogProps) {
+export function ConfirmDialog({ kind, figures, deleteMode, busy, t, onCancel, onConfirm }: ConfirmDialogProps) {
   const diet = kind === "diet";
   // The element that had the focus before the dialog opened gets it back when it closes; the
   // layout effect runs before the dialog moves the focus inside.
@@ -53,12 +55,25 @@ export function ConfirmDialog({ kind, figures, deleteMode, t, onCancel, onConfir
             </div>
           )}
           <div className="modal-actions">
-            <button type="button" className="btn" onClick={onCancel} data-testid="confirm-cancel">
+            <button type="button" className="btn" disabled={busy} onClick={onCancel} data-testid="confirm-cancel">
               {t.cancel}
             </button>
-            <button type="button" className={`btn ${diet ? "btn-diet" : "btn-danger"}`} onClick={onConfirm} data-testid="confirm-ok">
-              {diet ? <Scissors size={14} aria-hidden="true" /> : <Trash size={14} aria-hidden="true" />}
-              {t.confirm}
+            <button
+              type="button"
+              className={`btn ${diet ? "btn-diet" : "btn-danger"}`}
+              disabled={busy}
+              aria-busy={busy}
+              onClick={onConfirm}
+              data-testid="confirm-ok"
+            >
+              {busy ? (
+                <LoaderCircle size={14} aria-hidden="true" className="spin" />
+              ) : diet ? (
+                <Scissors size={14} aria-hidden="true" />
+              ) : (
+                <Trash size={14} aria-hidden="true" />
+              )}
+              {busy ? t.cleaningBtn : t.confirm}
             </button>
           </div>
         </Dialog.Content>

@@ -1,6 +1,6 @@
 // One row of the scan list: checkbox, name with its badges, path and note, size and age, actions.
 import { memo, type KeyboardEvent } from "react";
-import { Check, ExternalLink, FolderOpen, GitPullRequest, Pin, TriangleExclamationPoint } from "lucide-react";
+import { Check, ExternalLink, FolderOpen, GitPullRequest, LoaderCircle, Pin, TriangleExclamationPoint } from "lucide-react";
 import { formatAge, formatBytes, impactText } from "../format/format";
 import type { Texts } from "../i18n/texts";
 import type { ScanItem } from "../types";
@@ -24,6 +24,8 @@ interface ItemRowProps {
   selected: boolean;
   focusable: boolean;
   inXray: boolean;
+  /** The item's pin toggle runs: its pin button waits for the answer. */
+  pinBusy: boolean;
   t: Texts;
   handlers: RowHandlers;
 }
@@ -32,7 +34,7 @@ interface ItemRowProps {
  * The row itself: its state (selected, locked, in the drawer), its checkbox and its keys. What it
  * shows of the item is drawn by `RowContent`, which a selection or a move of the row leaves alone.
  */
-function ItemRowView({ item, index, selected, focusable, inXray, t, handlers }: ItemRowProps) {
+function ItemRowView({ item, index, selected, focusable, inXray, pinBusy, t, handlers }: ItemRowProps) {
   const locked = isLocked(item);
   const tabIndex = focusable ? 0 : -1;
   const classes = ["item-row"];
@@ -62,7 +64,7 @@ function ItemRowView({ item, index, selected, focusable, inXray, t, handlers }: 
         onClick={stopPropagation}
         onChange={() => handlers.onToggle(item)}
       />
-      <RowContent item={item} tabIndex={tabIndex} t={t} handlers={handlers} />
+      <RowContent item={item} tabIndex={tabIndex} pinBusy={pinBusy} t={t} handlers={handlers} />
     </div>
   );
 }
@@ -74,12 +76,13 @@ function stopPropagation(event: { stopPropagation(): void }): void {
 interface RowContentProps {
   item: ScanItem;
   tabIndex: number;
+  pinBusy: boolean;
   t: Texts;
   handlers: RowHandlers;
 }
 
 /** Name, badges, path, note, size, age and the row's buttons. */
-function RowContentView({ item, tabIndex, t, handlers }: RowContentProps) {
+function RowContentView({ item, tabIndex, pinBusy, t, handlers }: RowContentProps) {
   const note = impactText(item, t) + (item.activeReason !== null && item.activeReason !== undefined ? ` · ${item.activeReason}` : "");
   const prState = (item.prState ?? "").toUpperCase();
   return (
@@ -140,6 +143,8 @@ function RowContentView({ item, tabIndex, t, handlers }: RowContentProps) {
           type="button"
           className={`icon-btn${item.isPinned ? " pinned" : ""}`}
           tabIndex={tabIndex}
+          disabled={pinBusy}
+          aria-busy={pinBusy}
           aria-label={item.isPinned ? t.unpinProtect : t.pinProtect}
           title={item.isPinned ? t.unpinProtect : t.pinProtect}
           onClick={(event) => {
@@ -147,7 +152,11 @@ function RowContentView({ item, tabIndex, t, handlers }: RowContentProps) {
             handlers.onPin(item.path);
           }}
         >
-          <Pin size={14} aria-hidden="true" fill={item.isPinned ? "currentColor" : "none"} />
+          {pinBusy ? (
+            <LoaderCircle size={14} aria-hidden="true" className="spin" />
+          ) : (
+            <Pin size={14} aria-hidden="true" fill={item.isPinned ? "currentColor" : "none"} />
+          )}
         </button>
         <button
           type="button"
@@ -177,7 +186,11 @@ export function sameItem(a: ScanItem, b: ScanItem): boolean {
 }
 
 const RowContent = memo(RowContentView, (before, after) =>
-  sameItem(before.item, after.item) && before.tabIndex === after.tabIndex && before.t === after.t && before.handlers === after.handlers,
+  sameItem(before.item, after.item) &&
+  before.tabIndex === after.tabIndex &&
+  before.pinBusy === after.pinBusy &&
+  before.t === after.t &&
+  before.handlers === after.handlers,
 );
 
 /**
@@ -190,6 +203,7 @@ export const ItemRow = memo(ItemRowView, (before, after) =>
   before.selected === after.selected &&
   before.focusable === after.focusable &&
   before.inXray === after.inXray &&
+  before.pinBusy === after.pinBusy &&
   before.t === after.t &&
   before.handlers === after.handlers,
 );

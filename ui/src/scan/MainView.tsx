@@ -19,9 +19,11 @@ interface MainViewProps {
   state: UiState;
   t: Texts;
   figures: SelectionFigures;
+  /** The settings view lies over it: laid out as ever, but unseen and out of reach. */
+  behind: boolean;
 }
 
-export function MainView({ state, t, figures }: MainViewProps) {
+export function MainView({ state, t, figures, behind }: MainViewProps) {
   const page = usePage();
   const { dispatch } = page.store;
   const { report, tab, appFilter, riskFilter, sort, reviewOnly, search } = state;
@@ -67,6 +69,7 @@ export function MainView({ state, t, figures }: MainViewProps) {
         selected={state.selected}
         focusedIndex={state.focusedIndex}
         xrayId={state.xrayItem?.id ?? null}
+        pinning={state.pinning}
         t={t}
         onOpen={(item) => void openXray(page, item)}
         onToggle={(item) => dispatch({ type: "toggleSelected", item })}
@@ -79,7 +82,7 @@ export function MainView({ state, t, figures }: MainViewProps) {
   }
 
   return (
-    <div className="main-view">
+    <div className={behind ? "main-view behind" : "main-view"} aria-hidden={behind}>
       <AppsStrip apps={report?.apps ?? []} appFilter={appFilter} t={t} onToggle={(app) => dispatch({ type: "toggleAppFilter", app })} />
       <Toolbar
         state={state}
@@ -109,6 +112,7 @@ export function MainView({ state, t, figures }: MainViewProps) {
             item={state.xrayItem}
             result={state.xrayResult}
             loading={state.xrayLoading}
+            pinBusy={state.pinning.has(state.xrayItem.path)}
             t={t}
             onClose={() => dispatch({ type: "xrayClosed" })}
             onPin={(path) => void togglePin(page, path)}

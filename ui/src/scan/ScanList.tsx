@@ -17,6 +17,8 @@ interface ScanListProps {
   selected: ReadonlySet<string>;
   focusedIndex: number;
   xrayId: string | null;
+  /** Paths whose pin toggle runs. */
+  pinning: ReadonlySet<string>;
   t: Texts;
   onOpen: (item: ScanItem) => void;
   onToggle: (item: ScanItem) => void;
@@ -52,7 +54,7 @@ export function rowsToBuild(range: Range, keep: number): number[] {
 }
 
 export function ScanList(props: ScanListProps) {
-  const { items, scrollArea, selected, focusedIndex, xrayId, t, onFocusRow } = props;
+  const { items, scrollArea, selected, focusedIndex, xrayId, pinning, t, onFocusRow } = props;
   const listRef = useRef<HTMLDivElement>(null);
   const last = items.length - 1;
   const focusable = Math.min(Math.max(focusedIndex, 0), Math.max(last, 0));
@@ -162,6 +164,7 @@ export function ScanList(props: ScanListProps) {
               selected={selected.has(item.id)}
               focusable={slot.index === focusable}
               inXray={xrayId === item.id}
+              pinBusy={pinning.has(item.path)}
               t={t}
               handlers={handlers}
             />

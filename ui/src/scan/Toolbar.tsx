@@ -1,9 +1,11 @@
 // Tabs with their counts, search, sort, risk filter, presets, review-only and the selection buttons.
+import { useRef, type ReactNode } from "react";
 import * as Tabs from "@radix-ui/react-tabs";
 import { Eye, Layers, Search, Sparkles, X, Zap } from "lucide-react";
 import type { Texts } from "../i18n/texts";
 import type { SortOrder, Tab, UiState } from "../state/ui_state";
 import { kRiskLevels, type RiskLevel } from "../types";
+import { usePlaceholderWidth } from "./placeholder_width";
 import type { PresetName } from "./presets";
 import type { TabCounts } from "./view_list";
 
@@ -41,6 +43,8 @@ interface ToolbarProps {
 }
 
 export function Toolbar({ state, t, counts, ...on }: ToolbarProps) {
+  const searchRef = useRef<HTMLInputElement>(null);
+  const searchMinWidth = usePlaceholderWidth(searchRef, t.searchPlaceholder);
   return (
     <div className="toolbar">
       <div className="toolbar-row">
@@ -54,9 +58,10 @@ export function Toolbar({ state, t, counts, ...on }: ToolbarProps) {
             ))}
           </Tabs.List>
         </Tabs.Root>
-        <label className="search">
+        <label className="search" style={searchMinWidth === null ? undefined : { minWidth: searchMinWidth }}>
           <Search size={14} aria-hidden="true" />
           <input
+            ref={searchRef}
             type="search"
             value={state.search}
             placeholder={t.searchPlaceholder}
@@ -84,28 +89,26 @@ export function Toolbar({ state, t, counts, ...on }: ToolbarProps) {
               </option>
             ))}
           </select>
-          <button type="button" className="btn btn-small" title={t.presetExpressTip} onClick={() => on.onPreset("express")} data-preset="express">
+          <PresetButton preset="express" label={t.presetExpress} tip={t.presetExpressTip} onPreset={on.onPreset}>
             <Zap size={13} aria-hidden="true" className="icon-emerald" />
-            {t.presetExpress}
-          </button>
-          <button type="button" className="btn btn-small" title={t.presetRecommendedTip} onClick={() => on.onPreset("recommended")} data-preset="recommended">
+          </PresetButton>
+          <PresetButton preset="recommended" label={t.presetRecommended} tip={t.presetRecommendedTip} onPreset={on.onPreset}>
             <Sparkles size={13} aria-hidden="true" />
-            {t.presetRecommended}
-          </button>
-          <button type="button" className="btn btn-small" title={t.presetDeepTip} onClick={() => on.onPreset("deep")} data-preset="deep">
+          </PresetButton>
+          <PresetButton preset="deep" label={t.presetDeep} tip={t.presetDeepTip} onPreset={on.onPreset}>
             <Layers size={13} aria-hidden="true" />
-            {t.presetDeep}
-          </button>
+          </PresetButton>
           <button
             type="button"
-            className={`btn btn-small${state.reviewOnly ? " btn-amber" : ""}`}
-            title={t.presetReviewTip}
+            className={`btn btn-small btn-shortens${state.reviewOnly ? " btn-amber" : ""}`}
+            title={`${t.presetReview}: ${t.presetReviewTip}`}
+            aria-label={t.presetReview}
             aria-pressed={state.reviewOnly}
             onClick={on.onReviewOnly}
             data-testid="review-only"
           >
             <Eye size={13} aria-hidden="true" />
-            {t.presetReview}
+            <span className="btn-label">{t.presetReview}</span>
           </button>
           {state.selected.size > 0 && (
             <>
@@ -121,5 +124,25 @@ export function Toolbar({ state, t, counts, ...on }: ToolbarProps) {
         </div>
       )}
     </div>
+  );
+}
+
+/**
+ * A selection preset. A narrow, short window shows only its icon; the label stays its accessible
+ * name and, with the explanation, its tooltip.
+ */
+function PresetButton(props: { preset: PresetName; label: string; tip: string; onPreset: (preset: PresetName) => void; children: ReactNode }) {
+  return (
+    <button
+      type="button"
+      className="btn btn-small btn-shortens"
+      title={`${props.label}: ${props.tip}`}
+      aria-label={props.label}
+      onClick={() => props.onPreset(props.preset)}
+      data-preset={props.preset}
+    >
+      {props.children}
+      <span className="btn-label">{props.label}</span>
+    </button>
   );
 }

@@ -1,5 +1,5 @@
 // The X-Ray drawer: what removing the open item means and its largest contents.
-import { File, Folder, FolderOpen, Info, Pin, X } from "lucide-react";
+import { File, Folder, FolderOpen, Info, LoaderCircle, Pin, X } from "lucide-react";
 import { formatBytes, impactText } from "../format/format";
 import type { Texts } from "../i18n/texts";
 import type { InspectResult, ScanItem } from "../types";
@@ -9,13 +9,15 @@ interface XrayDrawerProps {
   item: ScanItem;
   result: InspectResult | null;
   loading: boolean;
+  /** The item's pin toggle runs: the pin button waits for the answer. */
+  pinBusy: boolean;
   t: Texts;
   onClose: () => void;
   onPin: (path: string) => void;
   onOpenFolder: (path: string) => void;
 }
 
-export function XrayDrawer({ item, result, loading, t, onClose, onPin, onOpenFolder }: XrayDrawerProps) {
+export function XrayDrawer({ item, result, loading, pinBusy, t, onClose, onPin, onOpenFolder }: XrayDrawerProps) {
   const hasReason = item.activeReason !== null && item.activeReason !== undefined;
   return (
     <aside className="xray" aria-label={t.xrayTitle} data-testid="xray">
@@ -78,8 +80,12 @@ export function XrayDrawer({ item, result, loading, t, onClose, onPin, onOpenFol
         )}
       </div>
       <div className="xray-actions">
-        <button type="button" className="btn xray-pin" onClick={() => onPin(item.path)}>
-          <Pin size={14} aria-hidden="true" fill={item.isPinned ? "currentColor" : "none"} />
+        <button type="button" className="btn xray-pin" disabled={pinBusy} aria-busy={pinBusy} onClick={() => onPin(item.path)}>
+          {pinBusy ? (
+            <LoaderCircle size={14} aria-hidden="true" className="spin" />
+          ) : (
+            <Pin size={14} aria-hidden="true" fill={item.isPinned ? "currentColor" : "none"} />
+          )}
           {item.isPinned ? t.unpinProtect : t.pinProtect}
         </button>
         <button type="button" className="btn" aria-label={t.openFolder} title={t.openFolder} onClick={() => onOpenFolder(item.path)}>

@@ -1,7 +1,7 @@
 // What the scan list asks of the back end and of the page: presets, the cleanup run, the one-click
 // diet, the X-Ray, pins and the two outward links.
 import { formatBytes } from "../format/format";
-import { showErrorToast, textsOf, type Page } from "../app/page";
+import { errorTextOf, showErrorToast, textsOf, type Page } from "../app/page";
 import type { AppSettings, CleanupResult, InspectResult, ScanItem } from "../types";
 import { applyPreset, oneClickDietIds, type PresetName } from "./presets";
 import { selectionFigures, viewList } from "./view_list";
@@ -61,8 +61,10 @@ export function cleanupRequest(page: Page): { command: string; itemIds: string[]
 
 /**
  * Confirm in the dialog: sends the selected ids (for a diet only the heavy worktrees) in report
- * order with the mode; on success empties the selection, closes the drawer, waits for the settings
- * and reports the result in a toast; on failure shows the error. `cleaning` is false at the end.
+ * order with the mode; on success empties the selection, closes the dialog and the drawer, waits
+ * for the settings and reports the result in a toast; on failure shows the error and closes the
+ * dialog. Until the answer the dialog stays open with its Confirm working, and a second Confirm
+ * does nothing. `cleaning` is false at the end.
  */
 export async function runCleanup(page: Page): Promise<void> {
   const { store } = page;
@@ -106,14 +108,39 @@ export async function openXray(page: Page, item: ScanItem): Promise<void> {
   store.dispatch({ type: "xrayAnswered", itemId: item.id, path: item.path, result });
 }
 
-/** A pin button: toggles the pin of `path`; items with exactly that path leave the selection. */
+/**
+ * A pin button: toggles the pin of `path`; items with exactly that path leave the selection. The
+ * back end answers after a scan: meanwhile the path is in `pinning` and another toggle of it does
+ * nothing.
+ */
 export async function togglePin(page: Page, path: string): Promise<void> {
+  const { store } = page;
+  if (store.getState().pinning.has(path)) return;
+  store.dispatch({ type: "pinStarted", path });
   try {
     const settings = await page.invoke<AppSettings>("toggle_pin_path", { path });
-    page.store.dispatch({ type: "pinToggled", path, settings });
+    store.dispatch({ type: "pinToggled", path, settings });
   } catch (err) {
     showErrorToast(page, err);
+  } finally {
+    store.dispatch({ type: "pinEnded", path });
   }
+}
+
+/** The codes of a desktop without a program to open a folder or address with. */
+const kNoOpenerCodes: readonly string[] = ["ERR_NO_FILE_OPENER", "ERR_NO_BROWSER_OPENER"];
+
+/**
+ * Shows the failure of an opener as an error toast; when no opener is installed, the text (which
+ * ends in a colon) is followed by `target`, for the user to open it by hand.
+ */
+function showOpenerError(page: Page, err: unknown, target: string): void {
+  const code = typeof err === "string" ? err.trim() : "";
+  if (!kNoOpenerCodes.includes(code)) {
+    showErrorToast(page, err);
+    return;
+  }
+  page.store.dispatch({ type: "toast", toast: { kind: "err", text: `${errorTextOf(page, err)} ${target}` } });
 }
 
 /** An open-folder button; only a failure shows (as an error toast). */
@@ -121,7 +148,7 @@ export async function openFolder(page: Page, path: string): Promise<void> {
   try {
     await page.invoke<null>("open_in_explorer", { path });
   } catch (err) {
-    showErrorToast(page, err);
+    showOpenerError(page, err, path);
   }
 }
 
@@ -130,6 +157,6 @@ export async function openPullRequest(page: Page, url: string): Promise<void> {
   try {
     await page.invoke<null>("open_url_in_browser", { url });
   } catch (err) {
-    showErrorToast(page, err);
+    showOpenerError(page, err, url);
   }
 }

@@ -1,7 +1,7 @@
 // The settings view: edits the page's working copy of the settings and saves it with Save & Scan;
 // below the preferences it holds the update row, the auto-clean history, the support form and the
 // agent-access card. Every text from the back end is rendered as text.
-import { Copy, FolderOpen, Save, Send, X } from "lucide-react";
+import { Copy, FolderOpen, LoaderCircle, Save, Send, X } from "lucide-react";
 import { useState, useSyncExternalStore, type KeyboardEvent } from "react";
 import type { InvokeFn } from "../app/page";
 import { usePage } from "../app/page_context";
@@ -117,8 +117,15 @@ export function SettingsView({ state, dispatch, t }: SettingsViewProps) {
           <button type="button" className="btn" onClick={add} data-testid="root-add">
             {t.settingsAddBtn}
           </button>
-          <button type="button" className="btn btn-primary" onClick={() => void browseForRoot(page)} data-testid="root-browse">
-            <FolderOpen size={14} aria-hidden="true" />
+          <button
+            type="button"
+            className="btn btn-primary"
+            disabled={state.browsing}
+            aria-busy={state.browsing}
+            onClick={() => void browseForRoot(page)}
+            data-testid="root-browse"
+          >
+            {state.browsing ? <LoaderCircle size={14} aria-hidden="true" className="spin" /> : <FolderOpen size={14} aria-hidden="true" />}
             {t.settingsBrowseBtn}
           </button>
         </div>
@@ -225,12 +232,19 @@ export function SettingsView({ state, dispatch, t }: SettingsViewProps) {
       )}
 
       <div className="settings-actions">
-        <button type="button" className="btn" onClick={() => dispatch({ type: "patch", patch: { showSettings: false } })} data-testid="settings-cancel">
+        <button type="button" className="btn" onClick={() => dispatch({ type: "settingsClosed" })} data-testid="settings-cancel">
           {t.cancel}
         </button>
-        <button type="button" className="btn btn-primary" onClick={() => void saveSettings(page)} data-testid="settings-save">
-          <Save size={14} aria-hidden="true" />
-          {t.settingsSave}
+        <button
+          type="button"
+          className="btn btn-primary"
+          disabled={state.savingSettings}
+          aria-busy={state.savingSettings}
+          onClick={() => void saveSettings(page)}
+          data-testid="settings-save"
+        >
+          {state.savingSettings ? <LoaderCircle size={14} aria-hidden="true" className="spin" /> : <Save size={14} aria-hidden="true" />}
+          {state.savingSettings ? t.settingsSavingBtn : t.settingsSave}
         </button>
       </div>
     </div>

@@ -17,37 +17,53 @@ function showRawErrorToast(page: Page, err: unknown): void {
   page.store.dispatch({ type: "toast", toast: { kind: "err", text: rawErrorText(err) } });
 }
 
+/** The code of a desktop without any folder dialog: said in the page's language. */
+const kNoFolderDialog = "ERR_NO_FOLDER_DIALOG";
+
 /**
  * Browse: asks the back end for a folder. A new path is appended to the working copy as it was
  * when Browse was pressed; a cancelled dialog or a listed path changes nothing. A failure shows
- * its text unchanged.
+ * its text unchanged, but for a desktop without any folder dialog, which is said in the page's
+ * language with what to do instead. While the dialog is open `browsing` is true and another
+ * Browse does nothing.
  */
 export async function browseForRoot(page: Page): Promise<void> {
-  const before = page.store.getState().settings;
-  if (before === null) return;
+  const { settings: before, browsing } = page.store.getState();
+  if (before === null || browsing) return;
+  page.store.dispatch({ type: "patch", patch: { browsing: true } });
   try {
     const picked = await page.invoke<string | null>("pick_workspace_folder");
     const settings = addPickedRoot(before, picked);
     if (settings !== null) page.store.dispatch({ type: "patch", patch: { settings } });
   } catch (err) {
-    showRawErrorToast(page, err);
+    if (rawErrorText(err).trim() === kNoFolderDialog) {
+      showErrorToast(page, err);
+    } else {
+      showRawErrorToast(page, err);
+    }
+  } finally {
+    page.store.dispatch({ type: "patch", patch: { browsing: false } });
   }
 }
 
 /**
  * Save & Scan: saves the working copy (the back end rescans before it answers). On success the
  * answer becomes the working copy, the delete mode follows it and the view closes; a failure
- * shows its text unchanged and the view stays open with the edits.
+ * shows its text unchanged and the view stays open with the edits. Until the answer (after a
+ * scan) `savingSettings` is true and a second Save does nothing.
  */
 export async function saveSettings(page: Page): Promise<void> {
-  const settings = page.store.getState().settings;
-  if (settings === null) return;
+  const { settings, savingSettings } = page.store.getState();
+  if (settings === null || savingSettings) return;
+  page.store.dispatch({ type: "patch", patch: { savingSettings: true } });
   try {
     const saved = await page.invoke<AppSettings>("save_app_settings", { settings });
     page.store.dispatch({ type: "startupSettingsLoaded", settings: saved });
     page.store.dispatch({ type: "patch", patch: { showSettings: false } });
   } catch (err) {
     showRawErrorToast(page, err);
+  } finally {
+    page.store.dispatch({ type: "patch", patch: { savingSettings: false } });
   }
 }
 

@@ -47,7 +47,10 @@ export type UiAction =
   | { type: "reportArrived"; report: ScanReport }
   | { type: "autoCleanCompleted"; entry: AutoCleanEntry; toast: Toast }
   | { type: "languageChosen"; language: string }
+  /** The settings button: opens the view, or leaves it as settingsClosed does (Back). */
   | { type: "toggleSettings" }
+  /** Cancel or Escape: the view closes and its unsaved edits are dropped. */
+  | { type: "settingsClosed" }
   | { type: "setTab"; tab: Tab }
   | { type: "toggleAppFilter"; app: AppKind }
   | { type: "setRiskFilter"; riskFilter: "all" | RiskLevel }
@@ -70,7 +73,10 @@ export type UiAction =
   /** An inspection answered for `itemId`; `result` null when it failed. */
   | { type: "xrayAnswered"; itemId: string; path: string; result: InspectResult | null }
   | { type: "xrayClosed" }
-  | { type: "pinToggled"; path: string; settings: AppSettings };
+  | { type: "pinToggled"; path: string; settings: AppSettings }
+  /** A pin toggle of `path` was sent, or answered (either way). */
+  | { type: "pinStarted"; path: string }
+  | { type: "pinEnded"; path: string };
 
 /** The state after `action`. Never mutates `state`. */
 export function reduce(state: UiState, action: UiAction): UiState {
@@ -128,9 +134,15 @@ export function reduce(state: UiState, action: UiAction): UiState {
       };
     case "languageChosen":
       if (state.settings === null) return state;
-      return { ...state, settings: { ...state.settings, language: action.language } };
+      return {
+        ...state,
+        settings: { ...state.settings, language: action.language },
+        settingsBase: state.settingsBase === null ? null : { ...state.settingsBase, language: action.language },
+      };
     case "toggleSettings":
-      return { ...state, showSettings: !state.showSettings };
+      return state.showSettings ? closedSettings(state) : { ...state, showSettings: true };
+    case "settingsClosed":
+      return closedSettings(state);
     case "setTab":
       return { ...state, tab: action.tab };
     case "toggleAppFilter":
@@ -158,13 +170,14 @@ export function reduce(state: UiState, action: UiAction): UiState {
     case "openConfirm":
       return { ...state, confirm: action.kind };
     case "closeConfirm":
-      return { ...state, confirm: null };
+      // The run that Confirm started cannot be called back: the dialog stays until it answers.
+      return state.cleaning ? state : { ...state, confirm: null };
     case "cleaningStarted":
-      return { ...state, confirm: null, cleaning: true, toast: null };
+      return { ...state, cleaning: true, toast: null };
     case "cleaningSucceeded":
-      return { ...state, selected: new Set<string>(), xrayItem: null, xrayResult: null, xrayLoading: false };
+      return { ...state, confirm: null, selected: new Set<string>(), xrayItem: null, xrayResult: null, xrayLoading: false };
     case "cleaningEnded":
-      return { ...state, cleaning: false };
+      return { ...state, confirm: null, cleaning: false };
     case "xrayOpened":
       return { ...state, xrayItem: action.item, xrayResult: null, xrayLoading: true };
     case "xrayAnswered":
@@ -176,6 +189,13 @@ export function reduce(state: UiState, action: UiAction): UiState {
       return { ...state, xrayResult: action.result, xrayLoading: false };
     case "xrayClosed":
       return { ...state, xrayItem: null, xrayResult: null, xrayLoading: false };
+    case "pinStarted":
+      return { ...state, pinning: new Set([...state.pinning, action.path]) };
+    case "pinEnded": {
+      const pinning = new Set(state.pinning);
+      pinning.delete(action.path);
+      return { ...state, pinning };
+    }
     case "pinToggled":
       return {
         ...state,
@@ -195,6 +215,20 @@ function reloadedSettings(state: UiState, loaded: AppSettings): AppSettings {
   if (!state.showSettings || settings === null || settingsBase === null) return loaded;
   if (sameSettings(settings, settingsBase)) return loaded;
   return mergeReload(settings, settingsBase, loaded);
+}
+
+/**
+ * The settings view left without saving: the working copy goes back to the settings as last
+ * loaded or saved, and the root input empties.
+ */
+function closedSettings(state: UiState): UiState {
+  return {
+    ...state,
+    showSettings: false,
+    settings: state.settingsBase ?? state.settings,
+    newRootInput: "",
+    refusedRoot: null,
+  };
 }
 
 /** What a manual scan's new report changes besides the report: selection and drawer item. */

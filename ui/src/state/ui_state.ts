@@ -41,8 +41,14 @@ export interface UiState {
   settingsBase: AppSettings | null;
   /** A scan started by the page is running. */
   scanning: boolean;
-  /** A removal or diet is running. */
+  /** A removal or diet is running; its dialog stays open, its Confirm working, until the answer. */
   cleaning: boolean;
+  /** Paths whose pin toggle runs (the back end answers after a scan); their pin buttons wait. */
+  pinning: ReadonlySet<string>;
+  /** The settings view's Save runs (the back end answers after a scan). */
+  savingSettings: boolean;
+  /** The settings view's folder dialog is open. */
+  browsing: boolean;
   /** The settings view is chosen. */
   showSettings: boolean;
   tab: Tab;
@@ -91,6 +97,9 @@ export function initialUiState(now: number): UiState {
     settingsBase: null,
     scanning: false,
     cleaning: false,
+    pinning: new Set<string>(),
+    savingSettings: false,
+    browsing: false,
     showSettings: false,
     tab: "all",
     appFilter: null,

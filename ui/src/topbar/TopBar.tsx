@@ -2,11 +2,17 @@
 import type { ReactNode } from "react";
 import { ArrowLeft, Feather, RefreshCw, Scissors, Settings } from "lucide-react";
 import { formatBytes, formatLastScan } from "../format/format";
-import { kLanguages, type Language } from "../i18n/language";
+import { StableLabel } from "../app/StableLabel";
+import { kLanguages, kTextTables, type Language } from "../i18n/language";
 import type { Texts } from "../i18n/texts";
 import type { UiState } from "../state/ui_state";
 
 const kLanguageButtons: Readonly<Record<Language, string>> = { "pt-BR": "PT", en: "EN", es: "ES" };
+
+// What the Scan and settings buttons may read in any language: each keeps the width of the widest,
+// so that the language buttons beside them stay in place when the language or the scan changes.
+const kScanTexts = kLanguages.flatMap((code) => [kTextTables[code].scan, kTextTables[code].scanning]);
+const kSettingsTexts = kLanguages.flatMap((code) => [kTextTables[code].config, kTextTables[code].back]);
 
 interface TopBarProps {
   state: UiState;
@@ -89,11 +95,11 @@ export function TopBar({ state, t, language, onScan, onToggleSettings, onLanguag
           data-testid="scan-button"
         >
           <RefreshCw size={14} aria-hidden="true" className={state.scanning ? "spin" : undefined} />
-          {state.scanning ? t.scanning : t.scan}
+          <StableLabel text={state.scanning ? t.scanning : t.scan} texts={kScanTexts} />
         </button>
         <button type="button" className="btn" onClick={onToggleSettings} data-testid="settings-button">
           {state.showSettings ? <ArrowLeft size={14} aria-hidden="true" /> : <Settings size={14} aria-hidden="true" />}
-          {state.showSettings ? t.back : t.config}
+          <StableLabel text={state.showSettings ? t.back : t.config} texts={kSettingsTexts} />
         </button>
       </div>
     </header>

@@ -50,14 +50,16 @@ describe("language switch", () => {
     expect(backend.calls).toHaveLength(0);
   });
 
-  it("changes the copy at once and saves it with the unsaved edits, also for the same language", async () => {
+  it("changes the copy at once and saves the language alone, never the unsaved edits, also for the same language", async () => {
     for (const language of ["es", "en"] as const) {
       const backend = new FakeBackend();
-      const page = backend.page({ settings: makeSettings({ language: "en", scanIntervalMinutes: 42 }) });
+      const saved = makeSettings({ language: "en", scanIntervalMinutes: 15 });
+      const page = backend.page({ settings: { ...saved, scanIntervalMinutes: 42, workspaceRoots: ["/unsaved"] }, settingsBase: saved });
       const done = switchLanguage(page, language);
       expect(page.store.getState().settings?.language, language).toBe(language);
+      expect(page.store.getState().settings?.scanIntervalMinutes, "the edit stays on screen").toBe(42);
       const call = backend.pending("save_app_settings");
-      expect(call.args, language).toEqual({ settings: makeSettings({ language, scanIntervalMinutes: 42 }) });
+      expect(call.args, language).toEqual({ settings: makeSettings({ language, scanIntervalMinutes: 15 }) });
       await backend.fail("save_app_settings", "Failed to save settings: disk full");
       await done;
       expect(page.store.getState().toast, language).toBeNull();
@@ -80,5 +82,18 @@ describe("Open Trash", () => {
     await second;
     await settle();
     expect(page.store.getState().toast).toEqual({ kind: "err", text: "No file manager found" });
+  });
+
+  it("names the missing programs and what to do instead, in the page's language", async () => {
+    for (const language of ["pt-BR", "en", "es"] as const) {
+      const backend = new FakeBackend();
+      const page = backend.page({ settings: makeSettings({ language }) });
+      const done = openRecycleBin(page);
+      await backend.fail("open_recycle_bin", "ERR_NO_TRASH_OPENER");
+      await done;
+      const text = kTextTables[language].errors.ERR_NO_TRASH_OPENER;
+      expect(page.store.getState().toast, language).toEqual({ kind: "err", text });
+      expect(text, language).toMatch(/gio.*xdg-open.*xdg-utils/);
+    }
   });
 });

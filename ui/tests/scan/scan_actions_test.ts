@@ -39,9 +39,16 @@ describe("cleanup run", () => {
       xrayItem: report.items[0] ?? null,
     });
     const done = runCleanup(page);
-    expect(page.store.getState()).toMatchObject({ confirm: null, cleaning: true, toast: null });
+    // The dialog stays, its Confirm working, until the answer; Cancel, Escape and a second
+    // Confirm change nothing meanwhile.
+    expect(page.store.getState()).toMatchObject({ confirm: "delete", cleaning: true, toast: null });
+    await runCleanup(page);
+    page.store.dispatch({ type: "closeConfirm" });
+    expect(page.store.getState().confirm).toBe("delete");
+    expect(backend.commands()).toEqual(["delete_selected_items"]);
     expect(backend.pending("delete_selected_items").args).toEqual({ itemIds: ["c1", "w1", "w2"], mode: "permanent" });
     await backend.answer("delete_selected_items", result({ succeeded: 3, totalFreedBytes: 2048 }));
+    expect(page.store.getState().confirm).toBeNull();
     expect(page.store.getState().selected.size).toBe(0);
     expect(page.store.getState().xrayItem).toBeNull();
     await backend.answer("get_settings", makeSettings({ totalFreedDiskBytes: 2048 }));
@@ -68,7 +75,7 @@ describe("cleanup run", () => {
     const done = runCleanup(page);
     await backend.fail("delete_selected_items", "ERR_NO_SELECTION");
     await done;
-    expect(page.store.getState()).toMatchObject({ cleaning: false, toast: { kind: "err", text: en.errors.ERR_NO_SELECTION } });
+    expect(page.store.getState()).toMatchObject({ cleaning: false, confirm: null, toast: { kind: "err", text: en.errors.ERR_NO_SELECTION } });
     expect([...page.store.getState().selected]).toEqual(["c1"]);
     expect(page.store.getState().xrayItem?.id).toBe("c1");
   });
@@ -201,12 +208,42 @@ describe("pins and links", () => {
     const backend = new FakeBackend();
     const page = backend.page({ report, selected: new Set(["c1", "w1"]) });
     const path = report.items[0]?.path ?? "";
+    const other = report.items[1]?.path ?? "";
     const done = togglePin(page, path);
+    // Working until its answer: a second click on the same path sends nothing; another path's does.
+    expect([...page.store.getState().pinning]).toEqual([path]);
+    await togglePin(page, path);
+    const second = togglePin(page, other);
+    expect(backend.commands()).toEqual(["toggle_pin_path", "toggle_pin_path"]);
     expect(backend.pending("toggle_pin_path").args).toEqual({ path });
     await backend.answer("toggle_pin_path", makeSettings({ pinnedPaths: [path] }));
     await done;
+    expect([...page.store.getState().pinning]).toEqual([other]);
+    await backend.fail("toggle_pin_path", "ERR_SETTINGS_LOCK");
+    await second;
+    expect(page.store.getState().pinning.size).toBe(0);
     expect([...page.store.getState().selected]).toEqual(["w1"]);
     expect(page.store.getState().settings?.pinnedPaths).toEqual([path]);
+  });
+
+  it("names the missing opener and what to do instead, with the folder or address to open by hand", async () => {
+    // (what is opened, the action, its command, the code, the target the text ends with)
+    const cases: [string, (page: ReturnType<FakeBackend["page"]>) => Promise<void>, string, "ERR_NO_FILE_OPENER" | "ERR_NO_BROWSER_OPENER", string][] = [
+      ["folder", (page) => openFolder(page, "/home/ana/work"), "open_in_explorer", "ERR_NO_FILE_OPENER", "/home/ana/work"],
+      ["pull request", (page) => openPullRequest(page, "https://example.invalid/pr/1"), "open_url_in_browser", "ERR_NO_BROWSER_OPENER", "https://example.invalid/pr/1"],
+    ];
+    for (const language of ["pt-BR", "en", "es"] as const) {
+      for (const [name, act, command, code, target] of cases) {
+        const backend = new FakeBackend();
+        const page = backend.page({ settings: makeSettings({ language }) });
+        const done = act(page);
+        await backend.fail(command, code);
+        await done;
+        const text = `${kTextTables[language].errors[code]} ${target}`;
+        expect(page.store.getState().toast, `${language} ${name}`).toEqual({ kind: "err", text });
+        expect(text, `${language} ${name}`).toMatch(/xdg-open.*xdg-utils/);
+      }
+    }
   });
 
   const failures: [string, (page: ReturnType<FakeBackend["page"]>) => Promise<void>, string][] = [

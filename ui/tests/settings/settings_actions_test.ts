@@ -33,6 +33,18 @@ describe("browse", () => {
     expect(page.store.getState().settings?.workspaceRoots).toEqual(["/a", "/picked"]);
   });
 
+  it("works until the dialog answers, and a second click meanwhile opens no second dialog", async () => {
+    const backend = new FakeBackend();
+    const page = backend.page({ settings: makeSettings() });
+    const done = browseForRoot(page);
+    expect(page.store.getState().browsing).toBe(true);
+    await browseForRoot(page);
+    expect(backend.commands()).toEqual(["pick_workspace_folder"]);
+    await backend.fail("pick_workspace_folder", "Folder dialog error: gone");
+    await done;
+    expect(page.store.getState().browsing).toBe(false);
+  });
+
   it("changes nothing for a cancelled dialog or a listed folder", async () => {
     for (const answer of [null, "/a", ""]) {
       const backend = new FakeBackend();
@@ -57,6 +69,21 @@ describe("browse", () => {
     }
   });
 
+  it("names the missing folder dialog and what to do instead, in the page's language", async () => {
+    for (const language of ["pt-BR", "en", "es"] as const) {
+      const backend = new FakeBackend();
+      const page = backend.page({ settings: makeSettings({ language }) });
+      const done = browseForRoot(page);
+      await backend.fail("pick_workspace_folder", "ERR_NO_FOLDER_DIALOG");
+      await done;
+      const text = kTextTables[language].errors.ERR_NO_FOLDER_DIALOG;
+      expect(page.store.getState().toast, language).toEqual({ kind: "err", text });
+      expect(text, language).toMatch(/zenity/);
+      expect(text, language).toMatch(/kdialog/);
+      expect(text, language).toContain(kTextTables[language].settingsAddBtn);
+    }
+  });
+
   it("does nothing without settings", async () => {
     const backend = new FakeBackend();
     await browseForRoot(backend.page());
@@ -77,11 +104,14 @@ describe("save", () => {
     });
     const page = backend.page({ settings: copy, showSettings: true, deleteMode: "recycle_bin" });
     const done = saveSettings(page);
+    // Working until the answer; a second click sends nothing.
+    expect(page.store.getState().savingSettings).toBe(true);
+    await saveSettings(page);
     expect(backend.pending("save_app_settings").args).toEqual({ settings: copy });
     const saved = makeSettings({ useRecycleBin: false, language: "es" });
     await backend.answer("save_app_settings", saved);
     await done;
-    expect(page.store.getState()).toMatchObject({ settings: saved, deleteMode: "permanent", showSettings: false });
+    expect(page.store.getState()).toMatchObject({ settings: saved, deleteMode: "permanent", showSettings: false, savingSettings: false });
     expect(backend.commands()).toEqual(["save_app_settings"]);
   });
 
@@ -93,7 +123,7 @@ describe("save", () => {
       const done = saveSettings(page);
       await backend.fail("save_app_settings", error);
       await done;
-      expect(page.store.getState(), error).toMatchObject({ settings: copy, showSettings: true, toast: { kind: "err", text: error } });
+      expect(page.store.getState(), error).toMatchObject({ settings: copy, showSettings: true, savingSettings: false, toast: { kind: "err", text: error } });
     }
   });
 });

@@ -60,6 +60,31 @@ describe("reduce", () => {
     });
     const switched = reduce(edited, { type: "languageChosen", language: "es" });
     expect(switched.settings).toEqual(makeSettings({ language: "es", scanIntervalMinutes: 99 }));
+    expect(switched.settingsBase, "the saved copy takes the language alone").toEqual(makeSettings({ language: "es" }));
+  });
+
+  it("drops the unsaved edits when the settings view is left without saving", () => {
+    const file = makeSettings({ workspaceRoots: ["/a"], scanIntervalMinutes: 15 });
+    const editing = run(
+      start,
+      { type: "startupSettingsLoaded", settings: file },
+      { type: "toggleSettings" },
+      {
+        type: "patch",
+        patch: { settings: { ...file, workspaceRoots: ["/a", "/cancelled"], scanIntervalMinutes: 42 }, newRootInput: "/typed", refusedRoot: "x" },
+      },
+    );
+    expect(editing.showSettings).toBe(true);
+    // (how the view is left, the action)
+    const cases: ReadonlyArray<readonly [string, UiAction]> = [
+      ["Cancel or Escape", { type: "settingsClosed" }],
+      ["Back", { type: "toggleSettings" }],
+    ];
+    for (const [name, action] of cases) {
+      const after = reduce(editing, action);
+      expect(after, name).toMatchObject({ showSettings: false, settings: file, settingsBase: file, newRootInput: "", refusedRoot: null });
+    }
+    expect(reduce(start, { type: "settingsClosed" }), "nothing to drop without settings").toMatchObject({ showSettings: false, settings: null });
   });
 
   it("keeps the settings view's unsaved edits through a reload and takes the rest from it", () => {
