@@ -330,7 +330,18 @@ TEST_F(DeleteItemsTest, DeletesDirectlyWhenGitCannotRemoveAnUnregisteredFolder) 
   EXPECT_FALSE(present(folder));
 }
 
-TEST_F(DeleteItemsTest, RefusesALockedWorktree) {
+// Someone locked the worktree to keep it: neither mode takes it, whether the item names its
+// repository or not, and nothing of it reaches the Trash.
+TEST_F(DeleteItemsTest, RefusesALockedWorktreeInEitherMode) {
+  struct Case {
+    const char* name;
+    DeleteMode mode;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"permanent", DeleteMode::kPermanent, "Failed to delete worktree: "},
+      {"trash", DeleteMode::kRecycleBin, "Failed to move worktree to Trash: "},
+  };
   const std::string repo = sandbox_.init_repo("repo");
   const std::string worktree =
       sandbox_.add_worktree(repo, sandbox_.path("wt-locked"), {"-b", "locked"});
@@ -341,38 +352,18 @@ TEST_F(DeleteItemsTest, RefusesALockedWorktree) {
   no_repo.id = "no-repo";
   no_repo.parentRepo.reset();
 
-  CleanupResult result = delete_items({wt, no_repo}, DeleteMode::kPermanent, context_);
-  for (const CleanupOutcome& outcome : result.outcomes) {
-    EXPECT_FALSE(outcome.success) << outcome.id;
-    ASSERT_TRUE(outcome.error.has_value()) << outcome.id;
-    EXPECT_EQ(outcome.error->rfind("Failed to delete worktree: ", 0), 0u) << *outcome.error;
-    EXPECT_NE(outcome.error->find("locked"), std::string::npos) << *outcome.error;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CleanupResult result = delete_items({wt, no_repo}, c.mode, context_);
+    ASSERT_EQ(result.outcomes.size(), 2u);
+    for (const CleanupOutcome& outcome : result.outcomes) {
+      EXPECT_FALSE(outcome.success) << outcome.id;
+      EXPECT_EQ(outcome.error, c.failure + worktree + " is a locked worktree") << outcome.id;
+    }
+    EXPECT_TRUE(present(worktree + "/README.md"));
+    EXPECT_FALSE(present(trash_files() + "/wt-locked"));
+    EXPECT_NE(worktree_list(repo).find(worktree), std::string::npos);
   }
-  EXPECT_TRUE(present(worktree + "/README.md"));
-  EXPECT_NE(worktree_list(repo).find(worktree), std::string::npos);
-}
-
-TEST_F(DeleteItemsTest, TrashRefusesALockedWorktreeAsPermanentRemovalDoes) {
-  const std::string repo = sandbox_.init_repo("repo");
-  const std::string worktree =
-      sandbox_.add_worktree(repo, sandbox_.path("wt-locked"), {"-b", "locked"});
-  sandbox_.lock_worktree(repo, worktree);
-  ScanItem wt = item("wt", worktree, ItemCategory::kWorktree);
-  wt.parentRepo = repo;
-  ScanItem no_repo = wt;
-  no_repo.id = "no-repo";
-  no_repo.parentRepo.reset();
-
-  CleanupResult result = delete_items({wt, no_repo}, DeleteMode::kRecycleBin, context_);
-  for (const CleanupOutcome& outcome : result.outcomes) {
-    EXPECT_FALSE(outcome.success) << outcome.id;
-    EXPECT_EQ(outcome.error,
-              "Failed to move worktree to Trash: " + worktree + " is a locked worktree")
-        << outcome.id;
-  }
-  EXPECT_TRUE(present(worktree + "/README.md"));
-  EXPECT_FALSE(present(trash_files() + "/wt-locked"));
-  EXPECT_NE(worktree_list(repo).find(worktree), std::string::npos);
 }
 
 TEST_F(DeleteItemsTest, RemovingOneWorktreeLeavesEveryOtherRegistrationAlone) {
