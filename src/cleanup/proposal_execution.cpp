@@ -5,6 +5,7 @@
 
 #include "cleanup/proposal_selection.h"
 #include "cleanup/proposals.h"
+#include "model/impact_codes.h"
 #include "platform/atomic_file.h"
 #include "scanner/worktree_facts.h"
 
@@ -36,7 +37,7 @@ ValueOrError<ProposalPlan> plan_proposal_execution(const std::string& dir, std::
         item.isDirty = *dirty;
         if (*dirty) {
           item.riskLevel = RiskLevel::kCautionBackup;
-          item.impactCode = "dirty_worktree";
+          item.impactCode = kDirtyWorktreeImpact;
           item.safeToAutoSelect = false;
         }
       }

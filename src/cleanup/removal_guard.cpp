@@ -1,7 +1,7 @@
 #include "cleanup/removal_guard.h"
 
+#include "model/impact_codes.h"
 #include "scanner/path_key.h"
-#include "scanner/worktree_classify.h"
 
 namespace quillmere {
 
@@ -27,7 +27,7 @@ std::optional<std::string> removal_refusal(const ScanItem& item, const Protected
 }
 
 bool is_git_state_unknown(const ScanItem& item) {
-  if (item.impactCode == kGitStateUnknownImpact || item.impactCode == "git_meta_orphan_review") {
+  if (item.impactCode == kGitStateUnknownImpact || item.impactCode == kGitMetaOrphanReviewImpact) {
     return true;
   }
   return item.category == ItemCategory::kWorktree &&
@@ -38,7 +38,7 @@ std::vector<std::string> held_paths(const std::vector<ScanItem>& items) {
   std::vector<std::string> held;
   for (const ScanItem& item : items) {
     if (is_never_removable(item) || item.isDirty.value_or(false) || is_git_state_unknown(item) ||
-        item.sessionState == SessionState::kActive || item.impactCode == "locked_worktree") {
+        item.sessionState == SessionState::kActive || item.impactCode == kLockedWorktreeImpact) {
       held.push_back(item.path);
     }
   }

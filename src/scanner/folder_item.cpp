@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "model/impact_codes.h"
 #include "scanner/dir_size.h"
 #include "scanner/path_key.h"
 #include "scanner/pins.h"
 #include "scanner/source_fs.h"
-#include "scanner/worktree_classify.h"
 #include "text/text.h"
 
 namespace quillmere {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "model/enums.h"
+#include "model/impact_codes.h"
 #include "platform/known_folders.h"
 #include "scanner/agent_folders.h"
 #include "scanner/dir_size.h"
@@ -166,7 +167,7 @@ ScanItem orphaned_registration(const std::string& repo, const std::string& regis
   item.category = ItemCategory::kOrphanedGitMeta;
   item.sessionState = SessionState::kOrphaned;
   item.riskLevel = zero_loss ? RiskLevel::kSafeZeroLoss : RiskLevel::kCautionBackup;
-  item.impactCode = zero_loss ? "git_meta_orphan" : "git_meta_orphan_review";
+  item.impactCode = zero_loss ? kGitMetaOrphanImpact : kGitMetaOrphanReviewImpact;
   item.name = "Metadado Git órfão: " + text::to_text_lossy(entry_name);
   item.path = text::to_text_lossy(registration);
   item.sizeBytes = dir_size(registration, counters);

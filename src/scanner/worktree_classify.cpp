@@ -57,13 +57,13 @@ ScanItem classify_worktree(const WorktreeFacts& facts, const std::optional<GhPr>
   } else if (facts.permanent) {
     verdict = {"permanent_branch", RiskLevel::kProtectedActive, false};
   } else if (facts.locked) {
-    verdict = {"locked_worktree", RiskLevel::kCautionBackup, false, Rule::kLocked};
+    verdict = {kLockedWorktreeImpact, RiskLevel::kCautionBackup, false, Rule::kLocked};
   } else if (pr_open && dirty) {
-    verdict = {"dirty_worktree", RiskLevel::kCautionBackup, false};
+    verdict = {kDirtyWorktreeImpact, RiskLevel::kCautionBackup, false};
   } else if (pr_open) {
     verdict = {"pr_open", RiskLevel::kCautionBackup, false};
   } else if (dirty) {
-    verdict = {"dirty_worktree", RiskLevel::kCautionBackup, false};
+    verdict = {kDirtyWorktreeImpact, RiskLevel::kCautionBackup, false};
   } else if (nested) {
     // git status does not look inside ignored folders, nor into another repository's work:
     // whatever a nested clone or worktree holds is unknown here and would go with this one.

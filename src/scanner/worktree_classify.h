@@ -5,20 +5,11 @@
 #include <optional>
 
 #include "github/gh_pr.h"
+#include "model/impact_codes.h"
 #include "model/scan_records.h"
 #include "scanner/worktree_facts.h"
 
 namespace quillmere {
-
-// The impact code of a checkout that is a repository of its own (its ".git" is no file).
-inline constexpr const char* kOwnRepositoryImpact = "own_repository";
-
-// The impact code of a checkout holding another repository or worktree below it.
-inline constexpr const char* kNestedCheckoutImpact = "nested_checkout";
-
-// The impact code of a checkout whose uncommitted changes or unpushed commits git could not
-// tell (its main repository moved, another user owns it, a time-out, a broken ".git", no ".git").
-inline constexpr const char* kGitStateUnknownImpact = "git_state_unknown";
 
 // The worktree item for `facts` (its candidate gives id, name, app, path, note, parentRepo,
 // sessionId, activeReason, active and orphan) and the pull request found for it, if any.
