@@ -34,6 +34,7 @@ platform version network_settings
 text
 json
 model
+files
 git
 github
 scanner

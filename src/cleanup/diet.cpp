@@ -12,7 +12,7 @@
 #include "platform/mounts.h"
 #include "platform/tree_size.h"
 #include "platform/tree_walk.h"
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "scanner/worktree_facts.h"
 
 namespace quillmere {

@@ -2,7 +2,7 @@
 
 #include "git/git_budget.h"
 #include "platform/known_folders.h"
-#include "scanner/source_fs.h"
+#include "files/source_fs.h"
 #include "scanner/worktree_facts.h"
 
 namespace quillmere {

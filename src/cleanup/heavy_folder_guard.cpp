@@ -7,9 +7,9 @@
 #include "git/repository_marks.h"
 #include "platform/known_folders.h"
 #include "platform/tree_walk.h"
-#include "scanner/gitdir_link.h"
-#include "scanner/small_file.h"
-#include "scanner/source_fs.h"
+#include "git/gitdir_link.h"
+#include "files/small_file.h"
+#include "files/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "scanner/agent_folders.h"
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 
 namespace quillmere {
 namespace {

@@ -1,7 +1,7 @@
 #include "cleanup/removal_guard.h"
 
 #include "model/impact_codes.h"
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 
 namespace quillmere {
 

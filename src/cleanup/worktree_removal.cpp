@@ -8,8 +8,8 @@
 #include "git/git_command.h"
 #include "platform/mounts.h"
 #include "platform/tree_deleter.h"
-#include "scanner/gitdir_link.h"
-#include "scanner/small_file.h"
+#include "git/gitdir_link.h"
+#include "files/small_file.h"
 #include "text/text.h"
 
 namespace quillmere {

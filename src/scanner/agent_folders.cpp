@@ -1,7 +1,7 @@
 #include "scanner/agent_folders.h"
 
 #include "platform/known_folders.h"
-#include "scanner/source_fs.h"
+#include "files/source_fs.h"
 
 namespace quillmere {
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "scanner/source_fs.h"
+#include "files/source_fs.h"
 
 namespace quillmere {
 namespace {

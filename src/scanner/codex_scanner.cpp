@@ -6,11 +6,11 @@
 #include "model/enums.h"
 #include "platform/known_folders.h"
 #include "scanner/agent_folders.h"
-#include "scanner/gitdir_link.h"
-#include "scanner/path_key.h"
+#include "git/gitdir_link.h"
+#include "files/path_key.h"
 #include "scanner/scan_profile.h"
 #include "scanner/source_candidates.h"
-#include "scanner/source_fs.h"
+#include "files/source_fs.h"
 
 namespace quillmere {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "model/impact_codes.h"
 #include "scanner/dir_size.h"
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "scanner/pins.h"
-#include "scanner/source_fs.h"
+#include "files/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {

@@ -12,11 +12,11 @@
 #include "model/enums.h"
 #include "platform/known_folders.h"
 #include "scanner/agent_folders.h"
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "scanner/scan_profile.h"
-#include "scanner/small_file.h"
+#include "files/small_file.h"
 #include "scanner/source_candidates.h"
-#include "scanner/source_fs.h"
+#include "files/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {

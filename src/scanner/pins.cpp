@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "scanner/path_key.h"
-#include "scanner/source_fs.h"
+#include "files/path_key.h"
+#include "files/source_fs.h"
 
 namespace quillmere {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/known_folders.h"
-#include "scanner/small_file.h"
+#include "files/small_file.h"
 #include "text/text.h"
 
 namespace quillmere {

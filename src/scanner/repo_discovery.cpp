@@ -6,7 +6,7 @@
 
 #include "platform/known_folders.h"
 #include "scanner/scan_profile.h"
-#include "scanner/source_fs.h"
+#include "files/source_fs.h"
 #include "scanner/worker_pool.h"
 
 namespace quillmere {

@@ -11,11 +11,11 @@
 #include "platform/known_folders.h"
 #include "scanner/agent_folders.h"
 #include "scanner/dir_size.h"
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "scanner/prune_expiry.h"
 #include "scanner/registration_reach.h"
-#include "scanner/small_file.h"
-#include "scanner/source_fs.h"
+#include "files/small_file.h"
+#include "files/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {

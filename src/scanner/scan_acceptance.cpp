@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "scanner/folder_item.h"
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 
 namespace quillmere {
 

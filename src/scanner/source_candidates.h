@@ -7,7 +7,7 @@
 #include "model/enums.h"
 #include "model/scan_records.h"
 #include "scanner/folder_item.h"
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "text/text.h"
 
 namespace quillmere {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "scanner/source_fs.h"
+#include "files/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {

@@ -11,9 +11,9 @@
 #include "platform/known_folders.h"
 #include "platform/tree_size.h"
 #include "scanner/agent_folders.h"
-#include "scanner/gitdir_link.h"
+#include "git/gitdir_link.h"
 #include "scanner/scan_profile.h"
-#include "scanner/source_fs.h"
+#include "files/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {

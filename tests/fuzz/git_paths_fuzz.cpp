@@ -8,8 +8,8 @@
 
 #include "fuzz_support.h"
 #include "github/github_repo.h"
-#include "scanner/gitdir_link.h"
-#include "scanner/path_key.h"
+#include "git/gitdir_link.h"
+#include "files/path_key.h"
 
 namespace quillmere::fuzz {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "support/fake_home.h"
 #include "support/git_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "scanner/claude_project_dir.h"
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "support/fake_home.h"
 
 namespace quillmere {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "support/fake_home.h"
 #include "support/git_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "support/fake_home.h"
 
 namespace quillmere {

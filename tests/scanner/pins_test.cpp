@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "support/fake_home.h"
 
 namespace quillmere {

@@ -12,7 +12,7 @@
 
 #include "platform/child_process.h"
 #include "scanner/dir_size.h"
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "support/git_fixture.h"
 
 namespace quillmere {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "scanner/report_summary.h"
 #include "scanner/scan_roots.h"
 #include "support/fake_home.h"

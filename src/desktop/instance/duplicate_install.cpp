@@ -5,7 +5,7 @@
 #include "desktop/instance/install_origin.h"
 #include "desktop/instance/instance_files.h"
 #include "json/record_codec.h"
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "text/text.h"
 
 namespace quillmere {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "text/text.h"
 
 namespace quillmere {

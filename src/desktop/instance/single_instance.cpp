@@ -9,7 +9,7 @@
 #include "platform/entry_path.h"
 #include "platform/loopback.h"
 #include "platform/store_install.h"
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 #include "text/text.h"
 
 namespace quillmere {

@@ -9,7 +9,7 @@
 #include "desktop/core/tray_summary.h"
 #include "desktop/ipc/ipc_commands.h"
 #include "model/scan_json.h"
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 
 namespace quillmere {
 namespace {

@@ -1,4 +1,4 @@
-#include "scanner/path_key.h"
+#include "files/path_key.h"
 
 #include <algorithm>
 

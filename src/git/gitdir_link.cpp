@@ -1,12 +1,12 @@
-#include "scanner/gitdir_link.h"
+#include "git/gitdir_link.h"
 
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "platform/known_folders.h"
-#include "scanner/small_file.h"
-#include "scanner/source_fs.h"
+#include "files/small_file.h"
+#include "files/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {

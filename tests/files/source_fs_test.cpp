@@ -1,4 +1,4 @@
-#include "scanner/source_fs.h"
+#include "files/source_fs.h"
 
 #include <gtest/gtest.h>
 

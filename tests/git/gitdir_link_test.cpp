@@ -1,4 +1,4 @@
-#include "scanner/gitdir_link.h"
+#include "git/gitdir_link.h"
 
 #include <gtest/gtest.h>
 

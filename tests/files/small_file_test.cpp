@@ -1,4 +1,4 @@
-#include "scanner/small_file.h"
+#include "files/small_file.h"
 
 #include <gtest/gtest.h>
 
