@@ -8,11 +8,11 @@
 
 #include "cleanup/heavy_folder_guard.h"
 #include "cleanup/removal_funnel.h"
+#include "files/path_key.h"
 #include "model/impact_codes.h"
 #include "platform/mounts.h"
 #include "platform/tree_size.h"
 #include "platform/tree_walk.h"
-#include "files/path_key.h"
 #include "scanner/worktree_facts.h"
 
 namespace quillmere {

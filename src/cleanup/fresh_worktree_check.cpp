@@ -1,8 +1,8 @@
 #include "cleanup/fresh_worktree_check.h"
 
+#include "files/source_fs.h"
 #include "git/git_budget.h"
 #include "platform/known_folders.h"
-#include "files/source_fs.h"
 #include "scanner/worktree_facts.h"
 
 namespace quillmere {

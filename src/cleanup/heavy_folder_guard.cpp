@@ -3,13 +3,13 @@
 #include <map>
 #include <utility>
 
+#include "files/small_file.h"
+#include "files/source_fs.h"
 #include "git/git_budget.h"
+#include "git/gitdir_link.h"
 #include "git/repository_marks.h"
 #include "platform/known_folders.h"
 #include "platform/tree_walk.h"
-#include "git/gitdir_link.h"
-#include "files/small_file.h"
-#include "files/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "scanner/agent_folders.h"
 #include "files/path_key.h"
+#include "scanner/agent_folders.h"
 
 namespace quillmere {
 namespace {

@@ -1,7 +1,7 @@
 #include "cleanup/removal_guard.h"
 
-#include "model/impact_codes.h"
 #include "files/path_key.h"
+#include "model/impact_codes.h"
 
 namespace quillmere {
 

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "cleanup/worktree_removal.h"
-#include "git/gitdir_link.h"
 #include "files/small_file.h"
+#include "git/gitdir_link.h"
 #include "text/text.h"
 
 namespace quillmere {

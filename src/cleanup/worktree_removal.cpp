@@ -5,11 +5,11 @@
 #include <iterator>
 #include <system_error>
 
+#include "files/small_file.h"
 #include "git/git_command.h"
+#include "git/gitdir_link.h"
 #include "platform/mounts.h"
 #include "platform/tree_deleter.h"
-#include "git/gitdir_link.h"
-#include "files/small_file.h"
 #include "text/text.h"
 
 namespace quillmere {

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/known_folders.h"
 #include "files/small_file.h"
 #include "files/source_fs.h"
+#include "platform/known_folders.h"
 #include "text/text.h"
 
 namespace quillmere {

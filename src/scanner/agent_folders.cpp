@@ -1,7 +1,7 @@
 #include "scanner/agent_folders.h"
 
-#include "platform/known_folders.h"
 #include "files/source_fs.h"
+#include "platform/known_folders.h"
 
 namespace quillmere {
 

@@ -4,17 +4,17 @@
 #include <chrono>
 #include <utility>
 
+#include "files/path_key.h"
+#include "files/small_file.h"
+#include "files/source_fs.h"
+#include "git/gitdir_link.h"
 #include "model/enums.h"
 #include "platform/known_folders.h"
 #include "scanner/agent_folders.h"
 #include "scanner/dir_size.h"
 #include "scanner/folder_item.h"
-#include "git/gitdir_link.h"
-#include "files/path_key.h"
 #include "scanner/scan_profile.h"
-#include "files/small_file.h"
 #include "scanner/source_candidates.h"
-#include "files/source_fs.h"
 #include "scanner/worker_pool.h"
 #include "text/text.h"
 

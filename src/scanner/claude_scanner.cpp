@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/path_key.h"
+#include "files/small_file.h"
+#include "files/source_fs.h"
 #include "json/reader.h"
 #include "model/enums.h"
 #include "platform/known_folders.h"
@@ -12,11 +15,8 @@
 #include "scanner/claude_project_dir.h"
 #include "scanner/dir_size.h"
 #include "scanner/folder_item.h"
-#include "files/path_key.h"
 #include "scanner/scan_profile.h"
-#include "files/small_file.h"
 #include "scanner/source_candidates.h"
-#include "files/source_fs.h"
 #include "scanner/worker_pool.h"
 #include "text/text.h"
 

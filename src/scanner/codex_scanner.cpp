@@ -3,14 +3,14 @@
 #include <chrono>
 #include <utility>
 
+#include "files/path_key.h"
+#include "files/source_fs.h"
+#include "git/gitdir_link.h"
 #include "model/enums.h"
 #include "platform/known_folders.h"
 #include "scanner/agent_folders.h"
-#include "git/gitdir_link.h"
-#include "files/path_key.h"
 #include "scanner/scan_profile.h"
 #include "scanner/source_candidates.h"
-#include "files/source_fs.h"
 
 namespace quillmere {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "files/path_key.h"
+#include "files/source_fs.h"
 #include "model/impact_codes.h"
 #include "scanner/dir_size.h"
-#include "files/path_key.h"
 #include "scanner/pins.h"
-#include "files/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {

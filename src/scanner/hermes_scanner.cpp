@@ -8,15 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/path_key.h"
+#include "files/small_file.h"
+#include "files/source_fs.h"
 #include "json/reader.h"
 #include "model/enums.h"
 #include "platform/known_folders.h"
 #include "scanner/agent_folders.h"
-#include "files/path_key.h"
 #include "scanner/scan_profile.h"
-#include "files/small_file.h"
 #include "scanner/source_candidates.h"
-#include "files/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {

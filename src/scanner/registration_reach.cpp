@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/known_folders.h"
 #include "files/small_file.h"
+#include "platform/known_folders.h"
 #include "text/text.h"
 
 namespace quillmere {

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <optional>
 
+#include "files/source_fs.h"
 #include "platform/known_folders.h"
 #include "scanner/scan_profile.h"
-#include "files/source_fs.h"
 #include "scanner/worker_pool.h"
 
 namespace quillmere {

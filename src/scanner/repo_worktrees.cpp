@@ -6,16 +6,16 @@
 #include <optional>
 #include <system_error>
 
+#include "files/path_key.h"
+#include "files/small_file.h"
+#include "files/source_fs.h"
 #include "model/enums.h"
 #include "model/impact_codes.h"
 #include "platform/known_folders.h"
 #include "scanner/agent_folders.h"
 #include "scanner/dir_size.h"
-#include "files/path_key.h"
 #include "scanner/prune_expiry.h"
 #include "scanner/registration_reach.h"
-#include "files/small_file.h"
-#include "files/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {

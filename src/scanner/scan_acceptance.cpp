@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "scanner/folder_item.h"
 #include "files/path_key.h"
+#include "scanner/folder_item.h"
 
 namespace quillmere {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "files/path_key.h"
 #include "model/enums.h"
 #include "model/scan_records.h"
 #include "scanner/folder_item.h"
-#include "files/path_key.h"
 #include "text/text.h"
 
 namespace quillmere {

@@ -5,15 +5,15 @@
 #include <limits>
 #include <utility>
 
+#include "files/source_fs.h"
 #include "git/git_command.h"
+#include "git/gitdir_link.h"
 #include "git/repository_marks.h"
 #include "github/github_repo.h"
 #include "platform/known_folders.h"
 #include "platform/tree_size.h"
 #include "scanner/agent_folders.h"
-#include "git/gitdir_link.h"
 #include "scanner/scan_profile.h"
-#include "files/source_fs.h"
 #include "text/text.h"
 
 namespace quillmere {

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fuzz_support.h"
-#include "github/github_repo.h"
-#include "git/gitdir_link.h"
 #include "files/path_key.h"
+#include "fuzz_support.h"
+#include "git/gitdir_link.h"
+#include "github/github_repo.h"
 
 namespace quillmere::fuzz {
 namespace {

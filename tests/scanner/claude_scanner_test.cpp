@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "scanner/claude_project_dir.h"
 #include "files/path_key.h"
+#include "scanner/claude_project_dir.h"
 #include "support/fake_home.h"
 
 namespace quillmere {

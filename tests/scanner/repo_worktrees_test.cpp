@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "files/path_key.h"
 #include "platform/child_process.h"
 #include "scanner/dir_size.h"
-#include "files/path_key.h"
 #include "support/git_fixture.h"
 
 namespace quillmere {

@@ -4,8 +4,8 @@
 
 #include "desktop/instance/install_origin.h"
 #include "desktop/instance/instance_files.h"
-#include "json/record_codec.h"
 #include "files/path_key.h"
+#include "json/record_codec.h"
 #include "text/text.h"
 
 namespace quillmere {

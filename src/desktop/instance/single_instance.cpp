@@ -4,12 +4,12 @@
 
 #include "desktop/instance/duplicate_install.h"
 #include "desktop/instance/install_origin.h"
+#include "files/path_key.h"
 #include "platform/atomic_file.h"
 #include "platform/current_exe.h"
 #include "platform/entry_path.h"
 #include "platform/loopback.h"
 #include "platform/store_install.h"
-#include "files/path_key.h"
 #include "text/text.h"
 
 namespace quillmere {

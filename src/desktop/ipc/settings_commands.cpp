@@ -8,8 +8,8 @@
 #include "desktop/core/scan_cycle.h"
 #include "desktop/core/tray_summary.h"
 #include "desktop/ipc/ipc_commands.h"
-#include "model/scan_json.h"
 #include "files/path_key.h"
+#include "model/scan_json.h"
 
 namespace quillmere {
 namespace {
