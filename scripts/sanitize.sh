@@ -7,7 +7,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/asan"
 # -O1 with line tables only: reports still name file and line, and the build takes about half
 # as long as with full optimisation and debug information.
-flags="-O1 -g1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+# Without the vptr check: the program exports the library code it carries to its desktop module,
+# so the system's JavaScriptCore (built without type information) runs the program's copy of a
+# shared_ptr helper on its own objects, which that check cannot recognise and calls invalid.
+flags="-O1 -g1 -fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer"
+flags="$flags -fno-sanitize-recover=undefined"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="-O1 -g1" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \

@@ -60,7 +60,11 @@ class ViewReleaseTest(unittest.TestCase):
         # WebKit's are gone from the tree, and their anonymous and shared memory with them.
         released = h.private_memory_kib(program.pid)
         self.assertEqual(len(released), 1, released)
-        self.assertLess(sum(released.values()), sum(shown.values()) / 2, (shown, released))
+        # At least half of what WebKit's processes held is given back (measured against the
+        # program's own figure, which a sanitizer's shadow memory inflates).
+        helpers = sum(shown.values()) - shown.get(next(iter(released)), 0)
+        self.assertLess(sum(released.values()), sum(shown.values()) - helpers / 2,
+                        (shown, released))
 
         tray.activate()
         h.wait_until("the page again", lambda: is_shown() and h.shows_dashboard(x.colours(step=8)))
