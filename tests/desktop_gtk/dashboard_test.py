@@ -16,6 +16,7 @@ import unittest
 
 import desktop_harness as h
 from long_report import item_name, long_report
+import webdriver_test
 from webdriver_test import (ELEMENT_KEY, KEY_CONTROL, KEY_DOWN, KEY_END, KEY_ENTER, KEY_ESCAPE,
                            KEY_HOME, KEY_NULL, KEY_SHIFT, KEY_TAB, KEY_UP, PageActions, ProgramSession,
                            show_report)
@@ -421,6 +422,14 @@ class DashboardBusyTest(DashboardSession):
             os.remove(self.held)
 
     def test_work_shows_at_once_and_a_second_click_takes_no_effect(self):
+        def answered(finished):
+            # The page redraws as the answer lands; a script the driver could not run in that
+            # moment is asked again. A page that stays unreachable still fails the wait.
+            try:
+                return finished()
+            except webdriver_test.WebDriverError:
+                return False
+
         pin_row = self.row_css("Cursor GPUCache")
         pin = pin_row + " .row-actions button:first-child"
         # (name, how to get there, the control, the command it starts, what shows when it is done)
@@ -447,7 +456,7 @@ class DashboardBusyTest(DashboardSession):
             self.assertEqual(self.calls(command), before + 1, name + ": the second click sent nothing")
             self.assertEqual(self.state(control), busy, name + ": still working")
             self.release_git()
-            h.wait_until(name + ": its answer", finished, timeout=60)
+            h.wait_until(name + ": its answer", lambda: answered(finished), timeout=60)
             self.assertEqual(self.calls(command), before + 1, name)
 
 
