@@ -14,7 +14,7 @@ import os
 import sys
 
 import desktop_harness as h
-from webdriver_test import ProgramSession, show_report
+from webdriver_test import ProgramSession, scan_events, show_report
 
 WIDTHS = [1300, 1000, 800, 600]
 # The window's smallest size, and a common laptop one.
@@ -116,15 +116,7 @@ class Screens:
         self.sizes.append((name, width, height, inner))
 
     def scan_events(self):
-        """How many scan-updated events the page has been handed (counted from the first call)."""
-        return self.js(
-            "if (window.__scanEvents === undefined) {"
-            " window.__scanEvents = 0;"
-            " const deliver = window.__quillmereEvent;"
-            " window.__quillmereEvent = (name, payload) => {"
-            "  if (name === 'scan-updated') window.__scanEvents += 1;"
-            "  deliver(name, payload); };"
-            "} return window.__scanEvents;")
+        return scan_events(self.driver)
 
     def language(self, button):
         self.js("for (const b of document.querySelectorAll('.lang-btn'))"

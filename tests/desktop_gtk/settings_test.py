@@ -16,7 +16,8 @@ import unittest
 
 import desktop_harness as h
 from page_screens import sample_report
-from webdriver_test import KEY_ENTER, KEY_ESCAPE, KEY_TAB, PageActions, ProgramSession, show_report
+from webdriver_test import (KEY_ENTER, KEY_ESCAPE, KEY_TAB, PageActions, ProgramSession, scan_events,
+                           show_report)
 
 HOST = None
 DRIVER = None
@@ -570,10 +571,16 @@ class MissingDesktopProgramsTest(SessionOnFixtureHome):
         buttons = {"en": "EN", "pt-BR": "PT", "es": "ES"}
         row = "[data-item-id='%s']" % item["id"]
         for code, expected in texts.items():
+            # A language click saves the settings, and the program answers a save with a scan
+            # of its own: the sample report is handed over once that scan has landed, or it
+            # would replace the report.
+            events = scan_events(self.driver)
+            self.js("for (const b of document.querySelectorAll('.lang-btn'))"
+                    " if (b.textContent === arguments[0]) b.click(); return null;", buttons[code])
             h.wait_until("the page in " + code, lambda: self.js(
-                "for (const b of document.querySelectorAll('.lang-btn'))"
-                " if (b.textContent === arguments[0]) b.click();"
-                "return document.documentElement.lang;", buttons[code]) == code)
+                "return document.documentElement.lang;") == code)
+            h.wait_until("the scan after the save", lambda: scan_events(self.driver) > events,
+                         timeout=60)
             show_report(self.driver, report)
             shown = {}
             shown["folder"] = self.toast_after(lambda: self.click(row + " .row-actions button:last-child"))

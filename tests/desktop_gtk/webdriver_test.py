@@ -137,6 +137,18 @@ def page_idle(driver):
         "return !!document.querySelector('[data-testid=scan-line]') && !!button && !button.disabled;")
 
 
+def scan_events(driver):
+    """How many scan-updated events the page has been handed (counted from the first call)."""
+    return driver.script(
+        "if (window.__scanEvents === undefined) {"
+        " window.__scanEvents = 0;"
+        " const deliver = window.__quillmereEvent;"
+        " window.__quillmereEvent = (name, payload) => {"
+        "  if (name === 'scan-updated') window.__scanEvents += 1;"
+        "  deliver(name, payload); };"
+        "} return window.__scanEvents;")
+
+
 def show_report(driver, report):
     """Hands the page `report` (a dict) as a scan's event. The program must run with
     "--hold-scans" (ProgramSession(..., hold_scans=True)), so that no scan of its own replaces
