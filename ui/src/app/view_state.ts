@@ -4,6 +4,7 @@
 // the user was (tab, filters, search, sort, selection, open drawer, settings view with its
 // working copy, scroll positions), never the data, which the new page asks the back end for.
 import { openXray } from "../scan/scan_actions";
+import type { ListFilters } from "../scan/view_list";
 import type { AppKind, AppSettings, DeleteMode, RiskLevel } from "../types";
 import type { SortOrder, Tab, UiState } from "../state/ui_state";
 import type { Page } from "./page";
@@ -35,14 +36,9 @@ export interface ScrollPlaces {
   write(places: Record<string, number>): void;
 }
 
-export interface ViewState {
+/** Where the user was: the list's filters and order (ListFilters), then the rest. */
+export interface ViewState extends ListFilters {
   version: number;
-  tab: Tab;
-  appFilter: AppKind | null;
-  riskFilter: "all" | RiskLevel;
-  sort: SortOrder;
-  reviewOnly: boolean;
-  search: string;
   selected: string[];
   focusedIndex: number;
   deleteMode: DeleteMode;
