@@ -3,14 +3,12 @@
 #include <map>
 #include <utility>
 
-#include "files/small_file.h"
 #include "files/source_fs.h"
 #include "git/git_budget.h"
 #include "git/gitdir_link.h"
 #include "git/repository_marks.h"
 #include "platform/known_folders.h"
 #include "platform/tree_walk.h"
-#include "text/text.h"
 
 namespace quillmere {
 namespace {
@@ -44,12 +42,8 @@ std::vector<std::string> registered_worktrees(const std::string& checkout) {
   const std::optional<std::string> common = common_git_folder(checkout);
   if (!common) return worktrees;
   for (const ListedEntry& entry : list_real_folder(platform::join_path(*common, "worktrees"))) {
-    const std::optional<std::string> gitdir =
-        read_small_file(platform::join_path(entry.path, "gitdir"), 4096);
-    if (!gitdir) continue;
-    std::string worktree(text::trim_white_space(*gitdir));
-    if (worktree.ends_with("/.git")) worktree.resize(worktree.size() - 5);
-    if (!worktree.empty()) worktrees.push_back(std::move(worktree));
+    std::optional<std::string> worktree = registered_worktree_of(entry.path);
+    if (worktree && !worktree->empty()) worktrees.push_back(std::move(*worktree));
   }
   return worktrees;
 }

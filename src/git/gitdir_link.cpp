@@ -85,6 +85,32 @@ bool registration_names(const std::string& registration, const std::string& chec
   return resolved && *resolved == checkout_resolved;
 }
 
+// The worktree folder a registration's "gitdir" value names.
+std::string worktree_folder_named(const std::string& registration, std::string_view value) {
+  std::string target(value);
+  if (!value.empty() && value.front() != '/') {
+    // git (with relative worktree paths) writes the target relative to the registration
+    // folder. Resolving it against our working folder would call a live worktree orphaned.
+    // The existing part is resolved physically so a repository reached through a link lands
+    // where git means, not where ".." would lexically go.
+    std::string joined = platform::join_path(registration, std::string(value));
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(joined, ec);
+    target = ec ? joined : resolved.string();
+  }
+
+  std::string_view trimmed = target;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+  std::size_t slash = trimmed.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+  if (last != ".git" || trimmed == "/") return target;
+  if (slash == std::string_view::npos) return {};
+  if (slash == 0) return "/";
+  std::string_view parent = trimmed.substr(0, slash);
+  while (parent.size() > 1 && parent.back() == '/') parent.remove_suffix(1);
+  return std::string(parent);
+}
+
 }  // namespace
 
 std::optional<std::string> read_registered_repo(const std::string& checkout) {
@@ -129,6 +155,13 @@ std::optional<std::string> read_gitdir_link(const std::string& checkout) {
     }
     x = *parent;
   }
+}
+
+std::optional<std::string> registered_worktree_of(const std::string& registration) {
+  std::optional<std::string> value =
+      read_small_text_file(platform::join_path(registration, "gitdir"));
+  if (!value) return std::nullopt;
+  return worktree_folder_named(registration, text::trim_white_space(*value));
 }
 
 }  // namespace quillmere

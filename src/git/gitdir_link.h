@@ -28,4 +28,10 @@ std::optional<std::string> read_gitdir_target(const std::string& checkout);
 // link not followed): a worktree locked with `git worktree lock`, which git never prunes.
 bool is_locked_checkout(const std::string& checkout);
 
+// The worktree folder that the registration folder `registration` names in its "gitdir" file
+// (read as a small regular file, so a FIFO never blocks; trimmed; a relative value taken from
+// the registration folder, its existing part resolved through links), without its trailing
+// "/.git"; a value not ending in ".git" is given as it is. Nothing when the file cannot be read.
+std::optional<std::string> registered_worktree_of(const std::string& registration);
+
 }  // namespace quillmere

@@ -9,6 +9,7 @@
 #include "files/path_key.h"
 #include "files/small_file.h"
 #include "files/source_fs.h"
+#include "git/gitdir_link.h"
 #include "model/enums.h"
 #include "model/impact_codes.h"
 #include "platform/known_folders.h"
@@ -22,32 +23,6 @@ namespace quillmere {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The worktree folder a registration's "gitdir" value names.
-std::string worktree_folder_of(const std::string& registration, std::string_view value) {
-  std::string target(value);
-  if (!value.empty() && value.front() != '/') {
-    // git (with relative worktree paths) writes the target relative to the registration
-    // folder. Resolving it against our working folder would call a live worktree orphaned.
-    // The existing part is resolved physically so a repository reached through a link lands
-    // where git means, not where ".." would lexically go.
-    std::string joined = platform::join_path(registration, std::string(value));
-    std::error_code ec;
-    fs::path resolved = fs::weakly_canonical(joined, ec);
-    target = ec ? joined : resolved.string();
-  }
-
-  std::string_view trimmed = target;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
-  std::size_t slash = trimmed.rfind('/');
-  std::string_view last = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
-  if (last != ".git" || trimmed == "/") return target;
-  if (slash == std::string_view::npos) return {};
-  if (slash == 0) return "/";
-  std::string_view parent = trimmed.substr(0, slash);
-  while (parent.size() > 1 && parent.back() == '/') parent.remove_suffix(1);
-  return std::string(parent);
-}
 
 // True when `worktree`'s ".git" file names `registration`, as git checks before it trusts a
 // registration. Otherwise the folder is not this registration's checkout (a stale registration
@@ -220,10 +195,9 @@ RepoScanResult scan_repo_worktrees(const std::string& repo,
 
   for (const ListedEntry& entry : list_real_folder(repo, ".git/worktrees")) {
     if (entry.link || !is_real_folder(entry.path)) continue;
-    std::optional<std::string> gitdir =
-        read_small_text_file(platform::join_path(entry.path, "gitdir"));
-    if (!gitdir) continue;
-    std::string worktree = worktree_folder_of(entry.path, text::trim_white_space(*gitdir));
+    std::optional<std::string> registered = registered_worktree_of(entry.path);
+    if (!registered) continue;
+    const std::string& worktree = *registered;
     if (path_exists(worktree)) {
       if (points_back(worktree, entry.path)) {
         result.linkedWorktrees.push_back(linked_worktree(repo, worktree, live_claude_keys));

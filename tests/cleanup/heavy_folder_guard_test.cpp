@@ -168,17 +168,28 @@ TEST_F(DietOfWorkTest, EachHeavyNamedFolderHoldingWorkStaysAndTheBuildFolderGoes
   }
 }
 
+// A worktree registered inside a heavy-named folder stays even without its ".git" file, whether
+// its registration names it by an absolute path or, as git may write it, a relative one.
 TEST_F(DietOfWorkTest, ARegisteredWorktreeWithoutItsGitFileStays) {
-  const ScanItem item = worktree("wt-reg");
-  const std::string target = sandbox_.add_worktree(repo_, item.path + "/target", {"-b", "t"});
-  GitSandbox::write_file(target + "/notes.txt", "mine");
-  fs::remove(target + "/.git");
+  for (const bool relative : {false, true}) {
+    SCOPED_TRACE(relative ? "relative gitdir" : "absolute gitdir");
+    const ScanItem item = worktree(relative ? "wt-rel" : "wt-abs");
+    const std::string target =
+        sandbox_.add_worktree(repo_, item.path + "/target", {"-b", item.name + "-t"});
+    const std::string registration = sandbox_.registration_of(repo_, target);
+    if (relative) {
+      GitSandbox::write_file(registration + "/gitdir",
+                             fs::relative(target + "/.git", registration).string() + "\n");
+    }
+    GitSandbox::write_file(target + "/notes.txt", "mine");
+    fs::remove(target + "/.git");
 
-  const CleanupResult result = diet_items({item}, DeleteMode::kPermanent, context_);
-  EXPECT_TRUE(present(target + "/notes.txt"));
-  EXPECT_FALSE(present(item.path + "/node_modules"));
-  EXPECT_TRUE(warned(result, target, "it is the registered worktree " + target))
-      << ::testing::PrintToString(result.warnings);
+    const CleanupResult result = diet_items({item}, DeleteMode::kPermanent, context_);
+    EXPECT_TRUE(present(target + "/notes.txt"));
+    EXPECT_FALSE(present(item.path + "/node_modules"));
+    EXPECT_TRUE(warned(result, target, "it is the registered worktree " + target))
+        << ::testing::PrintToString(result.warnings);
+  }
 }
 
 // When git cannot say what a checkout tracks, none of its heavy folders is known to be build
