@@ -197,9 +197,9 @@ CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
         last_error = fill(failure_text, "a folder on its way changed during the diet");
         continue;
       }
-      Removal removal = remove_entry(request, context);
+      StepResult removal = remove_entry(request, context);
       if (!removal.ok()) {
-        last_error = std::move(removal.error);
+        last_error = std::move(removal.text);
         continue;
       }
       freed = saturating_add(freed, removal.freed_bytes);

@@ -121,8 +121,8 @@ RegistrationRemoval remove_stale_registration(const std::string& registration,
     }
     return stale_registration_refusal(registration);
   };
-  const Removal removal = remove_entry(request, context);
-  if (!removal.ok()) return {removal.error};
+  const StepResult removal = remove_entry(request, context);
+  if (!removal.ok()) return {removal.text};
   return {};
 }
 

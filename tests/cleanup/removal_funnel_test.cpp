@@ -71,9 +71,9 @@ TEST_F(RemovalFunnelTest, RefusalsComeBeforeAnyRemoval) {
       prepared_ = false;
       RemovalRequest r = request(c.path, mode);
       r.pinned = c.pinned;
-      const Removal removal = remove_entry(r, context_);
-      EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed) << c.name;
-      EXPECT_EQ(removal.error.rfind(c.error_start, 0), 0u) << c.name << ": " << removal.error;
+      const StepResult removal = remove_entry(r, context_);
+      EXPECT_EQ(removal.kind, StepKind::kRefused) << c.name;
+      EXPECT_EQ(removal.text.rfind(c.error_start, 0), 0u) << c.name << ": " << removal.text;
       EXPECT_EQ(removal.freed_bytes, 0u) << c.name;
       EXPECT_FALSE(prepared_) << c.name;
       EXPECT_EQ(gone_calls_, 0) << c.name;
@@ -84,15 +84,17 @@ TEST_F(RemovalFunnelTest, RefusalsComeBeforeAnyRemoval) {
 }
 
 TEST_F(RemovalFunnelTest, AMissingEntryIsGoneUnlessItsNameLostBytes) {
-  const Removal gone = remove_entry(request(root_ + "/missing", DeleteMode::kPermanent), context_);
-  EXPECT_EQ(gone.outcome, RemovalOutcome::kGone);
+  const StepResult gone =
+      remove_entry(request(root_ + "/missing", DeleteMode::kPermanent), context_);
+  EXPECT_EQ(gone.kind, StepKind::kGone);
   EXPECT_EQ(gone.freed_bytes, 0u);
   EXPECT_EQ(gone_calls_, 1);
 
-  const Removal lossy =
+  const StepResult lossy =
       remove_entry(request(root_ + "/bad\xef\xbf\xbd", DeleteMode::kRecycleBin), context_);
-  EXPECT_EQ(lossy.outcome, RemovalOutcome::kFailed);
-  EXPECT_EQ(lossy.error, "Failed here: its name on disk is not valid UTF-8");
+  EXPECT_EQ(lossy.kind, StepKind::kFailed);
+  EXPECT_EQ(lossy.text, "Failed here: its name on disk is not valid UTF-8");
+  EXPECT_EQ(lossy.path, root_ + "/bad\xef\xbf\xbd");
   EXPECT_EQ(gone_calls_, 1);
 }
 
@@ -100,9 +102,9 @@ TEST_F(RemovalFunnelTest, PrepareMayRefuseAtTheLastMoment) {
   write_text(root_ + "/locked/file", "xxxxx");
   RemovalRequest r = request(root_ + "/locked", DeleteMode::kPermanent);
   r.prepare = [] { return std::optional<std::string>("it is locked"); };
-  const Removal removal = remove_entry(r, context_);
-  EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed);
-  EXPECT_EQ(removal.error, "Failed here: it is locked");
+  const StepResult removal = remove_entry(r, context_);
+  EXPECT_EQ(removal.kind, StepKind::kRefused);
+  EXPECT_EQ(removal.text, "Failed here: it is locked");
   EXPECT_TRUE(present(root_ + "/locked/file"));
   EXPECT_EQ(gone_calls_, 0);
 }
@@ -113,8 +115,8 @@ TEST_F(RemovalFunnelTest, RemovesInEitherModeAndReportsTheFreedBytes) {
     const std::string path = root_ + (permanent ? "/for_good" : "/to_trash");
     write_text(path + "/file", "xxxxx");
     gone_calls_ = 0;
-    const Removal removal = remove_entry(request(path, mode), context_);
-    EXPECT_EQ(removal.outcome, RemovalOutcome::kRemoved) << removal.error;
+    const StepResult removal = remove_entry(request(path, mode), context_);
+    EXPECT_EQ(removal.kind, StepKind::kDone) << removal.text;
     EXPECT_EQ(removal.freed_bytes, 42u);
     EXPECT_TRUE(prepared_);
     EXPECT_EQ(gone_calls_, 1);
@@ -133,10 +135,11 @@ TEST_F(RemovalFunnelTest, APermanentRemovalOfItsOwnGetsTheWalkFromTheRoot) {
     walked_from = walk.root;
     return platform::RemoveResult{platform::RemoveOutcome::kFailed, "git said no"};
   };
-  const Removal removal = remove_entry(r, context_);
+  const StepResult removal = remove_entry(r, context_);
   EXPECT_EQ(walked_from, root_);
-  EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed);
-  EXPECT_EQ(removal.error, "Failed here: git said no");
+  EXPECT_EQ(removal.kind, StepKind::kFailed);
+  EXPECT_EQ(removal.text, "Failed here: git said no");
+  EXPECT_EQ(removal.path, root_ + "/sub/entry");
   EXPECT_TRUE(present(root_ + "/sub/entry/file"));
   EXPECT_EQ(gone_calls_, 0);
 }
@@ -162,12 +165,12 @@ TEST_F(RemovalFunnelTest, AnEntryHoldingAKeptOneIsRefusedNamingIt) {
   };
   for (const Case& c : cases) {
     for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
-      const Removal removal = remove_entry(request(c.path, mode), context_);
+      const StepResult removal = remove_entry(request(c.path, mode), context_);
       if (c.refused) {
-        EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed) << c.name;
-        EXPECT_EQ(removal.error, kHoldsKeptItemText + kept) << c.name;
+        EXPECT_EQ(removal.kind, StepKind::kRefused) << c.name;
+        EXPECT_EQ(removal.text, kHoldsKeptItemText + kept) << c.name;
       } else {
-        EXPECT_TRUE(removal.ok()) << c.name << ": " << removal.error;
+        EXPECT_TRUE(removal.ok()) << c.name << ": " << removal.text;
       }
     }
   }
@@ -188,11 +191,11 @@ TEST_F(RemovalFunnelTest, AnEntrySwappedAfterItsChecksIsNeverDeleted) {
       fs::rename(entry, root_ + "/entry-moved");
       fs::create_directory_symlink(home_ + "/Documents", entry);
     };
-    const Removal removal = remove_entry(request(entry, mode), context_);
+    const StepResult removal = remove_entry(request(entry, mode), context_);
     if (permanent) {
-      EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed);
-      EXPECT_NE(removal.error.find("is no longer the entry that was checked"), std::string::npos)
-          << removal.error;
+      EXPECT_EQ(removal.kind, StepKind::kFailed);
+      EXPECT_NE(removal.text.find("is no longer the entry that was checked"), std::string::npos)
+          << removal.text;
     }
     EXPECT_TRUE(present(home_ + "/Documents/report.txt"));
     EXPECT_TRUE(present(root_ + "/entry-moved/file"));
@@ -210,16 +213,16 @@ TEST_F(RemovalFunnelTest, AnEntryThatIsNotTheOneCheckedBeforeIsLeftAlone) {
   ASSERT_TRUE(first.has_value());
   RemovalRequest r = request(root_ + "/second", DeleteMode::kPermanent);
   r.expected_id = first;
-  const Removal removal = remove_entry(r, context_);
-  EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed);
-  EXPECT_EQ(removal.error,
+  const StepResult removal = remove_entry(r, context_);
+  EXPECT_EQ(removal.kind, StepKind::kRefused);
+  EXPECT_EQ(removal.text,
             "Failed here: " + root_ + "/second is no longer the entry that was checked");
   EXPECT_FALSE(prepared_);
   EXPECT_TRUE(present(root_ + "/second/file"));
 
   RemovalRequest same = request(root_ + "/first", DeleteMode::kPermanent);
   same.expected_id = first;
-  EXPECT_EQ(remove_entry(same, context_).outcome, RemovalOutcome::kRemoved);
+  EXPECT_EQ(remove_entry(same, context_).kind, StepKind::kDone);
 }
 
 }  // namespace
