@@ -63,11 +63,11 @@ std::string drop_registration(const ScanItem& item,
                               const std::optional<CheckedRegistration>& registration,
                               const RemovalContext& context) {
   if (!registration) return {};
-  const RegistrationRemoval removal =
+  const StepResult removal =
       remove_stale_registration(registration->path, context, registration->id);
   if (removal.ok()) return {};
   return "Worktree '" + item.name + "' (" + item.path + ") was deleted, but its registration " +
-         registration->path + " stays: " + removal.error;
+         registration->path + " stays: " + removal.text;
 }
 
 // Why the worktree `item` must stay when removed with `mode`, or nothing. A link to a worktree
