@@ -133,7 +133,7 @@ TEST_F(RemovalFunnelTest, APermanentRemovalOfItsOwnGetsTheWalkFromTheRoot) {
   std::string walked_from;
   r.remove_permanently = [&](const platform::EntryWalk& walk, const platform::EntryId&) {
     walked_from = walk.root;
-    return platform::RemoveResult{platform::RemoveOutcome::kFailed, "git said no"};
+    return platform::RemoveResult{platform::RemoveOutcome::kFailed, "git said no", {}, 0};
   };
   const StepResult removal = remove_entry(r, context_);
   EXPECT_EQ(walked_from, root_);
