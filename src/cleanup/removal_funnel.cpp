@@ -129,7 +129,9 @@ StepResult remove_entry(const RemovalRequest& request, const RemovalContext& con
     case platform::RemoveOutcome::kFailed:
       break;
   }
-  return failed(request, removal.error);
+  // The entry the remover failed at may lie below the one asked for.
+  return StepResult::failed(removal.path.empty() ? path : removal.path, removal.code,
+                            fill_reason(request.failure_text, removal.error));
 }
 
 }  // namespace quillmere

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -140,8 +141,25 @@ TEST_F(RemovalFunnelTest, APermanentRemovalOfItsOwnGetsTheWalkFromTheRoot) {
   EXPECT_EQ(removal.kind, StepKind::kFailed);
   EXPECT_EQ(removal.text, "Failed here: git said no");
   EXPECT_EQ(removal.path, root_ + "/sub/entry");
+  EXPECT_EQ(removal.code, 0);
   EXPECT_TRUE(present(root_ + "/sub/entry/file"));
   EXPECT_EQ(gone_calls_, 0);
+}
+
+// A removal that fails deep in the tree names that entry and the errno of the call that failed.
+TEST_F(RemovalFunnelTest, AFailedRemovalNamesTheEntryAndErrnoItFailedAt) {
+  write_text(root_ + "/entry/deep/file", "xxxxx");
+  RemovalRequest r = request(root_ + "/entry", DeleteMode::kPermanent);
+  const std::string deep = root_ + "/entry/deep/file";
+  r.remove_permanently = [&](const platform::EntryWalk&, const platform::EntryId&) {
+    return platform::RemoveResult{platform::RemoveOutcome::kFailed,
+                                  deep + ": Operation not permitted", deep, EPERM};
+  };
+  const StepResult removal = remove_entry(r, context_);
+  EXPECT_EQ(removal.kind, StepKind::kFailed);
+  EXPECT_EQ(removal.text, "Failed here: " + deep + ": Operation not permitted");
+  EXPECT_EQ(removal.path, deep);
+  EXPECT_EQ(removal.code, EPERM);
 }
 
 // An entry holding a listed entry that must stay is refused, naming it; the entry itself, what
