@@ -114,7 +114,9 @@ StepResult remove_entry(const RemovalRequest& request, const RemovalContext& con
     if (!trashed.ok()) {
       // The Trash never deletes: a failed move of an entry no longer there moved nothing.
       if (!exists_followed(path)) return gone(request);
-      return failed(request, trashed.error);
+      return StepResult::failed(trashed.error_path.empty() ? path : trashed.error_path,
+                                trashed.error_code,
+                                fill_reason(request.failure_text, trashed.error));
     }
     return removed(request);
   }

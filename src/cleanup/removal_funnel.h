@@ -103,9 +103,9 @@ platform::EntryWalk removal_walk(const std::string& path, const RemovalContext& 
 //    checks is never deleted. Nothing follows a link inside a tree or crosses a mount. A move or
 //    deletion that fails is kFailed; one that succeeds is kDone freeing `size_bytes`.
 // Every text is `failure_text` with the reason (fill_reason), apart from rules 1 and 2. A kFailed
-// result of a permanent removal names the entry platform::remove_tree failed at and the errno of
-// the call that failed (0 when a check stopped it); any other kFailed result names `path`, with
-// code 0. `on_gone` runs for kDone and kGone only. Blocking.
+// result of the move or the deletion names the entry platform::move_to_trash or remove_tree
+// failed at and the errno of the call that failed (0 when a check stopped it); any other
+// kFailed result names `path`, with code 0. `on_gone` runs for kDone and kGone only. Blocking.
 StepResult remove_entry(const RemovalRequest& request, const RemovalContext& context);
 
 }  // namespace quillmere

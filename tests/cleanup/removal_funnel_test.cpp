@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/child_process.h"
 #include "support/fake_home.h"
 
 namespace quillmere {
@@ -160,6 +161,23 @@ TEST_F(RemovalFunnelTest, AFailedRemovalNamesTheEntryAndErrnoItFailedAt) {
   EXPECT_EQ(removal.text, "Failed here: " + deep + ": Operation not permitted");
   EXPECT_EQ(removal.path, deep);
   EXPECT_EQ(removal.code, EPERM);
+}
+
+// A move to the Trash the system refuses names the entry and the errno; the entry stays.
+TEST_F(RemovalFunnelTest, AFailedMoveToTheTrashNamesTheEntryAndErrno) {
+  const std::string entry = root_ + "/stuck.txt";
+  write_text(entry, "kept");
+  if (!platform::run_child({"chattr", "+i", entry}).ok()) {
+    GTEST_SKIP() << "chattr +i does not work here";
+  }
+  const StepResult removal = remove_entry(request(entry, DeleteMode::kRecycleBin), context_);
+  platform::run_child({"chattr", "-i", entry});
+  EXPECT_EQ(removal.kind, StepKind::kFailed);
+  EXPECT_EQ(removal.text.rfind("Failed here: " + entry + ": ", 0), 0u) << removal.text;
+  EXPECT_EQ(removal.path, entry);
+  EXPECT_EQ(removal.code, EPERM);
+  EXPECT_TRUE(present(entry));
+  EXPECT_EQ(gone_calls_, 0);
 }
 
 // An entry holding a listed entry that must stay is refused, naming it; the entry itself, what
