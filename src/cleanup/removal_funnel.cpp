@@ -71,8 +71,9 @@ RemovalContext removal_context(const platform::KnownFolders& folders, const Remo
 StepResult remove_entry(const RemovalRequest& request, const RemovalContext& context) {
   const std::string& path = request.path;
   if (request.pinned) return StepResult::refused(kPinnedItemText);
-  if (is_protected_path(path, context.protected_folders))
+  if (is_protected_path(path, context.protected_folders)) {
     return StepResult::refused(kProtectedPathText);
+  }
   if (std::optional<std::string> held = held_below(path, context.held)) {
     return StepResult::refused(kHoldsKeptItemText + *held);
   }
