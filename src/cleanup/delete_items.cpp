@@ -1,5 +1,6 @@
 #include "cleanup/delete_items.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -62,11 +63,11 @@ std::string drop_registration(const ScanItem& item,
                               const std::optional<CheckedRegistration>& registration,
                               const RemovalContext& context) {
   if (!registration) return {};
-  const RegistrationRemoval removal =
+  const StepResult removal =
       remove_stale_registration(registration->path, context, registration->id);
   if (removal.ok()) return {};
   return "Worktree '" + item.name + "' (" + item.path + ") was deleted, but its registration " +
-         registration->path + " stays: " + removal.error;
+         registration->path + " stays: " + removal.text;
 }
 
 // Why the worktree `item` must stay when removed with `mode`, or nothing. A link to a worktree
@@ -92,12 +93,10 @@ std::optional<std::string> worktree_refusal(const ScanItem& item, DeleteMode mod
 // Removes one item through the removal funnel, adding what its category needs: a worktree's
 // checks and registration, orphaned metadata's checks. A warning for the result goes to
 // `warning`.
-Removal remove_item(const ScanItem& item, DeleteMode mode, const RemovalContext& context,
-                    std::string& warning) {
+StepResult remove_item(const ScanItem& item, DeleteMode mode, const RemovalContext& context,
+                       std::string& warning) {
   if (std::optional<std::string> refusal = removal_refusal(item, context.protected_folders)) {
-    Removal removal;
-    removal.error = std::move(*refusal);
-    return removal;
+    return StepResult::refused(std::move(*refusal));
   }
   RemovalRequest request;
   request.path = item.path;
@@ -117,16 +116,15 @@ Removal remove_item(const ScanItem& item, DeleteMode mode, const RemovalContext&
                                        const platform::EntryId& checked) {
         return remove_worktree_permanently(item.path, walk, checked);
       };
-      Removal removal = remove_entry(request, context);
+      StepResult removal = remove_entry(request, context);
       // A worktree not found (a drive unplugged, a folder deleted by hand) was removed by
       // nobody here: it keeps its registration, which the next scan judges as orphaned.
-      if (removal.outcome == RemovalOutcome::kGone) {
-        removal = Removal{};
-        removal.error = request.failure_text;
-        removal.error.replace(removal.error.find("{}"), 2, kNotFoundText);
+      if (removal.kind == StepKind::kGone) {
+        removal =
+            StepResult::failed(item.path, ENOENT, fill_reason(request.failure_text, kNotFoundText));
       }
       // The Trash keeps the registration, so that a checkout put back works with its commits.
-      if (removal.outcome == RemovalOutcome::kRemoved && mode == DeleteMode::kPermanent) {
+      if (removal.kind == StepKind::kDone && mode == DeleteMode::kPermanent) {
         warning = drop_registration(item, registration, context);
       }
       return removal;
@@ -169,17 +167,17 @@ CleanupResult delete_items(const std::vector<ScanItem>& items, DeleteMode mode,
   result.totalRequested = items.size();
   for (const ScanItem& item : items) {
     std::string registration_warning;
-    Removal removal = remove_item(item, mode, context, registration_warning);
+    StepResult removal = remove_item(item, mode, context, registration_warning);
     CleanupOutcome outcome;
     outcome.id = item.id;
     outcome.path = item.path;
     outcome.success = removal.ok();
     if (!removal.ok()) {
-      outcome.error = std::move(removal.error);
+      outcome.error = std::move(removal.text);
       ++result.failed;
     } else {
       ++result.succeeded;
-      if (removal.outcome == RemovalOutcome::kRemoved) {
+      if (removal.kind == StepKind::kDone) {
         outcome.freedBytes = removal.freed_bytes;
         result.totalFreedBytes = saturating_add(result.totalFreedBytes, removal.freed_bytes);
         if (std::string warning = in_use_warning(item); !warning.empty()) {

@@ -8,6 +8,7 @@
 
 #include "cleanup/heavy_folder_guard.h"
 #include "cleanup/removal_funnel.h"
+#include "cleanup/step_result.h"
 #include "files/path_key.h"
 #include "model/impact_codes.h"
 #include "platform/mounts.h"
@@ -107,12 +108,6 @@ std::optional<std::string_view> refusal(const ScanItem& item, const RemovalConte
   return kDietProtectedReason;
 }
 
-std::string fill(const char* text, const std::string& reason) {
-  std::string out = text;
-  out.replace(out.find("{}"), 2, reason);
-  return out;
-}
-
 bool is_existing_folder(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(fs::status(path, ec));
@@ -175,7 +170,8 @@ CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
                                    ? "Failed to delete artifact: {}"
                                    : "Failed to move artifact to Trash: {}";
     std::uint64_t freed = 0;
-    std::string last_error;
+    // The last heavy folder that could not go; the item succeeds only without one.
+    std::optional<StepResult> last_failure;
     for (std::size_t i = 0; i < heavy.size(); ++i) {
       const std::string& folder = heavy[i].path;
       if (keep[i]) {
@@ -194,12 +190,13 @@ CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
       request.size_bytes = platform::measure_tree(folder).bytes;
       request.failure_text = failure_text;
       if (!parent_unchanged(folder)) {
-        last_error = fill(failure_text, "a folder on its way changed during the diet");
+        last_failure = StepResult::refused(
+            fill_reason(failure_text, "a folder on its way changed during the diet"));
         continue;
       }
-      Removal removal = remove_entry(request, context);
+      StepResult removal = remove_entry(request, context);
       if (!removal.ok()) {
-        last_error = std::move(removal.error);
+        last_failure = std::move(removal);
         continue;
       }
       freed = saturating_add(freed, removal.freed_bytes);
@@ -209,7 +206,7 @@ CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
     outcome.id = item.id;
     outcome.path = item.path;
     outcome.freedBytes = freed;
-    if (last_error.empty()) {
+    if (!last_failure) {
       outcome.success = true;
       result.succeeded += 1;
       result.totalFreedBytes = saturating_add(result.totalFreedBytes, freed);
@@ -217,7 +214,7 @@ CleanupResult diet_items(const std::vector<ScanItem>& items, DeleteMode mode,
       if (!warning.empty()) result.warnings.push_back(std::move(warning));
     } else {
       outcome.success = false;
-      outcome.error = std::move(last_error);
+      outcome.error = std::move(last_failure->text);
       result.failed += 1;
     }
     result.outcomes.push_back(std::move(outcome));

@@ -14,29 +14,22 @@ namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xef\xbf\xbd";  // U+FFFD
 
-Removal failed(const RemovalRequest& request, const std::string& reason) {
-  Removal removal;
-  removal.error = request.failure_text;
-  if (std::size_t at = removal.error.find("{}"); at != std::string::npos) {
-    removal.error.replace(at, 2, reason);
-  }
-  return removal;
+StepResult failed(const RemovalRequest& request, const std::string& reason) {
+  return StepResult::failed(request.path, 0, fill_reason(request.failure_text, reason));
 }
 
-Removal refused(std::string text) {
-  Removal removal;
-  removal.error = std::move(text);
-  return removal;
+StepResult refused(const RemovalRequest& request, const std::string& reason) {
+  return StepResult::refused(fill_reason(request.failure_text, reason));
 }
 
-Removal gone(const RemovalRequest& request) {
+StepResult gone(const RemovalRequest& request) {
   if (request.on_gone) request.on_gone();
-  return Removal{RemovalOutcome::kGone, 0, {}};
+  return StepResult::gone();
 }
 
-Removal removed(const RemovalRequest& request) {
+StepResult removed(const RemovalRequest& request) {
   if (request.on_gone) request.on_gone();
-  return Removal{RemovalOutcome::kRemoved, request.size_bytes, {}};
+  return StepResult::done(request.size_bytes);
 }
 
 // Metadata readable with links followed; anything else counts as gone.
@@ -75,12 +68,14 @@ RemovalContext removal_context(const platform::KnownFolders& folders, const Remo
   return context;
 }
 
-Removal remove_entry(const RemovalRequest& request, const RemovalContext& context) {
+StepResult remove_entry(const RemovalRequest& request, const RemovalContext& context) {
   const std::string& path = request.path;
-  if (request.pinned) return refused(kPinnedItemText);
-  if (is_protected_path(path, context.protected_folders)) return refused(kProtectedPathText);
+  if (request.pinned) return StepResult::refused(kPinnedItemText);
+  if (is_protected_path(path, context.protected_folders)) {
+    return StepResult::refused(kProtectedPathText);
+  }
   if (std::optional<std::string> held = held_below(path, context.held)) {
-    return refused(kHoldsKeptItemText + *held);
+    return StepResult::refused(kHoldsKeptItemText + *held);
   }
   if (!exists_followed(path)) {
     // Paths become text with U+FFFD for bytes that are not UTF-8, and such a path names nothing
@@ -100,6 +95,7 @@ Removal remove_entry(const RemovalRequest& request, const RemovalContext& contex
     case platform::WalkOutcome::kGone:
       return gone(request);
     case platform::WalkOutcome::kRefused:
+      return refused(request, way.error);
     case platform::WalkOutcome::kFailed:
       return failed(request, way.error);
   }
@@ -107,10 +103,10 @@ Removal remove_entry(const RemovalRequest& request, const RemovalContext& contex
   const std::optional<platform::EntryId> checked = platform::entry_id(way);
   if (!checked) return failed(request, path + " cannot be looked at");
   if (request.expected_id && *request.expected_id != *checked) {
-    return failed(request, path + " is no longer the entry that was checked");
+    return refused(request, path + " is no longer the entry that was checked");
   }
   if (request.prepare) {
-    if (std::optional<std::string> reason = request.prepare()) return failed(request, *reason);
+    if (std::optional<std::string> reason = request.prepare()) return refused(request, *reason);
   }
   if (context.before_removal) context.before_removal(path);
 
@@ -119,7 +115,9 @@ Removal remove_entry(const RemovalRequest& request, const RemovalContext& contex
     if (!trashed.ok()) {
       // The Trash never deletes: a failed move of an entry no longer there moved nothing.
       if (!exists_followed(path)) return gone(request);
-      return failed(request, trashed.error);
+      return StepResult::failed(trashed.error_path.empty() ? path : trashed.error_path,
+                                trashed.error_code,
+                                fill_reason(request.failure_text, trashed.error));
     }
     return removed(request);
   }
@@ -134,7 +132,9 @@ Removal remove_entry(const RemovalRequest& request, const RemovalContext& contex
     case platform::RemoveOutcome::kFailed:
       break;
   }
-  return failed(request, removal.error);
+  // The entry the remover failed at may lie below the one asked for.
+  return StepResult::failed(removal.path.empty() ? path : removal.path, removal.code,
+                            fill_reason(request.failure_text, removal.error));
 }
 
 }  // namespace quillmere

@@ -10,6 +10,7 @@
 
 #include "cleanup/protection.h"
 #include "cleanup/removal_guard.h"
+#include "cleanup/step_result.h"
 #include "model/cleanup_records.h"
 #include "platform/entry_walk.h"
 #include "platform/known_folders.h"
@@ -77,43 +78,34 @@ struct RemovalRequest {
   std::function<void()> on_gone;
 };
 
-enum class RemovalOutcome {
-  kRemoved,  // the entry was there and is removed now
-  kGone,     // nothing was there (any more): a success that frees nothing
-  kFailed,   // refused or failed; see `error`
-};
-
-struct Removal {
-  RemovalOutcome outcome = RemovalOutcome::kFailed;
-  std::uint64_t freed_bytes = 0;  // kRemoved: the request's size_bytes; 0 otherwise
-  std::string error;              // kFailed: the text for people; empty otherwise
-
-  bool ok() const { return outcome != RemovalOutcome::kFailed; }
-};
-
 // The walk that reaches `path` from its root in `context.roots` (removal_root_of) without
 // following a link, names compared in their lossy text form.
 platform::EntryWalk removal_walk(const std::string& path, const RemovalContext& context);
 
 // Removes one entry; the first rule that applies decides:
-// 1. `pinned`: failure kPinnedItemText;
-// 2. is_protected_path: failure kProtectedPathText; an entry holding one of `context.held`
-//    (held_below): failure kHoldsKeptItemText with that entry's path;
+// 1. `pinned`: kRefused with kPinnedItemText;
+// 2. is_protected_path: kRefused with kProtectedPathText; an entry holding one of `context.held`
+//    (held_below): kRefused with kHoldsKeptItemText and that entry's path;
 // 3. path gone (metadata unreadable, links followed): kGone - except a path holding U+FFFD,
-//    which fails ("its name on disk is not valid UTF-8": the text stands for bytes that are not
-//    UTF-8, and the real entry stays);
+//    which is kFailed ("its name on disk is not valid UTF-8": the text stands for bytes that are
+//    not UTF-8, and the real entry stays);
 // 4. the way to the entry, walked down from its root in `context.roots` without following links
 //    (platform::open_entry_parent, names compared in their lossy text form), passes through a
-//    link, holds "..", or has an ambiguous name: failure with the walk's reason. A folder on the
-//    way gone meanwhile gives kGone; an entry whose identity is not `expected_id` fails;
-// 5. `prepare` refuses: failure with its reason;
+//    link, holds "..", or has an ambiguous name: kRefused with the walk's reason; a way that
+//    cannot be opened: kFailed. A folder on the way gone meanwhile gives kGone; an entry that
+//    cannot be looked at is kFailed, one whose identity is not `expected_id` kRefused;
+// 5. `prepare` refuses: kRefused with its reason;
 // 6. kRecycleBin: platform::move_to_trash (kGone when it fails and the entry is no longer
 //    there); kPermanent: `remove_permanently` or platform::remove_tree (kGone when the entry
 //    vanished meanwhile) - both acting from the
 //    folder that walk reaches, walked again at that moment. platform::remove_tree is given the
 //    identity the entry had after the walk (or `expected_id`), so an entry swapped in after the
-//    checks is never deleted. Nothing follows a link inside a tree or crosses a mount.
-// Every failure text is `failure_text` with the reason, apart from rules 1 and 2. Blocking.
-Removal remove_entry(const RemovalRequest& request, const RemovalContext& context);
+//    checks is never deleted. Nothing follows a link inside a tree or crosses a mount. A move or
+//    deletion that fails is kFailed; one that succeeds is kDone freeing `size_bytes`.
+// Every text is `failure_text` with the reason (fill_reason), apart from rules 1 and 2. A kFailed
+// result of the move or the deletion names the entry platform::move_to_trash or remove_tree
+// failed at and the errno of the call that failed (0 when a check stopped it); any other
+// kFailed result names `path`, with code 0. `on_gone` runs for kDone and kGone only. Blocking.
+StepResult remove_entry(const RemovalRequest& request, const RemovalContext& context);
 
 }  // namespace quillmere

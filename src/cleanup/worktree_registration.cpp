@@ -104,9 +104,8 @@ std::optional<CheckedRegistration> check_worktree_registration(const std::string
   return CheckedRegistration{registration, *id};
 }
 
-RegistrationRemoval remove_stale_registration(const std::string& registration,
-                                              const RemovalContext& context,
-                                              const std::optional<platform::EntryId>& expected) {
+StepResult remove_stale_registration(const std::string& registration, const RemovalContext& context,
+                                     const std::optional<platform::EntryId>& expected) {
   RemovalRequest request;
   request.path = registration;
   request.mode = DeleteMode::kPermanent;
@@ -121,9 +120,7 @@ RegistrationRemoval remove_stale_registration(const std::string& registration,
     }
     return stale_registration_refusal(registration);
   };
-  const Removal removal = remove_entry(request, context);
-  if (!removal.ok()) return {removal.error};
-  return {};
+  return remove_entry(request, context);
 }
 
 }  // namespace quillmere

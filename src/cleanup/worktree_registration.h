@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cleanup/removal_funnel.h"
+#include "cleanup/step_result.h"
 #include "platform/entry_walk.h"
 
 namespace quillmere {
@@ -31,22 +32,17 @@ std::optional<CheckedRegistration> check_worktree_registration(const std::string
                                                                const std::string& repo,
                                                                const RemovalContext& context);
 
-// What remove_stale_registration came to: an empty `error` means the folder is gone.
-struct RegistrationRemoval {
-  std::string error;  // why it was kept, or the deletion's failure, for people
-
-  bool ok() const { return error.empty(); }
-};
-
 // Removes the registration folder `registration` for good when `git worktree prune` would, and
 // touches nothing else. It goes through remove_entry with `context` (never by a path that a link
 // on the way could redirect), permanently whatever mode its worktree went in: git's own files,
 // and only the folder checked. It must be a folder (not a link) inside a folder named
 // "worktrees" and pass stale_registration_refusal (no "locked" entry, a readable "gitdir" that
 // does not name a worktree that still exists). With `expected` (a CheckedRegistration's id) it must
-// still be that folder. The tree is deleted without following links or crossing a mount. A
-// registration that is already gone is a success.
-RegistrationRemoval remove_stale_registration(
+// still be that folder. The tree is deleted without following links or crossing a mount.
+// Returns remove_entry's result, its texts being the bare reasons: kDone (freeing nothing of the
+// items' sizes) once deleted, kGone for a registration already gone, kRefused when it is no
+// registration or must stay, kFailed when the deletion failed.
+StepResult remove_stale_registration(
     const std::string& registration, const RemovalContext& context,
     const std::optional<platform::EntryId>& expected = std::nullopt);
 

@@ -13,6 +13,11 @@ struct TrashResult {
   std::string trash_dir;   // the trash folder used (holding files/ and info/)
   std::string trashed_as;  // the entry's path inside files/
   std::string info_file;   // its .trashinfo file inside info/
+  // On failure, when a system call failed: the entry it concerned (the entry moved, the folder
+  // holding it or an info file) and its errno value. Empty and 0 otherwise (a check refused the
+  // move, no trash could be used, or it succeeded).
+  std::string error_path;
+  int error_code = 0;
 
   bool ok() const { return error.empty(); }
 };

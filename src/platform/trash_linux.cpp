@@ -29,6 +29,14 @@ TrashResult failure(std::string error) {
   return result;
 }
 
+// The failure of the call about `path` that set errno value `code`.
+TrashResult failure(const std::string& path, int code) {
+  TrashResult result = failure(path + ": " + error_text(code));
+  result.error_path = path;
+  result.error_code = code;
+  return result;
+}
+
 // The device of `path`, or of its nearest existing ancestor when it does not exist yet.
 std::optional<dev_t> device_of_nearest(std::string path) {
   while (true) {
@@ -234,11 +242,10 @@ TrashResult move_to_trash(const std::string& path, const std::string& home_trash
 
   struct stat st;
   if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return failure(resolved + ": " + error_text(errno));
+    return failure(resolved, errno);
   }
   struct stat parent_st;
-  if (::fstat(parent.get(), &parent_st) != 0)
-    return failure(parent_path + ": " + error_text(errno));
+  if (::fstat(parent.get(), &parent_st) != 0) return failure(parent_path, errno);
   if (st.st_dev != parent_st.st_dev) return failure(resolved + ": is a mount point");
   // A folder moves with what is mounted below it; a trash must not end up holding a file system.
   const std::vector<std::string> mounts = mount_points();
@@ -279,12 +286,12 @@ TrashResult move_to_trash(const std::string& path, const std::string& home_trash
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!info) {
       if (errno == EEXIST) continue;
-      return failure(trash->dir + "/info/" + info_name + ": " + error_text(errno));
+      return failure(trash->dir + "/info/" + info_name, errno);
     }
     if (!write_all(info.get(), info_text) || ::fsync(info.get()) != 0) {
       int write_error = errno;
       ::unlinkat(trash->info.get(), info_name.c_str(), 0);
-      return failure(trash->dir + "/info/" + info_name + ": " + error_text(write_error));
+      return failure(trash->dir + "/info/" + info_name, write_error);
     }
     info.reset();
     int rename_error = rename_no_replace(parent.get(), name, trash->files.get(), candidate);
@@ -296,7 +303,7 @@ TrashResult move_to_trash(const std::string& path, const std::string& home_trash
       return result;
     }
     ::unlinkat(trash->info.get(), info_name.c_str(), 0);
-    if (rename_error != EEXIST) return failure(resolved + ": " + error_text(rename_error));
+    if (rename_error != EEXIST) return failure(resolved, rename_error);
   }
   return failure(resolved + ": no free name left in " + trash->dir);
 }

@@ -42,6 +42,11 @@ struct RemoveTreeOptions {
 struct RemoveResult {
   RemoveOutcome outcome = RemoveOutcome::kFailed;
   std::string error;  // for kFailed: the path concerned and the reason; empty otherwise
+  // For kFailed, when the remover itself failed: the entry concerned (the top entry or one below
+  // it) and the errno value of the call that failed, 0 when no call failed (a check stopped it).
+  // Empty and 0 when the walk to the folder holding the entry failed, and otherwise.
+  std::string path;
+  int code = 0;
 
   bool ok() const { return outcome != RemoveOutcome::kFailed; }
 };

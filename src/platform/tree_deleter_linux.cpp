@@ -27,8 +27,20 @@ struct CloseDir {
 
 constexpr int kOpenDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 
-RemoveResult failed(const std::string& path, const std::string& reason) {
-  return {RemoveOutcome::kFailed, path + ": " + reason};
+// A result of `outcome` with no failure to tell.
+RemoveResult ended(RemoveOutcome outcome) {
+  RemoveResult result;
+  result.outcome = outcome;
+  return result;
+}
+
+RemoveResult failed(const std::string& path, const std::string& reason, int code = 0) {
+  return {RemoveOutcome::kFailed, path + ": " + reason, path, code};
+}
+
+// The failure of the call about `path` that set errno value `code`.
+RemoveResult failed(const std::string& path, int code) {
+  return failed(path, error_text(code), code);
 }
 
 // True when the open folder `fd` is the root of a mount. A bind mount keeps the device number
@@ -115,6 +127,9 @@ class TreeRemover {
   }
 
   const std::string& error() const { return error_; }
+  // The entry the failure concerns and the errno value of the call that failed (0: a check).
+  const std::string& error_path() const { return error_path_; }
+  int error_code() const { return error_code_; }
   // True when the top folder was gone when it was to be opened.
   bool gone() const { return gone_; }
 
@@ -142,7 +157,7 @@ class TreeRemover {
     int dir = levels_.back().fd.get();
     struct stat st;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      return errno == ENOENT || fail(join_path(current_path(), name), error_text(errno));
+      return errno == ENOENT || fail(join_path(current_path(), name), errno);
     }
     if (check_only_) {
       if (std::optional<std::string> why = entry_blocker(dir, name, levels_.back().st)) {
@@ -154,7 +169,7 @@ class TreeRemover {
       if (options_.on_step) options_.on_step(TreeStep::kRemoving, join_path(current_path(), name));
       if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return true;
       // A folder swapped in after the look: handle it as a folder below.
-      if (errno != EISDIR) return fail(join_path(current_path(), name), error_text(errno));
+      if (errno != EISDIR) return fail(join_path(current_path(), name), errno);
     }
     return enter(dir, name);
   }
@@ -178,13 +193,13 @@ class TreeRemover {
       // A link or file swapped in for the folder: it is removed as what it is now, not entered.
       if (error == ELOOP || error == ENOTDIR) {
         if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return true;
-        return fail(join_path(current_path(), name), error_text(errno));
+        return fail(join_path(current_path(), name), errno);
       }
-      return fail(join_path(current_path(), name), error_text(error));
+      return fail(join_path(current_path(), name), error);
     }
     struct stat opened;
     if (::fstat(child.get(), &opened) != 0) {
-      return fail(join_path(current_path(), name), error_text(errno));
+      return fail(join_path(current_path(), name), errno);
     }
     if (expected && identity(opened) != *expected) {
       return fail(join_path(current_path(), name), kChangedText);
@@ -228,7 +243,7 @@ class TreeRemover {
         UniqueFd reopened(::openat(done.fd.get(), "..", kOpenDirFlags));
         struct stat st;
         if (!reopened || ::fstat(reopened.get(), &st) != 0) {
-          return fail(current_path(), error_text(errno));
+          return fail(current_path(), errno);
         }
         if (st.st_dev != up.dev || st.st_ino != up.ino) {
           return fail(join_path(current_path(), done.name),
@@ -246,17 +261,17 @@ class TreeRemover {
       options_.on_step(TreeStep::kRemoving, join_path(current_path(), done.name));
     }
     if (::unlinkat(above, done.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
-    return fail(join_path(current_path(), done.name), error_text(errno));
+    return fail(join_path(current_path(), done.name), errno);
   }
 
   bool list(int dir, std::vector<std::string>& names) {
     int copy = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return fail(current_path(), error_text(errno));
+    if (copy < 0) return fail(current_path(), errno);
     DIR* stream = ::fdopendir(copy);
     if (stream == nullptr) {
       int error = errno;
       ::close(copy);
-      return fail(current_path(), error_text(error));
+      return fail(current_path(), error);
     }
     std::unique_ptr<DIR, CloseDir> owner(stream);
     errno = 0;
@@ -265,14 +280,19 @@ class TreeRemover {
       if (name != "." && name != "..") names.push_back(std::move(name));
       errno = 0;
     }
-    if (errno != 0) return fail(current_path(), error_text(errno));
+    if (errno != 0) return fail(current_path(), errno);
     return true;
   }
 
-  bool fail(const std::string& path, const std::string& reason) {
+  bool fail(const std::string& path, const std::string& reason, int code = 0) {
     error_ = path + ": " + reason + (check_only_ ? "; nothing was removed" : "");
+    error_path_ = path;
+    error_code_ = code;
     return false;
   }
+
+  // The failure of the call about `path` that set errno value `code`.
+  bool fail(const std::string& path, int code) { return fail(path, error_text(code), code); }
 
   int base_;
   std::string base_path_;
@@ -283,6 +303,8 @@ class TreeRemover {
   std::vector<Level> levels_;
   std::size_t held_from_ = 0;  // levels_[held_from_..] hold open descriptors
   std::string error_;
+  std::string error_path_;
+  int error_code_ = 0;
 };
 
 }  // namespace
@@ -294,21 +316,21 @@ RemoveResult remove_tree(const std::string& path, const EntryWalk& walk,
     case WalkOutcome::kOpened:
       break;
     case WalkOutcome::kGone:
-      return {RemoveOutcome::kGone, {}};
+      return ended(RemoveOutcome::kGone);
     case WalkOutcome::kRefused:
     case WalkOutcome::kFailed:
-      return {RemoveOutcome::kFailed, parent.error};
+      return {RemoveOutcome::kFailed, parent.error, {}, 0};
   }
   const std::string& name = parent.name;
   struct stat st;
   if (::fstatat(parent.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return {RemoveOutcome::kGone, {}};
-    return failed(path, error_text(errno));
+    if (errno == ENOENT) return ended(RemoveOutcome::kGone);
+    return failed(path, errno);
   }
   if (expected && identity(st) != *expected) return failed(path, kChangedText);
   if (options.on_step) options.on_step(TreeStep::kLooked, path);
   struct stat parent_st;
-  if (::fstat(parent.folder.get(), &parent_st) != 0) return failed(path, error_text(errno));
+  if (::fstat(parent.folder.get(), &parent_st) != 0) return failed(path, errno);
   if (options.check_first) {
     if (std::optional<std::string> why = entry_blocker(parent.folder.get(), name, parent_st)) {
       return failed(path, *why + "; nothing was removed");
@@ -320,10 +342,10 @@ RemoveResult remove_tree(const std::string& path, const EntryWalk& walk,
   if (!S_ISDIR(st.st_mode)) {
     if (options.on_step) options.on_step(TreeStep::kRemoving, path);
     if (::unlinkat(parent.folder.get(), name.c_str(), 0) == 0) {
-      return {RemoveOutcome::kRemoved, {}};
+      return ended(RemoveOutcome::kRemoved);
     }
-    if (errno == ENOENT) return {RemoveOutcome::kGone, {}};
-    return failed(path, error_text(errno));
+    if (errno == ENOENT) return ended(RemoveOutcome::kGone);
+    return failed(path, errno);
   }
   if (parent_st.st_dev != st.st_dev) {
     return failed(path, "is a mount point; not removing a mounted file system");
@@ -340,11 +362,11 @@ RemoveResult remove_tree(const std::string& path, const EntryWalk& walk,
     if (check_only && !options.check_first) continue;
     TreeRemover remover(parent.folder.get(), base_path, st.st_dev, options, check_only);
     if (!remover.remove_folder(name, expected)) {
-      if (remover.gone()) return {RemoveOutcome::kGone, {}};
-      return {RemoveOutcome::kFailed, remover.error()};
+      if (remover.gone()) return ended(RemoveOutcome::kGone);
+      return {RemoveOutcome::kFailed, remover.error(), remover.error_path(), remover.error_code()};
     }
   }
-  return {RemoveOutcome::kRemoved, {}};
+  return ended(RemoveOutcome::kRemoved);
 }
 
 }  // namespace quillmere::platform

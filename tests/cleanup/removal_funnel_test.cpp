@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "platform/child_process.h"
 #include "support/fake_home.h"
 
 namespace quillmere {
@@ -71,9 +73,9 @@ TEST_F(RemovalFunnelTest, RefusalsComeBeforeAnyRemoval) {
       prepared_ = false;
       RemovalRequest r = request(c.path, mode);
       r.pinned = c.pinned;
-      const Removal removal = remove_entry(r, context_);
-      EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed) << c.name;
-      EXPECT_EQ(removal.error.rfind(c.error_start, 0), 0u) << c.name << ": " << removal.error;
+      const StepResult removal = remove_entry(r, context_);
+      EXPECT_EQ(removal.kind, StepKind::kRefused) << c.name;
+      EXPECT_EQ(removal.text.rfind(c.error_start, 0), 0u) << c.name << ": " << removal.text;
       EXPECT_EQ(removal.freed_bytes, 0u) << c.name;
       EXPECT_FALSE(prepared_) << c.name;
       EXPECT_EQ(gone_calls_, 0) << c.name;
@@ -84,15 +86,17 @@ TEST_F(RemovalFunnelTest, RefusalsComeBeforeAnyRemoval) {
 }
 
 TEST_F(RemovalFunnelTest, AMissingEntryIsGoneUnlessItsNameLostBytes) {
-  const Removal gone = remove_entry(request(root_ + "/missing", DeleteMode::kPermanent), context_);
-  EXPECT_EQ(gone.outcome, RemovalOutcome::kGone);
+  const StepResult gone =
+      remove_entry(request(root_ + "/missing", DeleteMode::kPermanent), context_);
+  EXPECT_EQ(gone.kind, StepKind::kGone);
   EXPECT_EQ(gone.freed_bytes, 0u);
   EXPECT_EQ(gone_calls_, 1);
 
-  const Removal lossy =
+  const StepResult lossy =
       remove_entry(request(root_ + "/bad\xef\xbf\xbd", DeleteMode::kRecycleBin), context_);
-  EXPECT_EQ(lossy.outcome, RemovalOutcome::kFailed);
-  EXPECT_EQ(lossy.error, "Failed here: its name on disk is not valid UTF-8");
+  EXPECT_EQ(lossy.kind, StepKind::kFailed);
+  EXPECT_EQ(lossy.text, "Failed here: its name on disk is not valid UTF-8");
+  EXPECT_EQ(lossy.path, root_ + "/bad\xef\xbf\xbd");
   EXPECT_EQ(gone_calls_, 1);
 }
 
@@ -100,9 +104,9 @@ TEST_F(RemovalFunnelTest, PrepareMayRefuseAtTheLastMoment) {
   write_text(root_ + "/locked/file", "xxxxx");
   RemovalRequest r = request(root_ + "/locked", DeleteMode::kPermanent);
   r.prepare = [] { return std::optional<std::string>("it is locked"); };
-  const Removal removal = remove_entry(r, context_);
-  EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed);
-  EXPECT_EQ(removal.error, "Failed here: it is locked");
+  const StepResult removal = remove_entry(r, context_);
+  EXPECT_EQ(removal.kind, StepKind::kRefused);
+  EXPECT_EQ(removal.text, "Failed here: it is locked");
   EXPECT_TRUE(present(root_ + "/locked/file"));
   EXPECT_EQ(gone_calls_, 0);
 }
@@ -113,8 +117,8 @@ TEST_F(RemovalFunnelTest, RemovesInEitherModeAndReportsTheFreedBytes) {
     const std::string path = root_ + (permanent ? "/for_good" : "/to_trash");
     write_text(path + "/file", "xxxxx");
     gone_calls_ = 0;
-    const Removal removal = remove_entry(request(path, mode), context_);
-    EXPECT_EQ(removal.outcome, RemovalOutcome::kRemoved) << removal.error;
+    const StepResult removal = remove_entry(request(path, mode), context_);
+    EXPECT_EQ(removal.kind, StepKind::kDone) << removal.text;
     EXPECT_EQ(removal.freed_bytes, 42u);
     EXPECT_TRUE(prepared_);
     EXPECT_EQ(gone_calls_, 1);
@@ -131,13 +135,48 @@ TEST_F(RemovalFunnelTest, APermanentRemovalOfItsOwnGetsTheWalkFromTheRoot) {
   std::string walked_from;
   r.remove_permanently = [&](const platform::EntryWalk& walk, const platform::EntryId&) {
     walked_from = walk.root;
-    return platform::RemoveResult{platform::RemoveOutcome::kFailed, "git said no"};
+    return platform::RemoveResult{platform::RemoveOutcome::kFailed, "git said no", {}, 0};
   };
-  const Removal removal = remove_entry(r, context_);
+  const StepResult removal = remove_entry(r, context_);
   EXPECT_EQ(walked_from, root_);
-  EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed);
-  EXPECT_EQ(removal.error, "Failed here: git said no");
+  EXPECT_EQ(removal.kind, StepKind::kFailed);
+  EXPECT_EQ(removal.text, "Failed here: git said no");
+  EXPECT_EQ(removal.path, root_ + "/sub/entry");
+  EXPECT_EQ(removal.code, 0);
   EXPECT_TRUE(present(root_ + "/sub/entry/file"));
+  EXPECT_EQ(gone_calls_, 0);
+}
+
+// A removal that fails deep in the tree names that entry and the errno of the call that failed.
+TEST_F(RemovalFunnelTest, AFailedRemovalNamesTheEntryAndErrnoItFailedAt) {
+  write_text(root_ + "/entry/deep/file", "xxxxx");
+  RemovalRequest r = request(root_ + "/entry", DeleteMode::kPermanent);
+  const std::string deep = root_ + "/entry/deep/file";
+  r.remove_permanently = [&](const platform::EntryWalk&, const platform::EntryId&) {
+    return platform::RemoveResult{platform::RemoveOutcome::kFailed,
+                                  deep + ": Operation not permitted", deep, EPERM};
+  };
+  const StepResult removal = remove_entry(r, context_);
+  EXPECT_EQ(removal.kind, StepKind::kFailed);
+  EXPECT_EQ(removal.text, "Failed here: " + deep + ": Operation not permitted");
+  EXPECT_EQ(removal.path, deep);
+  EXPECT_EQ(removal.code, EPERM);
+}
+
+// A move to the Trash the system refuses names the entry and the errno; the entry stays.
+TEST_F(RemovalFunnelTest, AFailedMoveToTheTrashNamesTheEntryAndErrno) {
+  const std::string entry = root_ + "/stuck.txt";
+  write_text(entry, "kept");
+  if (!platform::run_child({"chattr", "+i", entry}).ok()) {
+    GTEST_SKIP() << "chattr +i does not work here";
+  }
+  const StepResult removal = remove_entry(request(entry, DeleteMode::kRecycleBin), context_);
+  platform::run_child({"chattr", "-i", entry});
+  EXPECT_EQ(removal.kind, StepKind::kFailed);
+  EXPECT_EQ(removal.text.rfind("Failed here: " + entry + ": ", 0), 0u) << removal.text;
+  EXPECT_EQ(removal.path, entry);
+  EXPECT_EQ(removal.code, EPERM);
+  EXPECT_TRUE(present(entry));
   EXPECT_EQ(gone_calls_, 0);
 }
 
@@ -162,12 +201,12 @@ TEST_F(RemovalFunnelTest, AnEntryHoldingAKeptOneIsRefusedNamingIt) {
   };
   for (const Case& c : cases) {
     for (DeleteMode mode : {DeleteMode::kPermanent, DeleteMode::kRecycleBin}) {
-      const Removal removal = remove_entry(request(c.path, mode), context_);
+      const StepResult removal = remove_entry(request(c.path, mode), context_);
       if (c.refused) {
-        EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed) << c.name;
-        EXPECT_EQ(removal.error, kHoldsKeptItemText + kept) << c.name;
+        EXPECT_EQ(removal.kind, StepKind::kRefused) << c.name;
+        EXPECT_EQ(removal.text, kHoldsKeptItemText + kept) << c.name;
       } else {
-        EXPECT_TRUE(removal.ok()) << c.name << ": " << removal.error;
+        EXPECT_TRUE(removal.ok()) << c.name << ": " << removal.text;
       }
     }
   }
@@ -188,11 +227,11 @@ TEST_F(RemovalFunnelTest, AnEntrySwappedAfterItsChecksIsNeverDeleted) {
       fs::rename(entry, root_ + "/entry-moved");
       fs::create_directory_symlink(home_ + "/Documents", entry);
     };
-    const Removal removal = remove_entry(request(entry, mode), context_);
+    const StepResult removal = remove_entry(request(entry, mode), context_);
     if (permanent) {
-      EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed);
-      EXPECT_NE(removal.error.find("is no longer the entry that was checked"), std::string::npos)
-          << removal.error;
+      EXPECT_EQ(removal.kind, StepKind::kFailed);
+      EXPECT_NE(removal.text.find("is no longer the entry that was checked"), std::string::npos)
+          << removal.text;
     }
     EXPECT_TRUE(present(home_ + "/Documents/report.txt"));
     EXPECT_TRUE(present(root_ + "/entry-moved/file"));
@@ -210,16 +249,16 @@ TEST_F(RemovalFunnelTest, AnEntryThatIsNotTheOneCheckedBeforeIsLeftAlone) {
   ASSERT_TRUE(first.has_value());
   RemovalRequest r = request(root_ + "/second", DeleteMode::kPermanent);
   r.expected_id = first;
-  const Removal removal = remove_entry(r, context_);
-  EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed);
-  EXPECT_EQ(removal.error,
+  const StepResult removal = remove_entry(r, context_);
+  EXPECT_EQ(removal.kind, StepKind::kRefused);
+  EXPECT_EQ(removal.text,
             "Failed here: " + root_ + "/second is no longer the entry that was checked");
   EXPECT_FALSE(prepared_);
   EXPECT_TRUE(present(root_ + "/second/file"));
 
   RemovalRequest same = request(root_ + "/first", DeleteMode::kPermanent);
   same.expected_id = first;
-  EXPECT_EQ(remove_entry(same, context_).outcome, RemovalOutcome::kRemoved);
+  EXPECT_EQ(remove_entry(same, context_).kind, StepKind::kDone);
 }
 
 }  // namespace

@@ -117,12 +117,12 @@ TEST(RemovalRootsTest, ARemovalBelowANestedRootNeverPassesALinkThere) {
     request.path = item;
     request.mode = DeleteMode::kPermanent;
     request.failure_text = "{}";
-    const Removal removal = remove_entry(request, context);
+    const StepResult removal = remove_entry(request, context);
     if (c.link == nullptr) {
-      EXPECT_EQ(removal.outcome, RemovalOutcome::kRemoved) << c.name << ": " << removal.error;
+      EXPECT_EQ(removal.kind, StepKind::kDone) << c.name << ": " << removal.text;
       EXPECT_FALSE(std::filesystem::exists(item)) << c.name;
     } else {
-      EXPECT_EQ(removal.outcome, RemovalOutcome::kFailed) << c.name;
+      EXPECT_EQ(removal.kind, StepKind::kRefused) << c.name << ": " << removal.text;
       EXPECT_TRUE(std::filesystem::exists(kept + "/work.txt")) << c.name;
     }
   }

@@ -68,22 +68,23 @@ TEST_F(WorktreeRegistrationTest, RemovesOnlyAStaleUnlockedRegistration) {
   struct Case {
     const char* name;
     std::string registration;
-    bool removed;
+    StepKind kind;
   };
   const Case cases[] = {
-      {"its worktree is still there", live_registration, false},
-      {"locked", locked_registration, false},
-      {"not inside a worktrees folder", sandbox_.path("elsewhere"), false},
-      {"a link to a registration", repo + "/.git/worktrees/link-to-stale", false},
-      {"stale and unlocked", stale_registration, true},
+      {"its worktree is still there", live_registration, StepKind::kRefused},
+      {"locked", locked_registration, StepKind::kRefused},
+      {"not inside a worktrees folder", sandbox_.path("elsewhere"), StepKind::kRefused},
+      {"a link to a registration", repo + "/.git/worktrees/link-to-stale", StepKind::kRefused},
+      {"stale and unlocked", stale_registration, StepKind::kDone},
   };
   const RemovalContext context;
   for (const Case& c : cases) {
-    RegistrationRemoval removal = remove_stale_registration(c.registration, context);
-    EXPECT_EQ(removal.ok(), c.removed) << c.name << ": " << removal.error;
-    EXPECT_EQ(present(c.registration), !c.removed) << c.name;
+    const StepResult removal = remove_stale_registration(c.registration, context);
+    EXPECT_EQ(removal.kind, c.kind) << c.name << ": " << removal.text;
+    EXPECT_EQ(present(c.registration), c.kind != StepKind::kDone) << c.name;
   }
-  EXPECT_TRUE(remove_stale_registration(stale_registration, context).ok()) << "already gone";
+  EXPECT_EQ(remove_stale_registration(stale_registration, context).kind, StepKind::kGone)
+      << "already gone";
   EXPECT_TRUE(present(sandbox_.path("elsewhere/gitdir")));
   EXPECT_NE(sandbox_.git(repo, {"worktree", "list"}).find(locked), std::string::npos);
 }
@@ -104,12 +105,12 @@ TEST_F(WorktreeRegistrationTest, ChecksTheRegistrationReachedWithoutALinkAndRemo
   // Another folder in its place since the check is not the registration that was checked.
   fs::rename(registration, registration + "-moved");
   GitSandbox::write_file(registration + "/gitdir", "/nowhere/.git\n");
-  RegistrationRemoval swapped = remove_stale_registration(registration, context, checked->id);
-  EXPECT_FALSE(swapped.ok());
+  const StepResult swapped = remove_stale_registration(registration, context, checked->id);
+  EXPECT_EQ(swapped.kind, StepKind::kRefused) << swapped.text;
   EXPECT_TRUE(present(registration + "/gitdir"));
   GitSandbox::remove_tree(registration);
   fs::rename(registration + "-moved", registration);
-  EXPECT_TRUE(remove_stale_registration(registration, context, checked->id).ok());
+  EXPECT_EQ(remove_stale_registration(registration, context, checked->id).kind, StepKind::kDone);
   EXPECT_FALSE(present(registration));
 
   // With the registrations folder a link, nothing is checked and nothing removed through it.
@@ -119,7 +120,7 @@ TEST_F(WorktreeRegistrationTest, ChecksTheRegistrationReachedWithoutALinkAndRemo
   fs::create_directory_symlink(sandbox_.path("worktrees-elsewhere"), worktrees);
   EXPECT_FALSE(check_worktree_registration(other, repo, context).has_value());
   GitSandbox::remove_tree(other);
-  EXPECT_FALSE(remove_stale_registration(worktrees + "/other", context).ok());
+  EXPECT_EQ(remove_stale_registration(worktrees + "/other", context).kind, StepKind::kRefused);
   EXPECT_TRUE(present(sandbox_.path("worktrees-elsewhere/other/gitdir")));
 }
 

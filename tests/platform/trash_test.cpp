@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <regex>
 
@@ -168,6 +169,20 @@ TEST_F(TrashTest, FailsForMissingAndUnnamedEntries) {
     EXPECT_FALSE(result.ok()) << path;
   }
   EXPECT_TRUE(present(scratch_.home()));
+}
+
+// A move the system refuses names the entry and the errno, and leaves no info file behind.
+TEST_F(TrashTest, AFailedMoveNamesTheEntryAndTheErrno) {
+  const std::string file = scratch_.home() + "/project/stuck.txt";
+  write_text(file, "kept");
+  if (!run_child({"chattr", "+i", file}).ok()) GTEST_SKIP() << "chattr +i does not work here";
+  const TrashResult result = move_to_trash(file, scratch_.trash());
+  run_child({"chattr", "-i", file});
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(result.error_path, file) << result.error;
+  EXPECT_EQ(result.error_code, EPERM) << result.error;
+  EXPECT_EQ(read_text(file), "kept");
+  EXPECT_FALSE(present(scratch_.trash() + "/info/stuck.txt.trashinfo"));
 }
 
 TEST_F(TrashTest, UsesTheTrashOfTheItemsOwnFileSystem) {

@@ -352,6 +352,38 @@ TEST_F(TreeDeleterTest, ChecksTheWholeTreeFirstAndRemovesNothingWhenAnEntryCanno
   }
 }
 
+// A failure names the entry it concerns, which may lie deep in the tree, and the errno of the
+// call that failed; a check that stops the removal names the entry with no errno.
+TEST_F(TreeDeleterTest, AFailureNamesItsEntryAndTheErrnoOfTheCallThatFailed) {
+  struct Case {
+    const char* name;
+    const char* removed;  // relative to the tree, "" for the tree itself
+    bool check_first;
+    int code;
+  };
+  const Case cases[] = {
+      {"unlinking a file deep in the tree", "", false, EPERM},
+      {"unlinking the file asked for", "deep/er/locked.bin", false, EPERM},
+      {"checked first", "", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tree = scratch_.path("tree-" + std::to_string(&c - cases));
+    write_text(tree + "/deep/er/locked.bin", "b");
+    const std::string blocked = tree + "/deep/er/locked.bin";
+    if (!change_attribute("+i", blocked)) GTEST_SKIP() << "chattr +i does not work here";
+    RemoveTreeOptions options;
+    options.check_first = c.check_first;
+    const std::string removed = *c.removed == '\0' ? tree : tree + "/" + c.removed;
+    const RemoveResult result = remove_tree(removed, {}, std::nullopt, options);
+    change_attribute("-i", blocked);
+    EXPECT_EQ(result.outcome, RemoveOutcome::kFailed);
+    EXPECT_EQ(result.path, blocked) << result.error;
+    EXPECT_EQ(result.code, c.code) << result.error;
+    EXPECT_TRUE(present(blocked));
+  }
+}
+
 // What only permissions stop, for a caller who is not root: a folder it cannot write, an entry of
 // another user in a folder with the sticky bit. Run as "nobody" in a child process when this
 // process is root (whom permissions do not stop).
