@@ -1,8 +1,9 @@
 """The window gives its memory back: hidden for the release delay, it lets its web view and
 WebKit's processes go, and the next show makes them again; calls still running then answer
-nowhere, and the new page asks for what it missed. Under Xvfb with a private session bus and the
-stand-in StatusNotifierWatcher, on the test host, whose journal records the window, the view,
-the page's calls and the events, and which can shorten the delay.
+nowhere, and the new page asks for what it missed. Let go, it holds about what a program started
+--minimized that never made a view does: no graphics driver stays behind in it. Under Xvfb with
+a private session bus and the stand-in StatusNotifierWatcher, on the test host, whose journal
+records the window, the view, the page's calls and the events, and which can shorten the delay.
 
 Usage: view_release_test.py HOST, where HOST is quillmere-webdriver-host.
 """
