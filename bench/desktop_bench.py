@@ -9,7 +9,9 @@
    stored, after a left click on the tray icon has shown the window and the page is painted, and
    after another click hid it for longer than the release delay (the view and WebKit's
    processes let go). Goal: back within 5 MB of the --minimized figure, WebKit's helpers gone.
-   The resident size (VmRSS) is shown beside it for reference.
+   The resident size (VmRSS) is shown beside it for reference, and after the release the
+   program's mappings that grew the most since --minimized, and the graphics libraries (Mesa)
+   WebKit loaded into the program itself.
 3. Showing the window again after that: from the click to the window mapped with a dark frame,
    to the page's frame painted (top bar on the dark background; goal 0.3 s), and to the list
    painted with the report's items (goal 1.5 s).
@@ -51,6 +53,45 @@ def tree_memory_kib(pid):
             continue
         result[name] = (int(fields.get("VmRSS", "0 kB").split()[0]), kib)
     return result
+
+
+# The graphics stack WebKit may load into the program itself: libglvnd's dispatchers, Mesa's EGL
+# vendor, its DRI driver and the LLVM it links. Their relocated data stays with the process.
+GRAPHICS_LIBRARIES = ("libEGL_mesa", "libGLESv2", "libglapi", "swrast_dri", "libLLVM", "libgbm",
+                      "libEGL.", "libGL.", "libGLX", "libGLdispatch", "libepoxy")
+SHARED_MEMORY = ("/SYSV", "/memfd:", "/dev/shm/")
+
+
+def memory_by_mapping_kib(pid):
+    """{mapping name: KiB} of the process's memory no file backs, per mapped file or kind: the
+    anonymous pages of each mapping (a library's relocated data, the heap, "[anon]"), and the
+    proportional share of shared-memory segments (an X shared-memory pool, a memfd)."""
+    result, name = {}, None
+    try:
+        with open("/proc/%d/smaps" % pid) as f:
+            for line in f:
+                head = line.split(None, 5)
+                if "-" in head[0] and not head[0].endswith(":"):
+                    name = head[5].strip() if len(head) > 5 else "[anon]"
+                elif head[0] == "Anonymous:" or (head[0] == "Pss:" and name.startswith(
+                        SHARED_MEMORY)):
+                    result[name] = result.get(name, 0) + int(head[1])
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return result
+
+
+def explain_growth(before, after, limit=6):
+    """The mappings that grew the most from `before` to `after`, and the graphics libraries that
+    are mapped now."""
+    growth = sorted(((after.get(name, 0) - before.get(name, 0), name) for name in after),
+                    reverse=True)
+    print("  grew most since --minimized: " + ", ".join(
+        "%s %+.1f MB" % (os.path.basename(name.replace(" (deleted)", "")) or name, kib / 1024)
+        for kib, name in growth[:limit] if kib >= 64))
+    graphics = sorted({os.path.basename(name) for name in after
+                       if os.path.basename(name).startswith(GRAPHICS_LIBRARIES)})
+    print("  graphics libraries in the program: %s" % (", ".join(graphics) or "none"))
 
 
 def show(label, memory):
@@ -117,6 +158,7 @@ def memory(program):
         h.wait_until("the initial scan", lambda: tray.tooltip() != START_TOOLTIP, timeout=60)
         time.sleep(1.0)
         minimized = show("--minimized, before first show", tree_memory_kib(process.pid))
+        minimized_mappings = memory_by_mapping_kib(process.pid)
         tray.activate()
         window = h.wait_until("the window", lambda: h.visible_windows("Quillmere"))[0]
         x = h.XWindow(window)
@@ -135,6 +177,7 @@ def memory(program):
         print("  released: %.1f MB above --minimized (goal %.0f MB), %.1f MB below shown; "
               "WebKit's helpers %s" % (released - minimized, GOAL_EXTRA_MB, shown - released,
                                        "gone" if helpers == 0 else "left: %d" % helpers))
+        explain_growth(minimized_mappings, memory_by_mapping_kib(process.pid))
         started = time.monotonic()
         tray.activate()
         marks = {}

@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libicu-dev git)
 # HTTPS for support tickets and updates; Ed25519 and BLAKE2b for the update signatures.
 packages+=(libcurl4-openssl-dev libsodium-dev)
 # The desktop window and tray (the QUILLMERE_DESKTOP build option, on by default).
-packages+=(libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libglib2.0-dev-bin)
+packages+=(libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev libglib2.0-dev-bin libegl-dev)
 # The dashboard's font, from the system: the page loads nothing from the network.
 packages+=(fonts-inter)
 if [ "$what" = test ]; then

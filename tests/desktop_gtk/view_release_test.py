@@ -1,8 +1,9 @@
 """The window gives its memory back: hidden for the release delay, it lets its web view and
 WebKit's processes go, and the next show makes them again; calls still running then answer
-nowhere, and the new page asks for what it missed. Under Xvfb with a private session bus and the
-stand-in StatusNotifierWatcher, on the test host, whose journal records the window, the view,
-the page's calls and the events, and which can shorten the delay.
+nowhere, and the new page asks for what it missed. Let go, it holds about what a program started
+--minimized that never made a view does: no graphics driver stays behind in it. Under Xvfb with
+a private session bus and the stand-in StatusNotifierWatcher, on the test host, whose journal
+records the window, the view, the page's calls and the events, and which can shorten the delay.
 
 Usage: view_release_test.py HOST, where HOST is quillmere-webdriver-host.
 """
@@ -15,6 +16,17 @@ import desktop_harness as h
 
 HOST = None
 SHORT_DELAY = {"QUILLMERE_TEST_VIEW_RELEASE_MS": "200"}
+START_TOOLTIP = "Quillmere — monitorando sessões e caches"
+# Mesa's parts: its EGL vendor library, its DRI drivers and the LLVM they link.
+MESA_LIBRARIES = ("libEGL_mesa", "_dri.so", "libgallium", "libLLVM")
+GOAL_EXTRA_KIB = 5 * 1024
+
+
+def mapped_files(pid):
+    """The names of the files `pid` maps."""
+    with open("/proc/%d/maps" % pid) as f:
+        return {os.path.basename(fields[5]) for fields in (line.split() for line in f)
+                if len(fields) > 5}
 
 
 def is_shown():
@@ -73,6 +85,46 @@ class ViewReleaseTest(unittest.TestCase):
         lines = program.journal_lines()
         self.assertEqual(lines.count("view made"), 2, lines)
         self.assertEqual(lines.count("view released"), 1, lines)
+        self.assertEqual(program.stderr(), "")
+
+    def test_released_window_holds_about_what_a_never_shown_one_does(self):
+        journal = os.path.join(self.home.root, "journal.txt")
+        env = self.home.env(QUILLMERE_TEST_JOURNAL=journal, **SHORT_DELAY)
+        program = h.Program([HOST, "--minimized"], env, journal)
+        self.addCleanup(program.stop)
+        tray = h.Tray(program.pid)
+        h.wait_until("the tray icon on the bus", tray.exported)
+        h.wait_until("the initial scan", lambda: tray.tooltip() != START_TOOLTIP, timeout=60)
+        minimized = h.private_memory_kib(program.pid)
+        self.assertEqual(len(minimized), 1, minimized)
+
+        tray.activate()
+        window = h.wait_until("the window", lambda: h.visible_windows("Quillmere"))[0]
+        x = h.XWindow(window)
+        self.addCleanup(x.close)
+        h.wait_until("the page", lambda: h.shows_dashboard(x.colours(step=8)))
+        # The page renders in WebKit's own process; Mesa, and the relocated LLVM that comes with
+        # it, would stay in this one for good once loaded.
+        mesa = sorted(name for name in mapped_files(program.pid)
+                      if any(part in name for part in MESA_LIBRARIES))
+        self.assertEqual(mesa, [], "Mesa loaded into the program itself")
+
+        self.hide_until_released(program, tray)
+        if any("asan" in name for name in mapped_files(program.pid)):
+            self.skipTest("a sanitizer's allocator keeps what is freed in quarantine")
+        # The heap is trimmed again once WebKit's processes have ended: the figure is waited for.
+        bound = sum(minimized.values()) + GOAL_EXTRA_KIB
+        released = {}
+
+        def back_within_goal():
+            released.clear()
+            released.update(h.private_memory_kib(program.pid))
+            return sum(released.values()) <= bound
+        try:
+            h.wait_until("the memory back within 5 MB of the --minimized figure",
+                         back_within_goal, timeout=30)
+        except AssertionError:
+            self.fail("released %s, started --minimized %s (KiB)" % (released, minimized))
         self.assertEqual(program.stderr(), "")
 
     def test_showing_within_the_delay_keeps_the_view(self):

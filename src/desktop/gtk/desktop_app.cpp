@@ -19,6 +19,7 @@
 #include "desktop/gtk/main_thread.h"
 #include "desktop/gtk/main_window.h"
 #include "desktop/gtk/page_host.h"
+#include "desktop/gtk/software_rendering.h"
 #include "desktop/gtk/status_notifier_item.h"
 #include "desktop/gtk/tray_menu.h"
 #include "desktop/instance/duplicate_install.h"
@@ -86,6 +87,8 @@ int run_desktop_app(const std::vector<std::string>& args, const DesktopAppOption
   if (!options.use_gl) {
     // Before the display opens: GDK reads it there. Left as the user set it, if they did.
     g_setenv("GDK_GL", "disable", FALSE);
+    // The views render in software in WebKit's own process; this one needs no GL driver.
+    keep_mesa_out_of_this_process();
     g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, filter_log, nullptr);
   }
   const platform::KnownFolders folders = platform::known_folders();
