@@ -20,10 +20,7 @@ namespace fs = std::filesystem;
 using test_support::FakeHome;
 using test_support::GitSandbox;
 
-bool exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
+using test_support::present;
 
 ScanItem cache_item(const std::string& id, const std::string& path, std::uint64_t size) {
   ScanItem i;
@@ -67,7 +64,7 @@ class ProposalExecutionTest : public ::testing::Test {
     EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error());
     return created.ok() ? created.value().proposalId : "";
   }
-  bool file_of(const std::string& id) const { return exists(dir() + "/" + id + ".json"); }
+  bool file_of(const std::string& id) const { return present(dir() + "/" + id + ".json"); }
 
   ValueOrError<ProposalExecution> execute(const std::string& id, const std::vector<ScanItem>& fresh,
                                           DeleteMode mode = DeleteMode::kPermanent) {
@@ -92,7 +89,7 @@ TEST_F(ProposalExecutionTest, ItemsGoneFromTheFreshScanLeaveNothingToDo) {
             "None of the proposed items remain eligible on disk (active, dirty, or caution items "
             "are blocked)");
   EXPECT_TRUE(file_of(id));
-  EXPECT_TRUE(exists(folder));
+  EXPECT_TRUE(present(folder));
 }
 
 TEST_F(ProposalExecutionTest, ItemsPinnedOrActiveSinceAreLeftOut) {
@@ -110,10 +107,10 @@ TEST_F(ProposalExecutionTest, ItemsPinnedOrActiveSinceAreLeftOut) {
   EXPECT_EQ(run.value().result.totalRequested, 1u);
   ASSERT_EQ(run.value().result.outcomes.size(), 1u);
   EXPECT_EQ(run.value().result.outcomes[0].id, "c");
-  EXPECT_TRUE(exists(a.path));
-  EXPECT_TRUE(exists(b.path));
-  EXPECT_TRUE(exists(home_.path("caches/d")));
-  EXPECT_FALSE(exists(c.path));
+  EXPECT_TRUE(present(a.path));
+  EXPECT_TRUE(present(b.path));
+  EXPECT_TRUE(present(home_.path("caches/d")));
+  EXPECT_FALSE(present(c.path));
   EXPECT_EQ(run.value().proposal.proposalId, id);
   EXPECT_FALSE(file_of(id));
 }
@@ -135,15 +132,15 @@ TEST_F(ProposalExecutionTest, WorktreeThatBecameDirtyIsKeptFromDeleteButStillDie
   EXPECT_EQ(deleted.error(),
             "None of the proposed items remain eligible on disk (active, dirty, or caution items "
             "are blocked)");
-  EXPECT_TRUE(exists(wt + "/README.md"));
+  EXPECT_TRUE(present(wt + "/README.md"));
   EXPECT_TRUE(file_of(delete_id));
 
   const auto dieted = execute(diet_id, fresh);
   ASSERT_TRUE(dieted.ok()) << dieted.error();
   EXPECT_EQ(dieted.value().result.succeeded, 1u);
   EXPECT_EQ(dieted.value().result.totalFreedBytes, 64u);
-  EXPECT_FALSE(exists(wt + "/node_modules"));
-  EXPECT_TRUE(exists(wt + "/README.md"));
+  EXPECT_FALSE(present(wt + "/node_modules"));
+  EXPECT_TRUE(present(wt + "/README.md"));
   EXPECT_FALSE(file_of(diet_id));
   // The caller's items are never changed.
   EXPECT_EQ(fresh[0].isDirty, std::optional<bool>(false));
@@ -159,7 +156,7 @@ TEST_F(ProposalExecutionTest, CleanWorktreeIsRemovedAndCountedInTheStatistics) {
   const auto run = execute(id, {scanned});
   ASSERT_TRUE(run.ok()) << run.error();
   EXPECT_EQ(run.value().result.succeeded, 1u);
-  EXPECT_FALSE(exists(wt));
+  EXPECT_FALSE(present(wt));
   const AppSettings settings = load_settings(folders());
   EXPECT_EQ(settings.totalSavedBytes, 5000u);
   EXPECT_EQ(settings.totalFreedDiskBytes, 5000u);
@@ -195,7 +192,7 @@ TEST_F(ProposalExecutionTest, NothingRemovedKeepsTheFileAndTheSettingsUntouched)
   ASSERT_TRUE(run.ok()) << run.error();
   EXPECT_EQ(run.value().result.failed, 1u);
   EXPECT_TRUE(file_of(id));
-  EXPECT_FALSE(exists(settings_path()));
+  EXPECT_FALSE(present(settings_path()));
 }
 
 TEST_F(ProposalExecutionTest, DietWithNothingOnDiskKeepsTheFile) {
@@ -208,7 +205,7 @@ TEST_F(ProposalExecutionTest, DietWithNothingOnDiskKeepsTheFile) {
   ASSERT_TRUE(run.ok()) << run.error();
   EXPECT_EQ(run.value().result.totalRequested, 0u);
   EXPECT_TRUE(file_of(id));
-  EXPECT_FALSE(exists(settings_path()));
+  EXPECT_FALSE(present(settings_path()));
 }
 
 TEST_F(ProposalExecutionTest, DietOfEmptyFoldersConsumesTheFileWithoutStatistics) {
@@ -220,9 +217,9 @@ TEST_F(ProposalExecutionTest, DietOfEmptyFoldersConsumesTheFileWithoutStatistics
   ASSERT_TRUE(run.ok()) << run.error();
   EXPECT_EQ(run.value().result.succeeded, 1u);
   EXPECT_EQ(run.value().result.totalFreedBytes, 0u);
-  EXPECT_FALSE(exists(home_.path("w/dist")));
+  EXPECT_FALSE(present(home_.path("w/dist")));
   EXPECT_FALSE(file_of(id));
-  EXPECT_FALSE(exists(settings_path()));
+  EXPECT_FALSE(present(settings_path()));
 }
 
 TEST_F(ProposalExecutionTest, UnknownActionIsRefusedAndRemovesNothing) {
@@ -237,8 +234,8 @@ TEST_F(ProposalExecutionTest, UnknownActionIsRefusedAndRemovesNothing) {
   const auto run = execute(id, {scanned});
   ASSERT_FALSE(run.ok());
   EXPECT_EQ(run.error(), "Invalid proposal file: unknown action 'Diet'");
-  EXPECT_TRUE(exists(folder));
-  EXPECT_TRUE(exists(home_.path("w")));
+  EXPECT_TRUE(present(folder));
+  EXPECT_TRUE(present(home_.path("w")));
   EXPECT_TRUE(file_of(id));
 }
 
@@ -265,15 +262,15 @@ TEST_F(ProposalExecutionTest, ItemWhoseIdNowNamesAnotherPathIsLeftOut) {
   EXPECT_EQ(refused.error(),
             "None of the proposed items remain eligible on disk (active, dirty, or caution items "
             "are blocked)");
-  EXPECT_TRUE(exists(home_.path("caches/build/f")));
+  EXPECT_TRUE(present(home_.path("caches/build/f")));
   EXPECT_TRUE(file_of(id));
 
   const auto run = execute(id, {other, shown});
   ASSERT_TRUE(run.ok()) << run.error();
   ASSERT_EQ(run.value().result.outcomes.size(), 1u);
   EXPECT_EQ(run.value().result.outcomes[0].path, home_.path("caches/Build"));
-  EXPECT_FALSE(exists(home_.path("caches/Build")));
-  EXPECT_TRUE(exists(home_.path("caches/build/f")));
+  EXPECT_FALSE(present(home_.path("caches/Build")));
+  EXPECT_TRUE(present(home_.path("caches/build/f")));
 }
 
 // The fresh scan's own items decide what must stay: a checkout that holds a pinned worktree of
@@ -297,7 +294,7 @@ TEST_F(ProposalExecutionTest, ACheckoutHoldingAPinnedWorktreeOfTheFreshScanStays
   ASSERT_TRUE(run.ok()) << run.error();
   ASSERT_EQ(run.value().result.outcomes.size(), 1u);
   EXPECT_EQ(run.value().result.outcomes[0].error, kHoldsKeptItemText + nested);
-  EXPECT_TRUE(exists(nested + "/notes.txt"));
+  EXPECT_TRUE(present(nested + "/notes.txt"));
   EXPECT_TRUE(file_of(id)) << "nothing was removed, so the proposal may run again";
 }
 

@@ -40,10 +40,7 @@ std::string read_file(const std::string& path) {
   return platform::read_whole_file(path).bytes;
 }
 
-bool exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
+using test_support::present;
 
 class ProposalsTest : public ::testing::Test {
  protected:
@@ -98,7 +95,7 @@ TEST_F(ProposalsTest, IdRule) {
       EXPECT_EQ(loaded.error(), "Invalid proposal_id format") << row.id;
     }
   }
-  EXPECT_FALSE(exists(dir()));
+  EXPECT_FALSE(present(dir()));
 }
 
 TEST_F(ProposalsTest, CreationErrorsComeInTheirOrder) {
@@ -142,7 +139,7 @@ TEST_F(ProposalsTest, CreationErrorsComeInTheirOrder) {
 TEST_F(ProposalsTest, RefusedCreationTouchesNoDisk) {
   const auto created = create({item("a")}, "deep", std::vector<std::string>{}, "delete");
   ASSERT_FALSE(created.ok());
-  EXPECT_FALSE(exists(dir()));
+  EXPECT_FALSE(present(dir()));
 }
 
 TEST_F(ProposalsTest, FolderThatCannotBeCreatedIsReported) {
@@ -289,19 +286,19 @@ TEST_F(ProposalsTest, CreationPrunesProposalsOlderThanADay) {
   ASSERT_EQ(mkfifo((dir() + "/pipe.json").c_str(), 0600), 0);  // never opened, so no hang
   const std::string old_name = "prop_" + std::to_string(kNow - 86401) + "_1.json";
   const std::string day_name = "prop_" + std::to_string(kNow - 86400) + "_2.json";
-  ASSERT_TRUE(exists(dir() + "/" + old_name));
+  ASSERT_TRUE(present(dir() + "/" + old_name));
 
   // A refused creation prunes nothing.
   EXPECT_FALSE(create({item("a")}, "nope", std::nullopt, "delete").ok());
-  EXPECT_TRUE(exists(dir() + "/" + old_name));
+  EXPECT_TRUE(present(dir() + "/" + old_name));
 
   ASSERT_TRUE(create({item("a")}, std::nullopt, std::nullopt, "delete").ok());
-  EXPECT_FALSE(exists(dir() + "/" + old_name));
+  EXPECT_FALSE(present(dir() + "/" + old_name));
   for (const std::string& kept :
        {day_name, std::string("OLD.JSON"), std::string("notes.json"), std::string("broken.json"),
         std::string("folder.json"), std::string("pipe.json"),
         std::string("prop_1700000000_4242.json")}) {
-    EXPECT_TRUE(exists(dir() + "/" + kept)) << kept;
+    EXPECT_TRUE(present(dir() + "/" + kept)) << kept;
   }
 }
 

@@ -17,14 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::BinaryRun;
 using test_support::FakeHome;
+using test_support::read_text;
 using test_support::run_quillmere;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Top-level keys of a JSON object text in the order they are written.
 std::vector<std::string> written_keys(const std::string& text, const nlohmann::json& value) {
@@ -183,7 +177,7 @@ TEST_F(CliScanBinaryTest, ProposeThenExecuteIntoTheTrash) {
   EXPECT_EQ(proposal["action"], "delete");
   std::string file = home_.roaming() + "/Quillmere/proposals/" + id + ".json";
   ASSERT_TRUE(fs::exists(file));
-  EXPECT_EQ(read_file(file) + "\n", proposed.out) << "the file holds what was printed";
+  EXPECT_EQ(read_text(file) + "\n", proposed.out) << "the file holds what was printed";
   EXPECT_TRUE(fs::exists(cache)) << "proposing deletes nothing";
 
   BinaryRun executed = run({"execute", "--proposal", id, "--confirm"});
@@ -195,7 +189,7 @@ TEST_F(CliScanBinaryTest, ProposeThenExecuteIntoTheTrash) {
   EXPECT_TRUE(fs::exists(home_.local() + "/Trash/files/cache/models/blob.bin"));
   EXPECT_FALSE(fs::exists(file)) << "an executed proposal is gone";
   nlohmann::json settings =
-      nlohmann::json::parse(read_file(home_.roaming() + "/Quillmere/settings.json"));
+      nlohmann::json::parse(read_text(home_.roaming() + "/Quillmere/settings.json"));
   std::uint64_t freed = result["totalFreedBytes"];
   EXPECT_GT(freed, 0u);
   EXPECT_EQ(settings["totalTrashedBytes"], freed);
@@ -220,7 +214,7 @@ TEST_F(CliScanBinaryTest, RefusalsLeaveARealProposalAndItsItemsAlone) {
   fs::copy_file(file, config + "/x.json");
   std::string upper = id;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const std::string settings = read_file(config + "/settings.json");
+  const std::string settings = read_text(config + "/settings.json");
 
   struct Case {
     const char* name;
@@ -268,7 +262,7 @@ TEST_F(CliScanBinaryTest, RefusalsLeaveARealProposalAndItsItemsAlone) {
     EXPECT_TRUE(fs::exists(file)) << c.name << ": the proposal stays";
     EXPECT_TRUE(fs::exists(config + "/x.json")) << c.name;
     EXPECT_FALSE(fs::exists(home_.local() + "/Trash")) << c.name;
-    EXPECT_EQ(read_file(config + "/settings.json"), settings) << c.name << ": no statistics";
+    EXPECT_EQ(read_text(config + "/settings.json"), settings) << c.name << ": no statistics";
   }
 }
 
@@ -346,7 +340,7 @@ TEST_F(CliScanBinaryTest, CautiousProposalNeedsForce) {
   ASSERT_EQ(proposed.exit_code, 0) << proposed.err;
   std::string id = nlohmann::json::parse(proposed.out)["proposalId"];
   std::string file = home_.roaming() + "/Quillmere/proposals/" + id + ".json";
-  std::string text = read_file(file);
+  std::string text = read_text(file);
   std::size_t flag = text.find("\"hasCautionOrDirty\": false");
   ASSERT_NE(flag, std::string::npos);
   text.replace(flag, 26, "\"hasCautionOrDirty\": true");
@@ -367,7 +361,7 @@ TEST_F(CliScanBinaryTest, CautiousProposalNeedsForce) {
   EXPECT_FALSE(fs::exists(cache));
   EXPECT_FALSE(fs::exists(home_.local() + "/Trash/files/cache")) << "permanent, not trashed";
   nlohmann::json settings =
-      nlohmann::json::parse(read_file(home_.roaming() + "/Quillmere/settings.json"));
+      nlohmann::json::parse(read_text(home_.roaming() + "/Quillmere/settings.json"));
   EXPECT_EQ(settings["totalFreedDiskBytes"], nlohmann::json::parse(forced.out)["totalFreedBytes"]);
 }
 

@@ -121,7 +121,7 @@ TEST(LoopbackTest, ReadsOnlyWhatOneReceiveReturnsAndAtMostTheLimit) {
 TEST(LoopbackTest, PeerThatAlreadyClosedHasNoOwner) {
   LoopbackListener listener;
   ASSERT_TRUE(listener.ok());
-  int fd = test_support::connect_raw_loopback(listener.port());
+  int fd = ::test_support::connect_raw_loopback(listener.port());
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, "SHOW", 4), 4);
   ::close(fd);
@@ -135,7 +135,7 @@ TEST(LoopbackTest, PeerThatAlreadyClosedHasNoOwner) {
 TEST(LoopbackTest, IdlePeerReadsAsEmptyAfterTheTimeOut) {
   LoopbackListener listener;
   ASSERT_TRUE(listener.ok());
-  int fd = test_support::connect_raw_loopback(listener.port());
+  int fd = ::test_support::connect_raw_loopback(listener.port());
   ASSERT_GE(fd, 0);
   LoopbackConnection connection = listener.accept();
   EXPECT_EQ(connection.peer_uid(), current_uid());

@@ -12,7 +12,7 @@ namespace {
 using test_support::FakeHome;
 using test_support::hours_before;
 
-constexpr double kStale = 48.0;
+constexpr double kAntigravityStale = 48.0;
 const std::string kBase = ".gemini/antigravity/";
 
 const WorktreeCandidate* find_candidate(const SourceScanResult& r, const std::string& path) {
@@ -22,7 +22,7 @@ const WorktreeCandidate* find_candidate(const SourceScanResult& r, const std::st
   return nullptr;
 }
 
-const ScanItem* find_item(const SourceScanResult& r, const std::string& path) {
+const ScanItem* find_antigravity_item(const SourceScanResult& r, const std::string& path) {
   for (const ScanItem& item : r.items) {
     if (item.path == path) return &item;
   }
@@ -34,7 +34,8 @@ class AntigravityScannerTest : public ::testing::Test {
   SourceScanResult scan(bool running) {
     ProcessSnapshot snapshot;
     snapshot.antigravity = running;
-    return scan_antigravity(fh_.home(), {fh_.roaming() + "/Antigravity"}, snapshot, kStale, now);
+    return scan_antigravity(fh_.home(), {fh_.roaming() + "/Antigravity"}, snapshot,
+                            kAntigravityStale, now);
   }
 
   FakeHome fh_;
@@ -249,9 +250,11 @@ TEST_F(AntigravityScannerTest, TurnsBrainsIntoItemsBySizeAgeAndActivity) {
     bool conversation;
   };
   const Brain brains[] = {
-      {"active-big", 10241, 1, true},         {"active-exact", 10240, 1, true},
-      {"orphan-old", 20000, kStale, false},   {"saved-old", 20000, 100, true},
-      {"young", 50000, kStale - 0.01, false},
+      {"active-big", 10241, 1, true},
+      {"active-exact", 10240, 1, true},
+      {"orphan-old", 20000, kAntigravityStale, false},
+      {"saved-old", 20000, 100, true},
+      {"young", 50000, kAntigravityStale - 0.01, false},
   };
   for (const Brain& b : brains) {
     std::string folder = fh_.make_folder(kBase + "brain/" + b.name);
@@ -268,7 +271,7 @@ TEST_F(AntigravityScannerTest, TurnsBrainsIntoItemsBySizeAgeAndActivity) {
   ASSERT_EQ(r.items.size(), 3u);
   ASSERT_EQ(r.activeSessions.size(), 1u);
 
-  const ScanItem* active = find_item(r, fh_.path(kBase + "brain/active-big"));
+  const ScanItem* active = find_antigravity_item(r, fh_.path(kBase + "brain/active-big"));
   ASSERT_NE(active, nullptr);
   EXPECT_EQ(active->id, "agy-brain::" + path_key(active->path));
   EXPECT_EQ(active->impactCode, "active_session");
@@ -289,10 +292,10 @@ TEST_F(AntigravityScannerTest, TurnsBrainsIntoItemsBySizeAgeAndActivity) {
   EXPECT_EQ(session.status, "active");
   EXPECT_TRUE(session.isRunning);
 
-  EXPECT_EQ(find_item(r, fh_.path(kBase + "brain/active-exact")), nullptr);
-  EXPECT_EQ(find_item(r, fh_.path(kBase + "brain/young")), nullptr);
+  EXPECT_EQ(find_antigravity_item(r, fh_.path(kBase + "brain/active-exact")), nullptr);
+  EXPECT_EQ(find_antigravity_item(r, fh_.path(kBase + "brain/young")), nullptr);
 
-  const ScanItem* orphan = find_item(r, fh_.path(kBase + "brain/orphan-old"));
+  const ScanItem* orphan = find_antigravity_item(r, fh_.path(kBase + "brain/orphan-old"));
   ASSERT_NE(orphan, nullptr);
   EXPECT_EQ(orphan->impactCode, "orphaned_brain");
   EXPECT_EQ(orphan->riskLevel, RiskLevel::kSafeZeroLoss);
@@ -302,7 +305,7 @@ TEST_F(AntigravityScannerTest, TurnsBrainsIntoItemsBySizeAgeAndActivity) {
             "Pasta brain órfã sem arquivo de conversa (.db/.pb) correspondente");
   EXPECT_EQ(orphan->activeReason, std::nullopt);
 
-  const ScanItem* saved = find_item(r, fh_.path(kBase + "brain/saved-old"));
+  const ScanItem* saved = find_antigravity_item(r, fh_.path(kBase + "brain/saved-old"));
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->impactCode, "inactive_session");
   EXPECT_EQ(saved->riskLevel, RiskLevel::kHistoryOld);

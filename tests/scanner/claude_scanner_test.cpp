@@ -15,9 +15,9 @@ namespace {
 using test_support::FakeHome;
 using test_support::hours_before;
 
-constexpr double kStale = 48.0;
+constexpr double kClaudeStale = 48.0;
 
-const ScanItem* find_item(const SourceScanResult& r, const std::string& path) {
+const ScanItem* find_claude_item(const SourceScanResult& r, const std::string& path) {
   for (const ScanItem& item : r.items) {
     if (item.path == path) return &item;
   }
@@ -41,7 +41,7 @@ class ClaudeScannerTest : public ::testing::Test {
  protected:
   SourceScanResult scan(const ProcessSnapshot& snapshot = {}) {
     return scan_claude(fh_.home(), fh_.local(), {fh_.roaming() + "/Claude"},
-                       {fh_.local() + "/Claude/logs"}, snapshot, kStale, now);
+                       {fh_.local() + "/Claude/logs"}, snapshot, kClaudeStale, now);
   }
 
   // The project-history folder the agent makes for a session working in `cwd`.
@@ -173,8 +173,8 @@ TEST_F(ClaudeScannerTest, ClassifiesWorktreeProjectHistories) {
 
   const std::int64_t old = hours_before(now, 100);
   fh_.set_tree_time(h_kept, old);
-  fh_.set_time(h_at, hours_before(now, kStale));
-  fh_.set_time(h_fresh, hours_before(now, kStale - 0.01));
+  fh_.set_time(h_at, hours_before(now, kClaudeStale));
+  fh_.set_time(h_fresh, hours_before(now, kClaudeStale - 0.01));
   fh_.set_time(h_live, old);
   fh_.set_time(h_gone, hours_before(now, 0.5));
   fh_.set_time(h_gone_live, old);
@@ -213,7 +213,7 @@ TEST_F(ClaudeScannerTest, ClassifiesWorktreeProjectHistories) {
   };
   ASSERT_EQ(r.items.size(), std::size(rows));
   for (const Row& row : rows) {
-    const ScanItem* item = find_item(r, row.history);
+    const ScanItem* item = find_claude_item(r, row.history);
     ASSERT_NE(item, nullptr) << row.name;
     EXPECT_EQ(item->id, "claude-proj::" + path_key(row.history)) << row.name;
     EXPECT_EQ(item->sessionState, row.state) << row.name;
@@ -224,7 +224,7 @@ TEST_F(ClaudeScannerTest, ClassifiesWorktreeProjectHistories) {
     EXPECT_EQ(item->activeReason.has_value(), row.state == SessionState::kActive) << row.name;
   }
 
-  const ScanItem* k = find_item(r, h_kept);
+  const ScanItem* k = find_claude_item(r, h_kept);
   EXPECT_EQ(k->name, "Claude worktree session: kept");
   EXPECT_EQ(k->sessionId, "kept");
   EXPECT_EQ(k->sizeBytes, 500u);
@@ -233,14 +233,14 @@ TEST_F(ClaudeScannerTest, ClassifiesWorktreeProjectHistories) {
   EXPECT_EQ(k->parentRepo, repo);
   EXPECT_EQ(k->sessionNote, "Session history for " + kept);
 
-  const ScanItem* g = find_item(r, h_gone);
+  const ScanItem* g = find_claude_item(r, h_gone);
   EXPECT_EQ(g->sessionNote, "Original worktree no longer exists (" + gone + ")");
   EXPECT_EQ(g->sizeBytes, 0u);
-  const ScanItem* gl = find_item(r, h_gone_live);
+  const ScanItem* gl = find_claude_item(r, h_gone_live);
   EXPECT_EQ(gl->sessionNote, "Original worktree no longer exists (" + gone_live + ")");
   EXPECT_EQ(gl->activeReason, "Active Claude PID in this worktree");
 
-  const ScanItem* nr = find_item(r, h_no_repo);
+  const ScanItem* nr = find_claude_item(r, h_no_repo);
   EXPECT_EQ(nr->parentRepo, fh_.path("elsewhere/repo"));
   EXPECT_EQ(r.parentRepos, (std::set<std::string>{repo}));
 }
@@ -264,7 +264,7 @@ TEST_F(ClaudeScannerTest, FindsRepositoriesAndWorktreesWhosePathsHoldDashesAndDo
   // The fixed decoding points at .../work/my/app/v2, which does not exist.
   ASSERT_FALSE(std::filesystem::exists(decode_claude_project_dir(encode_claude_project_dir(repo))));
 
-  const ScanItem* existing = find_item(r, h_existing);
+  const ScanItem* existing = find_claude_item(r, h_existing);
   ASSERT_NE(existing, nullptr);
   EXPECT_EQ(existing->sessionState, SessionState::kInactiveSession);
   EXPECT_EQ(existing->riskLevel, RiskLevel::kHistoryOld);
@@ -273,13 +273,13 @@ TEST_F(ClaudeScannerTest, FindsRepositoriesAndWorktreesWhosePathsHoldDashesAndDo
   EXPECT_EQ(existing->sessionNote, "Session history for " + worktree);
   EXPECT_EQ(existing->sessionId, "fix-login-2");
 
-  const ScanItem* orphan = find_item(r, h_gone);
+  const ScanItem* orphan = find_claude_item(r, h_gone);
   ASSERT_NE(orphan, nullptr);
   EXPECT_EQ(orphan->sessionState, SessionState::kOrphaned);
   EXPECT_EQ(orphan->parentRepo, repo);
 
   // The live session's cwd is gone and decodes lossily, but encodes to the folder name.
-  const ScanItem* live = find_item(r, h_live_gone);
+  const ScanItem* live = find_claude_item(r, h_live_gone);
   ASSERT_NE(live, nullptr);
   EXPECT_EQ(live->sessionState, SessionState::kActive);
   EXPECT_FALSE(live->safeToAutoSelect);
@@ -293,7 +293,7 @@ TEST_F(ClaudeScannerTest, TakesTheRepositoryFromTheWorktreeFoundWhenTheDecodingH
   std::string worktree = fh_.make_folder("work/my-app/.claude/worktrees/w1");
   std::string history = history_of(worktree);
   SourceScanResult r = scan();
-  const ScanItem* item = find_item(r, history);
+  const ScanItem* item = find_claude_item(r, history);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->sessionState, SessionState::kInactiveSession);
   EXPECT_EQ(item->parentRepo, repo);
@@ -325,7 +325,7 @@ TEST_F(ClaudeScannerTest, BringsInNoRepositoryReachedThroughALink) {
     const std::string history = history_of(c.worktree);
     SourceScanResult r = scan();
     fh_.remove(history);
-    const ScanItem* item = find_item(r, history);
+    const ScanItem* item = find_claude_item(r, history);
     ASSERT_NE(item, nullptr) << c.name;
     EXPECT_EQ(item->category, ItemCategory::kSessionData) << c.name;
     EXPECT_EQ(r.parentRepos.size(), c.brought_in ? 1u : 0u) << c.name;
@@ -345,14 +345,14 @@ TEST_F(ClaudeScannerTest, SplitsTheFolderNameAtTheFirstMarker) {
   fh_.make_folder("work/repo/.claude/worktrees/a");
   SourceScanResult r = scan();
 
-  const ScanItem* t = find_item(r, twice);
+  const ScanItem* t = find_claude_item(r, twice);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->sessionId, "a");
   EXPECT_EQ(t->name, "Claude worktree session: a");
   EXPECT_EQ(t->sessionState, SessionState::kInactiveSession);
 
   // Nothing after the marker: W is the worktrees folder itself, which exists.
-  const ScanItem* e = find_item(r, at_end);
+  const ScanItem* e = find_claude_item(r, at_end);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->sessionId, "");
   EXPECT_EQ(e->name, "Claude worktree session: ");
@@ -360,8 +360,8 @@ TEST_F(ClaudeScannerTest, SplitsTheFolderNameAtTheFirstMarker) {
 
   fh_.remove(worktrees);
   SourceScanResult without = scan();
-  EXPECT_EQ(find_item(without, at_end)->sessionState, SessionState::kOrphaned);
-  EXPECT_EQ(find_item(without, at_end)->sessionNote,
+  EXPECT_EQ(find_claude_item(without, at_end)->sessionState, SessionState::kOrphaned);
+  EXPECT_EQ(find_claude_item(without, at_end)->sessionNote,
             "Original worktree no longer exists (" + worktrees + "/)");
 }
 
@@ -377,7 +377,7 @@ TEST_F(ClaudeScannerTest, MakesSessionGroupItems) {
       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9-tail";
   std::string task = fh_.write_sized_file(".claude/tasks/" + accented, 3);
   std::string short_task = fh_.write_sized_file(".claude/tasks/abc", 5);
-  fh_.set_time(history, hours_before(now, kStale));
+  fh_.set_time(history, hours_before(now, kClaudeStale));
   fh_.set_time(task, hours_before(now, 1));
   fh_.set_time(short_task, hours_before(now, 100));
   fh_.set_time(env, hours_before(now, 100));
@@ -386,11 +386,11 @@ TEST_F(ClaudeScannerTest, MakesSessionGroupItems) {
   snapshot.pids = {5};
   SourceScanResult r = scan(snapshot);
 
-  EXPECT_EQ(find_item(r, empty), nullptr);
-  EXPECT_EQ(find_item(r, zero_file), nullptr);
+  EXPECT_EQ(find_claude_item(r, empty), nullptr);
+  EXPECT_EQ(find_claude_item(r, zero_file), nullptr);
   ASSERT_EQ(r.items.size(), 4u);
 
-  const ScanItem* h = find_item(r, history);
+  const ScanItem* h = find_claude_item(r, history);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->id, "claude-sess::" + path_key(history));
   EXPECT_EQ(h->name, "File History Claude: 0b3f2c1a-9d4");
@@ -403,14 +403,14 @@ TEST_F(ClaudeScannerTest, MakesSessionGroupItems) {
   EXPECT_TRUE(h->safeToAutoSelect);  // exactly the threshold
   EXPECT_EQ(h->parentRepo, std::nullopt);
 
-  const ScanItem* t = find_item(r, task);
+  const ScanItem* t = find_claude_item(r, task);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->name, "Tasks Claude: " + accented.substr(0, 24));
   EXPECT_EQ(t->sessionId, accented);
   EXPECT_FALSE(t->safeToAutoSelect);  // fresh
-  EXPECT_EQ(find_item(r, short_task)->name, "Tasks Claude: abc");
+  EXPECT_EQ(find_claude_item(r, short_task)->name, "Tasks Claude: abc");
 
-  const ScanItem* live = find_item(r, env);
+  const ScanItem* live = find_claude_item(r, env);
   ASSERT_NE(live, nullptr);
   EXPECT_EQ(live->name, "Session Env Claude: s-live");
   EXPECT_EQ(live->sessionState, SessionState::kActive);

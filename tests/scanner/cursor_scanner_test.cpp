@@ -14,7 +14,7 @@ namespace {
 using test_support::FakeHome;
 using test_support::hours_before;
 
-constexpr double kStale = 48.0;
+constexpr double kCursorStale = 48.0;
 
 std::vector<std::string> sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
@@ -26,8 +26,8 @@ class CursorScannerTest : public ::testing::Test {
   SourceScanResult scan(bool running) {
     ProcessSnapshot snapshot;
     snapshot.cursor = running;
-    return scan_cursor(fh_.home(), {fh_.roaming() + "/Cursor"}, {store_root()}, snapshot, kStale,
-                       now);
+    return scan_cursor(fh_.home(), {fh_.roaming() + "/Cursor"}, {store_root()}, snapshot,
+                       kCursorStale, now);
   }
   std::string store_root() const { return fh_.local() + "/Cursor/AgentStores/cursor_agent_stores"; }
 
@@ -171,7 +171,7 @@ TEST_F(CursorScannerTest, MakesAgentStoreItems) {
   const Row rows[] = {
       {"too-small", 4095, 100, false},
       {"just-enough", 4096, 100, true},
-      {"a-very-long-store-name", 5000, kStale, true},
+      {"a-very-long-store-name", 5000, kCursorStale, true},
       {"fresh", 5000, 1, true},
       {".hidden", 5000, 100, false},
   };

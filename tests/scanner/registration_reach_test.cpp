@@ -15,9 +15,9 @@ namespace {
 
 using test_support::GitSandbox;
 
-constexpr std::int64_t kDay = 24 * 3600;
-const std::string kSha1 = "0123456789abcdef0123456789abcdef01234567";
-const std::string kSha256 = kSha1 + "0123456789abcdef01234567";
+constexpr std::int64_t kOneDay = 24 * 3600;
+const std::string kSha1Id = "0123456789abcdef0123456789abcdef01234567";
+const std::string kSha256Id = kSha1Id + "0123456789abcdef01234567";
 
 TEST(RegistrationHeadTest, AcceptsOnlyABranchOrAnObjectId) {
   struct Case {
@@ -29,8 +29,8 @@ TEST(RegistrationHeadTest, AcceptsOnlyABranchOrAnObjectId) {
       {"branch", "ref: refs/heads/feature\n", "refs/heads/feature"},
       {"branch with slashes, CRLF", "ref: refs/heads/team/x-1\r\n", "refs/heads/team/x-1"},
       {"branch without line end", "ref:refs/heads/main", "refs/heads/main"},
-      {"detached sha1", kSha1 + "\n", kSha1},
-      {"detached sha256", kSha256 + "\n", kSha256},
+      {"detached sha1", kSha1Id + "\n", kSha1Id},
+      {"detached sha256", kSha256Id + "\n", kSha256Id},
       {"empty", "", std::nullopt},
       {"garbage", "hello\n", std::nullopt},
       {"upper-case hex", "0123456789ABCDEF0123456789ABCDEF01234567\n", std::nullopt},
@@ -45,7 +45,7 @@ TEST(RegistrationHeadTest, AcceptsOnlyABranchOrAnObjectId) {
       {"range", "ref: refs/heads/a..b\n", std::nullopt},
       {"option-like", "ref: refs/heads/-x\n", std::nullopt},
       {"blank inside", "ref: refs/heads/a b\n", std::nullopt},
-      {"second line ignored", "garbage\n" + kSha1 + "\n", std::nullopt},
+      {"second line ignored", "garbage\n" + kSha1Id + "\n", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_registration_head(c.content), c.want) << c.name;
@@ -78,7 +78,7 @@ TEST_F(RegistrationReachTest, ReadsTheRepositorysPruneGrace) {
       {"unset", std::nullopt, default_prune_grace()},
       {"never", "never", PruneGrace{true, 0}},
       {"now", "now", PruneGrace{false, 0}},
-      {"two weeks", "2.weeks.ago", PruneGrace{false, 14 * kDay}},
+      {"two weeks", "2.weeks.ago", PruneGrace{false, 14 * kOneDay}},
       {"unparsable", "next tuesday", default_prune_grace()},
   };
   int index = 0;
@@ -124,7 +124,7 @@ TEST_F(RegistrationReachTest, AHeadIsReachableOnlyThroughABranchOrRemoteTracking
   GitSandbox::remove_tree(pushed_wt);
 
   const std::string unknown_object = vanished("unknown-object", {"--detach"});
-  GitSandbox::write_file(unknown_object + "/HEAD", kSha1 + "\n");
+  GitSandbox::write_file(unknown_object + "/HEAD", kSha1Id + "\n");
 
   const std::string no_head = vanished("no-head", {"--detach"});
   std::filesystem::remove(no_head + "/HEAD");

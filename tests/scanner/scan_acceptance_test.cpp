@@ -41,7 +41,7 @@ std::vector<std::string> candidate_ids(const ScanAcceptance& accepted) {
 
 enum Source { kClaude, kAntigravity, kCursor, kCodex, kHermes };
 
-struct Case {
+struct AcceptanceCase {
   const char* name = "";
   std::array<SourceScanResult, 5> sources;
   std::vector<std::optional<ScanItem>> folderItems;
@@ -50,10 +50,10 @@ struct Case {
   std::vector<std::string> wantCandidates;
 };
 
-std::vector<Case> cases() {
-  std::vector<Case> out;
+std::vector<AcceptanceCase> cases() {
+  std::vector<AcceptanceCase> out;
   {
-    Case c;
+    AcceptanceCase c;
     c.name = "a source item wins over another source's folder item of the same place";
     c.sources[kClaude].items = {item("claude-item", "/h/.claude/cache")};
     c.folderItems = {item("hermes-folder", "/H/.Claude/Cache/"), std::nullopt,
@@ -62,7 +62,7 @@ std::vector<Case> cases() {
     out.push_back(std::move(c));
   }
   {
-    Case c;
+    AcceptanceCase c;
     c.name = "items come in source order whatever the index of the source";
     c.sources[kHermes].items = {item("hermes", "/h/hermes")};
     c.sources[kClaude].items = {item("claude-b", "/h/b"), item("claude-a", "/h/a")};
@@ -71,7 +71,7 @@ std::vector<Case> cases() {
     out.push_back(std::move(c));
   }
   {
-    Case c;
+    AcceptanceCase c;
     c.name = "the same checkout from two sources: the earlier source's candidate";
     c.sources[kCodex].worktreeCandidates = {checkout("codex-wt", "/w/x")};
     c.sources[kAntigravity].worktreeCandidates = {checkout("ag-wt", "/W/X")};
@@ -79,7 +79,7 @@ std::vector<Case> cases() {
     out.push_back(std::move(c));
   }
   {
-    Case c;
+    AcceptanceCase c;
     c.name = "a source's checkout wins over a repository's linked worktree";
     c.sources[kCursor].worktreeCandidates = {checkout("cursor-wt", "/w/x")};
     c.repos.resize(1);
@@ -88,7 +88,7 @@ std::vector<Case> cases() {
     out.push_back(std::move(c));
   }
   {
-    Case c;
+    AcceptanceCase c;
     c.name = "a checkout with the key of an earlier source item or folder item is discarded";
     c.sources[kClaude].items = {item("claude-item", "/w/a")};
     c.folderItems = {item("folder-item", "/w/b")};
@@ -101,7 +101,7 @@ std::vector<Case> cases() {
     out.push_back(std::move(c));
   }
   {
-    Case c;
+    AcceptanceCase c;
     c.name = "an orphaned-metadata item with a source checkout's key is dropped";
     c.sources[kCodex].worktreeCandidates = {checkout("codex-wt", "/r/.git/worktrees/x")};
     c.repos.resize(1);
@@ -112,7 +112,7 @@ std::vector<Case> cases() {
     out.push_back(std::move(c));
   }
   {
-    Case c;
+    AcceptanceCase c;
     c.name = "an orphaned-metadata item of an earlier repository beats a later Claude worktree";
     c.repos.resize(2);
     c.repos[0].items = {item("orphan-r1", "/p")};
@@ -125,7 +125,7 @@ std::vector<Case> cases() {
     out.push_back(std::move(c));
   }
   {
-    Case c;
+    AcceptanceCase c;
     c.name = "a Claude worktree beats an earlier repository's linked worktree";
     c.repos.resize(2);
     c.repos[0].linkedWorktrees = {checkout("git-wt-r1", "/r2/.claude/worktrees/t")};
@@ -134,7 +134,7 @@ std::vector<Case> cases() {
     out.push_back(std::move(c));
   }
   {
-    Case c;
+    AcceptanceCase c;
     c.name = "checkouts in order: sources, Claude worktrees per repository, then linked";
     c.sources[kHermes].worktreeCandidates = {checkout("hermes-wt", "/s/h")};
     c.sources[kAntigravity].worktreeCandidates = {checkout("ag-wt", "/s/a")};
@@ -153,7 +153,7 @@ std::vector<Case> cases() {
 }
 
 TEST(ScanAcceptanceTest, FirstRegistrationOfAPathKeyWins) {
-  for (Case& c : cases()) {
+  for (AcceptanceCase& c : cases()) {
     ScanAcceptance accepted({});
     accepted.accept_finished_items(c.sources, c.folderItems);
     accepted.accept_worktrees(c.sources, c.repos);

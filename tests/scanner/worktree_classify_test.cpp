@@ -10,8 +10,8 @@
 namespace quillmere {
 namespace {
 
-constexpr std::int64_t kNow = 1'800'000'000;
-constexpr double kStale = 24.0;
+constexpr std::int64_t kClassifyNow = 1'800'000'000;
+constexpr double kClassifyStale = 24.0;
 
 GhPr pr_with(std::uint64_t number, std::string state) {
   GhPr pr;
@@ -39,13 +39,13 @@ WorktreeFacts base_facts() {
   f.unpushed = 0;
   f.sizeBytes = 5000;
   f.heavyBytes = 3000;
-  f.mtime = kNow - 3600;
+  f.mtime = kClassifyNow - 3600;
   f.dirty = false;
   f.mergedLocal = false;
   return f;
 }
 
-struct Row {
+struct ClassifyRow {
   const char* name;
   void (*setup)(WorktreeFacts&, std::optional<GhPr>&);
   const char* impact;
@@ -56,7 +56,7 @@ struct Row {
 };
 
 TEST(WorktreeClassifyTest, RuleAndNoteTable) {
-  const std::vector<Row> rows = {
+  const std::vector<ClassifyRow> rows = {
       {"active", [](WorktreeFacts& f, std::optional<GhPr>&) { f.candidate.active = true; },
        "active_session", RiskLevel::kProtectedActive, SessionState::kActive, false,
        "Linked worktree"},
@@ -86,7 +86,7 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
        [](WorktreeFacts& f, std::optional<GhPr>&) {
          f.locked = true;
          f.mergedLocal = true;
-         f.mtime = kNow - 100 * 3600;
+         f.mtime = kClassifyNow - 100 * 3600;
        },
        "locked_worktree", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
        "Locked with git worktree lock — Linked worktree"},
@@ -174,14 +174,14 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
       {"merged locally, unpushed 0, young",
        [](WorktreeFacts& f, std::optional<GhPr>&) {
          f.mergedLocal = true;
-         f.mtime = kNow - 2 * 3600;
+         f.mtime = kClassifyNow - 2 * 3600;
        },
        "branch_merged_local", RiskLevel::kSafeZeroLoss, SessionState::kOrphaned, false,
        "Merged locally into default branch — Linked worktree"},
       {"merged locally, exactly at threshold",
        [](WorktreeFacts& f, std::optional<GhPr>&) {
          f.mergedLocal = true;
-         f.mtime = kNow - 24 * 3600;
+         f.mtime = kClassifyNow - 24 * 3600;
        },
        "branch_merged_local", RiskLevel::kSafeZeroLoss, SessionState::kOrphaned, true,
        "Merged locally into default branch — Linked worktree"},
@@ -203,7 +203,7 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
       {"closed pr, merged locally: no pr prefix",
        [](WorktreeFacts& f, std::optional<GhPr>& pr) {
          f.mergedLocal = true;
-         f.mtime = kNow - 30 * 3600;
+         f.mtime = kClassifyNow - 30 * 3600;
          pr = pr_with(16, "CLOSED");
        },
        "branch_merged_local", RiskLevel::kSafeZeroLoss, SessionState::kOrphaned, true,
@@ -217,7 +217,7 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
        "Linked worktree"},
       {"near-miss state MERGE is not merged",
        [](WorktreeFacts& f, std::optional<GhPr>& pr) {
-         f.mtime = kNow - 30 * 3600;
+         f.mtime = kClassifyNow - 30 * 3600;
          pr = pr_with(18, "MERGE");
        },
        "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kInactiveSession, true,
@@ -225,7 +225,7 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
       {"permanent alone",
        [](WorktreeFacts& f, std::optional<GhPr>&) {
          f.permanent = true;
-         f.mtime = kNow - 30 * 3600;
+         f.mtime = kClassifyNow - 30 * 3600;
        },
        "permanent_branch", RiskLevel::kProtectedActive, SessionState::kProtected, false,
        "Protected permanent checkout/branch — Linked worktree"},
@@ -255,7 +255,7 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
        [](WorktreeFacts& f, std::optional<GhPr>& pr) {
          f.candidate.orphan = true;
          f.mergedLocal = true;
-         f.mtime = kNow - 30 * 3600;
+         f.mtime = kClassifyNow - 30 * 3600;
          pr = pr_with(21, "open");
        },
        "pr_open", RiskLevel::kCautionBackup, SessionState::kNeedsReview, false,
@@ -271,7 +271,7 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
        [](WorktreeFacts& f, std::optional<GhPr>&) {
          f.unpushed = 2;
          f.candidate.orphan = true;
-         f.mtime = kNow - 30 * 3600;
+         f.mtime = kClassifyNow - 30 * 3600;
        },
        "unpushed_commits", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
        "Linked worktree"},
@@ -285,7 +285,7 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
       {"merged pr over git saying not merged, young",
        [](WorktreeFacts& f, std::optional<GhPr>& pr) {
          f.mergedLocal = false;
-         f.mtime = kNow;
+         f.mtime = kClassifyNow;
          pr = pr_with(23, "Merged");
        },
        "pr_merged_clean", RiskLevel::kSafeZeroLoss, SessionState::kOrphaned, true,
@@ -293,12 +293,12 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
       {"merged locally, just under the threshold",
        [](WorktreeFacts& f, std::optional<GhPr>&) {
          f.mergedLocal = true;
-         f.mtime = kNow - 24 * 3600 + 1;
+         f.mtime = kClassifyNow - 24 * 3600 + 1;
        },
        "branch_merged_local", RiskLevel::kSafeZeroLoss, SessionState::kOrphaned, false,
        "Merged locally into default branch — Linked worktree"},
       {"inactive, stale",
-       [](WorktreeFacts& f, std::optional<GhPr>&) { f.mtime = kNow - 25 * 3600; },
+       [](WorktreeFacts& f, std::optional<GhPr>&) { f.mtime = kClassifyNow - 25 * 3600; },
        "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kInactiveSession, true,
        "Linked worktree"},
       {"inactive, orphan, young",
@@ -317,17 +317,17 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
        "git_state_unknown", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
        "Git could not tell whether it holds uncommitted or unpushed work — Linked worktree"},
       {"future mtime is age 0",
-       [](WorktreeFacts& f, std::optional<GhPr>&) { f.mtime = kNow + 5000; }, "inactive_worktree",
+       [](WorktreeFacts& f, std::optional<GhPr>&) { f.mtime = kClassifyNow + 5000; }, "inactive_worktree",
        RiskLevel::kHistoryOld, SessionState::kInactiveSession, false, "Linked worktree"},
       {"unknown mtime is very old", [](WorktreeFacts& f, std::optional<GhPr>&) { f.mtime = 0; },
        "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kInactiveSession, true,
        "Linked worktree"},
   };
-  for (const Row& row : rows) {
+  for (const ClassifyRow& row : rows) {
     WorktreeFacts facts = base_facts();
     std::optional<GhPr> pr;
     row.setup(facts, pr);
-    ScanItem item = classify_worktree(facts, pr, kStale, kNow);
+    ScanItem item = classify_worktree(facts, pr, kClassifyStale, kClassifyNow);
     EXPECT_EQ(item.impactCode, row.impact) << row.name;
     EXPECT_EQ(item.riskLevel, row.risk) << row.name;
     EXPECT_EQ(item.sessionState, row.state) << row.name;
@@ -343,12 +343,12 @@ TEST(WorktreeClassifyTest, RuleAndNoteTable) {
 TEST(WorktreeClassifyTest, OwnRepositoryIsNeverZeroLossNorAutoSelected) {
   const char* kOwnNote =
       "Repository of its own (.git is a folder), not a linked worktree — Linked worktree";
-  const std::vector<Row> rows = {
+  const std::vector<ClassifyRow> rows = {
       {"stale, merged locally, orphan",
        [](WorktreeFacts& f, std::optional<GhPr>&) {
          f.mergedLocal = true;
          f.candidate.orphan = true;
-         f.mtime = kNow - 30 * 24 * 3600;
+         f.mtime = kClassifyNow - 30 * 24 * 3600;
        },
        "own_repository", RiskLevel::kCautionBackup, SessionState::kOrphaned, false, kOwnNote},
       {"merged pr", [](WorktreeFacts&, std::optional<GhPr>& pr) { pr = pr_with(30, "MERGED"); },
@@ -360,8 +360,9 @@ TEST(WorktreeClassifyTest, OwnRepositoryIsNeverZeroLossNorAutoSelected) {
        },
        "own_repository", RiskLevel::kCautionBackup, SessionState::kOrphaned, false, kOwnNote},
       {"stale and inactive",
-       [](WorktreeFacts& f, std::optional<GhPr>&) { f.mtime = kNow - 30 * 3600; }, "own_repository",
-       RiskLevel::kCautionBackup, SessionState::kInactiveSession, false, kOwnNote},
+       [](WorktreeFacts& f, std::optional<GhPr>&) { f.mtime = kClassifyNow - 30 * 3600; },
+       "own_repository", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
+       kOwnNote},
       // Where another rule decides, the note is that rule's own.
       {"dirty keeps its own impact", [](WorktreeFacts& f, std::optional<GhPr>&) { f.dirty = true; },
        "dirty_worktree", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
@@ -384,12 +385,12 @@ TEST(WorktreeClassifyTest, OwnRepositoryIsNeverZeroLossNorAutoSelected) {
        RiskLevel::kProtectedActive, SessionState::kProtected, false,
        "Protected permanent checkout/branch — Linked worktree"},
   };
-  for (const Row& row : rows) {
+  for (const ClassifyRow& row : rows) {
     WorktreeFacts facts = base_facts();
     facts.ownRepository = true;
     std::optional<GhPr> pr;
     row.setup(facts, pr);
-    ScanItem item = classify_worktree(facts, pr, kStale, kNow);
+    ScanItem item = classify_worktree(facts, pr, kClassifyStale, kClassifyNow);
     EXPECT_EQ(item.impactCode, row.impact) << row.name;
     EXPECT_EQ(item.riskLevel, row.risk) << row.name;
     EXPECT_EQ(item.sessionState, row.state) << row.name;
@@ -398,13 +399,13 @@ TEST(WorktreeClassifyTest, OwnRepositoryIsNeverZeroLossNorAutoSelected) {
   }
 }
 
-void expect_rows(const std::vector<Row>& rows, void (*common)(WorktreeFacts&)) {
-  for (const Row& row : rows) {
+void expect_rows(const std::vector<ClassifyRow>& rows, void (*common)(WorktreeFacts&)) {
+  for (const ClassifyRow& row : rows) {
     WorktreeFacts facts = base_facts();
     common(facts);
     std::optional<GhPr> pr;
     row.setup(facts, pr);
-    ScanItem item = classify_worktree(facts, pr, kStale, kNow);
+    ScanItem item = classify_worktree(facts, pr, kClassifyStale, kClassifyNow);
     EXPECT_EQ(item.impactCode, row.impact) << row.name;
     EXPECT_EQ(item.riskLevel, row.risk) << row.name;
     EXPECT_EQ(item.sessionState, row.state) << row.name;
@@ -418,7 +419,7 @@ void expect_rows(const std::vector<Row>& rows, void (*common)(WorktreeFacts&)) {
 TEST(WorktreeClassifyTest, UnknownDirtinessOrUnpushedCountIsNeverZeroLossNorAutoSelected) {
   const char* kUnknownNote =
       "Git could not tell whether it holds uncommitted or unpushed work — Linked worktree";
-  const std::vector<Row> rows = {
+  const std::vector<ClassifyRow> rows = {
       {"dirty unknown, merged pr",
        [](WorktreeFacts& f, std::optional<GhPr>& pr) {
          f.dirty.reset();
@@ -431,7 +432,7 @@ TEST(WorktreeClassifyTest, UnknownDirtinessOrUnpushedCountIsNeverZeroLossNorAuto
          f.dirty.reset();
          f.mergedLocal = true;
          f.candidate.orphan = true;
-         f.mtime = kNow - 60 * 24 * 3600;
+         f.mtime = kClassifyNow - 60 * 24 * 3600;
        },
        "git_state_unknown", RiskLevel::kCautionBackup, SessionState::kOrphaned, false,
        kUnknownNote},
@@ -445,7 +446,7 @@ TEST(WorktreeClassifyTest, UnknownDirtinessOrUnpushedCountIsNeverZeroLossNorAuto
       {"unpushed unknown, inactive and stale",
        [](WorktreeFacts& f, std::optional<GhPr>&) {
          f.unpushed.reset();
-         f.mtime = kNow - 30 * 3600;
+         f.mtime = kClassifyNow - 30 * 3600;
        },
        "git_state_unknown", RiskLevel::kCautionBackup, SessionState::kInactiveSession, false,
        kUnknownNote},
@@ -491,7 +492,7 @@ TEST(WorktreeClassifyTest, UnknownDirtinessOrUnpushedCountIsNeverZeroLossNorAuto
       {"only the merge state unknown, stale",
        [](WorktreeFacts& f, std::optional<GhPr>&) {
          f.mergedLocal.reset();
-         f.mtime = kNow - 30 * 3600;
+         f.mtime = kClassifyNow - 30 * 3600;
        },
        "inactive_worktree", RiskLevel::kHistoryOld, SessionState::kInactiveSession, true,
        "Linked worktree"},
@@ -504,7 +505,7 @@ TEST(WorktreeClassifyTest, UnknownDirtinessOrUnpushedCountIsNeverZeroLossNorAuto
 TEST(WorktreeClassifyTest, ACheckoutHoldingAnotherIsNeverZeroLossNorAutoSelected) {
   const char* kNestedNote =
       "Holds another repository or worktree (/w/app-wt/.claude/worktrees/y) — Linked worktree";
-  const std::vector<Row> rows = {
+  const std::vector<ClassifyRow> rows = {
       {"merged pr, clean",
        [](WorktreeFacts&, std::optional<GhPr>& pr) { pr = pr_with(50, "MERGED"); },
        "nested_checkout", RiskLevel::kCautionBackup, SessionState::kOrphaned, false, kNestedNote},
@@ -512,7 +513,7 @@ TEST(WorktreeClassifyTest, ACheckoutHoldingAnotherIsNeverZeroLossNorAutoSelected
        [](WorktreeFacts& f, std::optional<GhPr>&) {
          f.mergedLocal = true;
          f.candidate.orphan = true;
-         f.mtime = kNow - 60 * 24 * 3600;
+         f.mtime = kClassifyNow - 60 * 24 * 3600;
        },
        "nested_checkout", RiskLevel::kCautionBackup, SessionState::kOrphaned, false, kNestedNote},
       {"a repository of its own too",
@@ -565,7 +566,7 @@ TEST(WorktreeClassifyTest, CopiesCandidateAndFactsIntoTheItem) {
   facts.mergedLocal = false;
   facts.dirty = false;
   const GhPr pr = pr_with(42, "MERGED");
-  ScanItem item = classify_worktree(facts, pr, kStale, kNow);
+  ScanItem item = classify_worktree(facts, pr, kClassifyStale, kClassifyNow);
   EXPECT_EQ(item.id, facts.candidate.id);
   EXPECT_EQ(item.name, "app-wt");
   EXPECT_EQ(item.app, AppKind::kCodexChatGpt);
@@ -573,7 +574,7 @@ TEST(WorktreeClassifyTest, CopiesCandidateAndFactsIntoTheItem) {
   EXPECT_EQ(item.path, "/w/bad\uFFFD-wt");
   EXPECT_EQ(item.sizeBytes, 5000u);
   EXPECT_EQ(item.heavyArtifactsBytes, 3000u);
-  EXPECT_EQ(item.lastModifiedEpoch, kNow - 3600);
+  EXPECT_EQ(item.lastModifiedEpoch, kClassifyNow - 3600);
   EXPECT_DOUBLE_EQ(item.ageHours, 1.0);
   EXPECT_EQ(item.sessionId, "sess-1");
   EXPECT_EQ(item.parentRepo, "/w/app");
@@ -596,14 +597,14 @@ TEST(WorktreeClassifyTest, UnknownFactsStayNullAndClosedPrStillFillsPrFields) {
   facts.dirty.reset();
   facts.mergedLocal.reset();
   facts.unpushed.reset();
-  ScanItem bare = classify_worktree(facts, std::nullopt, kStale, kNow);
+  ScanItem bare = classify_worktree(facts, std::nullopt, kClassifyStale, kClassifyNow);
   EXPECT_FALSE(bare.isDirty.has_value());
   EXPECT_FALSE(bare.isMerged.has_value());
   EXPECT_FALSE(bare.unpushedCommits.has_value());
   EXPECT_FALSE(bare.prNumber.has_value());
   EXPECT_FALSE(bare.prState.has_value());
 
-  ScanItem closed = classify_worktree(facts, pr_with(5, "CLOSED"), kStale, kNow);
+  ScanItem closed = classify_worktree(facts, pr_with(5, "CLOSED"), kClassifyStale, kClassifyNow);
   EXPECT_EQ(closed.prState, "CLOSED");
   EXPECT_EQ(closed.prNumber, 5u);
   EXPECT_FALSE(closed.isMerged.has_value());
@@ -611,9 +612,9 @@ TEST(WorktreeClassifyTest, UnknownFactsStayNullAndClosedPrStillFillsPrFields) {
 
 TEST(WorktreeClassifyTest, ZeroThresholdMakesEvenFutureWorktreesStale) {
   WorktreeFacts facts = base_facts();
-  facts.mtime = kNow + 100;
-  EXPECT_TRUE(classify_worktree(facts, std::nullopt, 0.0, kNow).safeToAutoSelect);
-  EXPECT_FALSE(classify_worktree(facts, std::nullopt, 0.5, kNow).safeToAutoSelect);
+  facts.mtime = kClassifyNow + 100;
+  EXPECT_TRUE(classify_worktree(facts, std::nullopt, 0.0, kClassifyNow).safeToAutoSelect);
+  EXPECT_FALSE(classify_worktree(facts, std::nullopt, 0.5, kClassifyNow).safeToAutoSelect);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 namespace quillmere {
 namespace {
 
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kMaxBytes = std::numeric_limits<std::uint64_t>::max();
 // Names the roaming folder in which FreedSpaceChild adds its bytes.
 constexpr const char* kChildRoamingVar = "QUILLMERE_TEST_FREED_BYTES_ROAMING";
 
@@ -62,9 +62,9 @@ class FreedSpaceTest : public stores_test::StoreTest {
 
 TEST_F(FreedSpaceTest, SaturatingAdd) {
   EXPECT_EQ(saturating_add(1, 2), 3u);
-  EXPECT_EQ(saturating_add(kMax - 1, 1), kMax);
-  EXPECT_EQ(saturating_add(kMax - 1, 2), kMax);
-  EXPECT_EQ(saturating_add(kMax, kMax), kMax);
+  EXPECT_EQ(saturating_add(kMaxBytes - 1, 1), kMaxBytes);
+  EXPECT_EQ(saturating_add(kMaxBytes - 1, 2), kMaxBytes);
+  EXPECT_EQ(saturating_add(kMaxBytes, kMaxBytes), kMaxBytes);
   EXPECT_EQ(saturating_add(0, 0), 0u);
 }
 
@@ -79,9 +79,10 @@ TEST_F(FreedSpaceTest, AddsToTheCounterOfTheMode) {
   const Row rows[] = {
       {"permanent 1000", 10, 20, 30, 1000, DeleteMode::kPermanent, 1010, 1020, 30},
       {"recycle bin 1000", 10, 20, 30, 1000, DeleteMode::kRecycleBin, 1010, 20, 1030},
-      {"trashed at the limit", 5, 0, kMax, 7, DeleteMode::kRecycleBin, 12, 0, kMax},
-      {"saved at the limit", kMax, 1, 1, 7, DeleteMode::kPermanent, kMax, 8, 1},
-      {"sum overflows", kMax - 3, kMax - 3, 0, 10, DeleteMode::kPermanent, kMax, kMax, 0},
+      {"trashed at the limit", 5, 0, kMaxBytes, 7, DeleteMode::kRecycleBin, 12, 0, kMaxBytes},
+      {"saved at the limit", kMaxBytes, 1, 1, 7, DeleteMode::kPermanent, kMaxBytes, 8, 1},
+      {"sum overflows", kMaxBytes - 3, kMaxBytes - 3, 0, 10, DeleteMode::kPermanent, kMaxBytes,
+       kMaxBytes, 0},
   };
   for (const Row& row : rows) {
     write_counters(row.saved, row.disk, row.trashed);

@@ -10,7 +10,7 @@
 namespace quillmere {
 namespace {
 
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kUint64Max = std::numeric_limits<std::uint64_t>::max();
 constexpr std::int64_t kMaxI = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMinI = std::numeric_limits<std::int64_t>::min();
 
@@ -18,9 +18,12 @@ TEST(CycleLimitsTest, IntervalSeconds) {
   struct Row {
     std::uint64_t minutes, want;
   };
-  const Row rows[] = {
-      {0, 60},     {1, 60}, {15, 900}, {kMax / 60, (kMax / 60) * 60}, {kMax / 60 + 1, kMax},
-      {kMax, kMax}};
+  const Row rows[] = {{0, 60},
+                      {1, 60},
+                      {15, 900},
+                      {kUint64Max / 60, (kUint64Max / 60) * 60},
+                      {kUint64Max / 60 + 1, kUint64Max},
+                      {kUint64Max, kUint64Max}};
   for (const Row& row : rows)
     EXPECT_EQ(scan_interval_seconds(row.minutes), row.want) << row.minutes;
 }
@@ -32,10 +35,10 @@ TEST(CycleLimitsTest, MinimumAgeHours) {
   const Row rows[] = {{0, 24},
                       {1, 24},
                       {7, 168},
-                      {kMax / 24, (kMax / 24) * 24},
-                      {kMax / 24 + 1, kMax},
-                      {std::uint64_t{1} << 63, kMax},  // × 24 would wrap to 0
-                      {kMax, kMax}};
+                      {kUint64Max / 24, (kUint64Max / 24) * 24},
+                      {kUint64Max / 24 + 1, kUint64Max},
+                      {std::uint64_t{1} << 63, kUint64Max},  // × 24 would wrap to 0
+                      {kUint64Max, kUint64Max}};
   for (const Row& row : rows) EXPECT_EQ(auto_clean_min_age_hours(row.days), row.want) << row.days;
 }
 
@@ -52,9 +55,9 @@ TEST(CycleLimitsTest, AlertLimitBytes) {
       {"fraction truncated", 1.5 / 1073741824.0, 1u},
       {"smallest positive", std::numeric_limits<double>::denorm_min(), 0u},
       {"just below 2^64 bytes", 17179869183.0, 17179869183u * 1073741824u},
-      {"2^64 bytes saturates", 17179869184.0, kMax},
-      {"huge saturates", 1e300, kMax},
-      {"infinity saturates", kInf, kMax},
+      {"2^64 bytes saturates", 17179869184.0, kUint64Max},
+      {"huge saturates", 1e300, kUint64Max},
+      {"infinity saturates", kInf, kUint64Max},
       {"zero is off", 0.0, std::nullopt},
       {"negative zero is off", -0.0, std::nullopt},
       {"negative is off", -3.0, std::nullopt},

@@ -12,12 +12,12 @@
 namespace quillmere {
 namespace {
 
-struct Row {
+struct FormatRow {
   std::uint64_t bytes;
   const char* want;
 };
 
-const Row kRows[] = {
+const FormatRow kRows[] = {
     {0, "0 B"},
     {1, "1 B"},
     {1023, "1023 B"},
@@ -41,7 +41,7 @@ const Row kRows[] = {
 };
 
 TEST(FormatBytesTest, Table) {
-  for (const Row& row : kRows) EXPECT_EQ(format_bytes(row.bytes), row.want) << row.bytes;
+  for (const FormatRow& row : kRows) EXPECT_EQ(format_bytes(row.bytes), row.want) << row.bytes;
 }
 
 // A decimal comma and thousands grouping in the C++ global locale, as a toolkit may set.
@@ -59,7 +59,7 @@ TEST(FormatBytesTest, IgnoresTheLocale) {
   for (const char* name : {"de_DE.UTF-8", "pt_BR.UTF-8", "fr_FR.UTF-8", "es_ES.UTF-8"}) {
     if (std::setlocale(LC_ALL, name) != nullptr) break;
   }
-  for (const Row& row : kRows) EXPECT_EQ(format_bytes(row.bytes), row.want) << row.bytes;
+  for (const FormatRow& row : kRows) EXPECT_EQ(format_bytes(row.bytes), row.want) << row.bytes;
   std::setlocale(LC_ALL, saved_c.c_str());
   std::locale::global(saved_global);
 }

@@ -21,7 +21,7 @@ using desktop_test::scan_fault;
 using Lines = std::vector<std::string>;
 using Sleeps = std::vector<std::uint64_t>;
 
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kLongest = std::numeric_limits<std::uint64_t>::max();
 
 AppSettings every(std::uint64_t minutes) {
   AppSettings settings;
@@ -40,8 +40,8 @@ TEST(SchedulerTest, SleepsTheIntervalAfterEachCycle) {
       {"default 15 minutes", 15, false, 900},
       {"0 counts as 1 minute", 0, false, 60},
       {"1 minute", 1, false, 60},
-      {"minutes whose seconds pass 64 bits saturate", (std::uint64_t{1} << 59), false, kMax},
-      {"largest value saturates", kMax, false, kMax},
+      {"minutes whose seconds pass 64 bits saturate", (std::uint64_t{1} << 59), false, kLongest},
+      {"largest value saturates", kLongest, false, kLongest},
       {"poisoned settings copy: 900 whatever the file says", 1, true, 900},
   };
   for (const Row& row : rows) {
@@ -86,7 +86,7 @@ TEST(SchedulerTest, AFailedCycleIsFollowedByANormalSleep) {
 }
 
 TEST(SchedulerTest, QuitEndsAnEndlessSleepAtOnce) {
-  FakeDesktop desktop(every(kMax));
+  FakeDesktop desktop(every(kLongest));
   DesktopCore core = desktop.core();
   core.clock = std::make_shared<SystemClock>();
   std::future<void> scheduler =
@@ -107,7 +107,8 @@ TEST(StopSignalTest, WaitsTheWholeTimeOrUntilRequested) {
   EXPECT_TRUE(stop.wait_for(0));
   EXPECT_FALSE(stop.requested());
 
-  std::future<bool> endless = std::async(std::launch::async, [&] { return stop.wait_for(kMax); });
+  std::future<bool> endless =
+      std::async(std::launch::async, [&] { return stop.wait_for(kLongest); });
   // A deadline that overflowed would end this wait at once.
   EXPECT_EQ(endless.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
   stop.request();
@@ -115,7 +116,7 @@ TEST(StopSignalTest, WaitsTheWholeTimeOrUntilRequested) {
   EXPECT_FALSE(endless.get());
 
   EXPECT_TRUE(stop.requested());
-  EXPECT_FALSE(stop.wait_for(kMax));
+  EXPECT_FALSE(stop.wait_for(kLongest));
   EXPECT_FALSE(stop.wait_for(0));
 }
 
@@ -123,7 +124,7 @@ TEST(StopSignalTest, SystemClockSleepEndsWithTheSignal) {
   SystemClock clock;
   StopSignal stop;
   stop.request();
-  EXPECT_FALSE(clock.sleep_for(kMax, stop));
+  EXPECT_FALSE(clock.sleep_for(kLongest, stop));
   const std::int64_t before = clock.now_epoch();
   EXPECT_GT(before, 1600000000);
 }

@@ -18,10 +18,7 @@ using desktop_test::Journal;
 using desktop_test::RecordingShell;
 using test_support::FakeHome;
 
-bool exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
+using test_support::present;
 
 TEST(DuplicateMessageTest, NamesBothInstallationsAndTheAdvice) {
   struct Case {
@@ -124,7 +121,7 @@ TEST_F(ReportDuplicateTest, PoisonedLocks) {
   state->reported_duplicates.poison_for_test();
   EXPECT_FALSE(report_duplicate_install(*state, warning, dir, shell));
   EXPECT_TRUE(shell.notifications().empty());
-  EXPECT_FALSE(exists(duplicate_warning_file_path(dir)));
+  EXPECT_FALSE(present(duplicate_warning_file_path(dir)));
   EXPECT_EQ(duplicate_install_warning_reply(*state).text, duplicate_warning_json(warning))
       << "the warning is still stored";
 
