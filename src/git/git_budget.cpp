@@ -7,13 +7,21 @@ namespace quillmere {
 
 GitBudget::GitBudget(std::chrono::milliseconds run_timeout, std::chrono::milliseconds total,
                      Clock clock)
-    : run_timeout_(run_timeout), total_(total), clock_(std::move(clock)) {}
+    : GitBudget([run_timeout](const std::string&) { return run_timeout; }, total,
+                std::move(clock)) {}
+
+GitBudget::GitBudget(RunLimit run_limit, std::chrono::milliseconds total, Clock clock)
+    : run_limit_(run_limit
+                     ? std::move(run_limit)
+                     : [](const std::string&) -> std::chrono::milliseconds { return kGitTimeout; }),
+      total_(total),
+      clock_(std::move(clock)) {}
 
 std::chrono::steady_clock::time_point GitBudget::now() const {
   return clock_ ? clock_() : std::chrono::steady_clock::now();
 }
 
-std::optional<std::chrono::milliseconds> GitBudget::allowance() {
+std::optional<std::chrono::milliseconds> GitBudget::allowance(const std::string& folder) {
   const std::chrono::steady_clock::time_point at = now();
   std::chrono::steady_clock::time_point deadline;
   {
@@ -23,7 +31,7 @@ std::optional<std::chrono::milliseconds> GitBudget::allowance() {
   }
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - at);
   if (left.count() <= 0) return std::nullopt;
-  return std::min(left, run_timeout_);
+  return std::min(left, run_limit_(folder));
 }
 
 void GitBudget::count_run(bool timed_out) {
@@ -63,7 +71,7 @@ GitRun CheckoutGit::run_in(const std::string& folder, const std::vector<std::str
     gave_up_ = budget_.given_up_on(checkout_) || (repository_ && budget_.given_up_on(*repository_));
   }
   const std::optional<std::chrono::milliseconds> allowance =
-      gave_up_ ? std::nullopt : budget_.allowance();
+      gave_up_ ? std::nullopt : budget_.allowance(folder);
   if (!allowance) {
     gave_up_ = true;
     budget_.count_refused();

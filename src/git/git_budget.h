@@ -31,6 +31,9 @@ class GitBudget {
  public:
   // Where the budget reads the time; the default is std::chrono::steady_clock::now.
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // The time limit of a run in `folder` (the folder git runs in, as CheckoutGit::run_in is
+  // given it). Called from several threads at once.
+  using RunLimit = std::function<std::chrono::milliseconds(const std::string& folder)>;
 
   // Each run is killed after `run_timeout`, and every run ends within `total` of the budget's
   // first allowance() (the first git run it is asked for, not its construction): a run is given
@@ -38,12 +41,16 @@ class GitBudget {
   // (tests); empty for the steady clock.
   explicit GitBudget(std::chrono::milliseconds run_timeout = kGitTimeout,
                      std::chrono::milliseconds total = kGitTimeout, Clock clock = {});
+  // The same with each run's limit chosen by `run_limit` from the folder it runs in (tests: a
+  // short one where git can only wait, a long one where it answers); an empty `run_limit` gives
+  // every run kGitTimeout.
+  GitBudget(RunLimit run_limit, std::chrono::milliseconds total, Clock clock = {});
   GitBudget(const GitBudget&) = delete;
   GitBudget& operator=(const GitBudget&) = delete;
 
-  // The time limit of a run starting now: run_timeout, or what is left of `total` when that is
-  // less; nothing once `total` has passed. The first call starts the budget's time.
-  std::optional<std::chrono::milliseconds> allowance();
+  // The time limit of a run in `folder` starting now: the run limit, or what is left of `total`
+  // when that is less; nothing once `total` has passed. The first call starts the budget's time.
+  std::optional<std::chrono::milliseconds> allowance(const std::string& folder = {});
 
   // Counts one run and whether it timed out.
   void count_run(bool timed_out);
@@ -61,7 +68,7 @@ class GitBudget {
  private:
   std::chrono::steady_clock::time_point now() const;
 
-  std::chrono::milliseconds run_timeout_;
+  RunLimit run_limit_;
   std::chrono::milliseconds total_;
   Clock clock_;
   mutable std::mutex mutex_;                                       // guards deadline_ and given_up_

@@ -92,7 +92,11 @@ ScanOutcome run_scan(const ScanOptions& options, const platform::KnownFolders& f
   ScanAcceptance accepted(pinned_key_set(options.pinnedPaths));
   // Every git run of the scan, in whichever pass, shares this budget; its time starts with the
   // first of them.
-  GitBudget git_budget(options.gitRunTimeout, options.gitTimeBudget);
+  GitBudget::RunLimit run_limit = options.gitRunLimit;
+  if (!run_limit) {
+    run_limit = [timeout = options.gitRunTimeout](const std::string&) { return timeout; };
+  }
+  GitBudget git_budget(std::move(run_limit), options.gitTimeBudget);
 
   SourceContext context;
   context.roots = build_scan_roots(folders);

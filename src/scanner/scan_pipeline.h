@@ -32,6 +32,9 @@ struct ScanOptions {
   // about is then asked nothing more (a repository's linked worktrees neither), whichever pass
   // asks, and its git facts are unknown. Default: kGitTimeout (300 s).
   std::chrono::milliseconds gitRunTimeout = kGitTimeout;
+  // When set, the time limit of each git run by the folder it runs in, in place of
+  // gitRunTimeout (tests). Default: empty.
+  GitBudget::RunLimit gitRunLimit;
   // Every git run of the scan (the repository pass, worktree inspection and the lookups of
   // either) ends within this long of the scan's first git run; queries that would come later
   // are not run and leave their facts unknown, so however many checkouts make git wait, the scan

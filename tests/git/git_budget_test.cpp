@@ -3,21 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/git_fixture.h"
+#include "support/waiting_git.h"
 
 namespace quillmere {
 namespace {
 
 using namespace std::chrono_literals;
 using test_support::GitSandbox;
+using test_support::limit_by_waiting;
 
 // Long enough to stand for "for ever" in a test that must never reach it.
 constexpr std::chrono::milliseconds kForever = std::chrono::hours(1);
-// A FIFO never answers, so whatever the machine's load a run on it ends only at this limit; a
-// healthy run ends well within it.
+// A FIFO never answers, so whatever the machine's load a run on it ends only at this limit.
 constexpr std::chrono::milliseconds kShort = 1000ms;
 
 class GitBudgetTest : public ::testing::Test {
@@ -38,7 +40,7 @@ TEST_F(GitBudgetTest, AfterATimeOutTheCheckoutIsAskedNothingMore) {
   for (const std::vector<std::string>& first :
        {std::vector<std::string>{"rev-parse", "HEAD"}, {"status", "--porcelain"}}) {
     SCOPED_TRACE(first.front());
-    GitBudget budget(kShort, kForever);
+    GitBudget budget(limit_by_waiting(), kForever);
     CheckoutGit stuck(stuck_, budget);
     const GitRun waited = stuck.run(first);
     EXPECT_TRUE(waited.timed_out);
@@ -87,7 +89,7 @@ TEST(GitBudgetRepositoryTest, ARepositoryThatTimedOutIsAskedNothingMoreThroughIt
   const std::string other = sandbox.init_repo("other");
   sandbox.make_config_a_fifo(repo);
 
-  GitBudget budget(kShort, kForever);
+  GitBudget budget(limit_by_waiting(), kForever);
   EXPECT_TRUE(CheckoutGit(repo, budget).run({"config", "--get", "gc.auto"}).timed_out);
 
   CheckoutGit through_worktree(worktree, budget, repo);
@@ -105,7 +107,7 @@ TEST(GitBudgetRepositoryTest, ARepositoryThatTimedOutIsAskedNothingMoreThroughIt
 
 // A worktree's own files (its HEAD) say nothing about its repository, which is still asked.
 TEST_F(GitBudgetTest, AWorktreeThatTimedOutLeavesItsRepositoryAsked) {
-  GitBudget budget(kShort, kForever);
+  GitBudget budget(limit_by_waiting(), kForever);
   EXPECT_TRUE(CheckoutGit(stuck_, budget, repo_).run({"rev-parse", "HEAD"}).timed_out);
   EXPECT_FALSE(CheckoutGit(stuck_, budget, repo_).run({"rev-parse", "HEAD"}).started);
   EXPECT_TRUE(CheckoutGit(repo_, budget).run({"rev-parse", "HEAD"}).ok);
@@ -126,6 +128,64 @@ TEST(GitBudgetAllowanceTest, TheTotalCountsFromTheFirstRun) {
 TEST(GitBudgetAllowanceTest, IsTheRunLimitWhileTheScanHasMoreLeft) {
   GitBudget budget(2s, kForever);
   EXPECT_EQ(budget.allowance(), std::chrono::milliseconds(2s));
+}
+
+TEST(GitBudgetAllowanceTest, TakesEachRunsLimitFromItsFolderWithinWhatIsLeft) {
+  std::chrono::steady_clock::time_point now{};
+  GitBudget budget([](const std::string& folder) { return folder == "/slow" ? 5s : 2s; }, 10s,
+                   [&now] { return now; });
+  struct Case {
+    std::chrono::seconds elapsed;  // since the first run
+    const char* folder;
+    std::optional<std::chrono::milliseconds> allowance;
+  };
+  const Case cases[] = {
+      {0s, "/slow", 5s}, {0s, "/fast", 2s}, {7s, "/slow", 3s},
+      {7s, "/fast", 2s}, {9s, "/fast", 1s}, {10s, "/slow", std::nullopt},
+  };
+  const std::chrono::steady_clock::time_point start = now;
+  for (const Case& c : cases) {
+    now = start + c.elapsed;
+    EXPECT_EQ(budget.allowance(c.folder), c.allowance)
+        << c.folder << " after " << c.elapsed.count();
+  }
+}
+
+TEST(GitBudgetAllowanceTest, WithoutARunLimitEachRunGetsTheDefault) {
+  GitBudget budget(GitBudget::RunLimit{}, kForever);
+  EXPECT_EQ(budget.allowance("/any"), std::chrono::milliseconds(kGitTimeout));
+}
+
+// The test limit cuts short only the runs in folders where git can only wait.
+TEST(WaitingGitTest, TellsTheFoldersWhoseGitFilesNeverAnswer) {
+  GitSandbox sandbox;
+  const std::string repo = sandbox.init_repo("repo");
+  const std::string stuck = sandbox.add_worktree(repo, sandbox.path("stuck"), {"-b", "stuck"});
+  const std::string sibling = sandbox.add_worktree(repo, sandbox.path("sib"), {"-b", "sib"});
+  const std::string hostile = sandbox.init_repo("hostile");
+  const std::string through = sandbox.add_worktree(hostile, sandbox.path("wt"), {"-b", "wt"});
+  const std::string bare = sandbox.path("bare.git");
+  sandbox.git(repo, {"init", "-q", "--bare", bare});
+  sandbox.make_head_a_fifo(repo, stuck);
+  sandbox.make_config_a_fifo(hostile);
+  struct Case {
+    std::string folder;
+    bool waits;
+  };
+  const Case cases[] = {
+      {stuck, true},
+      {hostile, true},
+      {through, true},
+      {repo, false},
+      {sibling, false},
+      {bare, false},
+      {sandbox.path("nothing"), false},
+  };
+  const GitBudget::RunLimit limit = limit_by_waiting(1ms, 1h);
+  for (const Case& c : cases) {
+    EXPECT_EQ(test_support::git_waits_in(c.folder), c.waits) << c.folder;
+    EXPECT_EQ(limit(c.folder), c.waits ? 1ms : std::chrono::milliseconds(1h)) << c.folder;
+  }
 }
 
 }  // namespace

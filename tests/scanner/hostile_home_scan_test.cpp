@@ -8,27 +8,30 @@
 
 #include "scanner/scan_pipeline.h"
 #include "support/hostile_home.h"
+#include "support/waiting_git.h"
 
 namespace quillmere {
 namespace {
 
 using test_support::HostileHome;
+using test_support::limit_by_waiting;
 
 bool at_or_below(const std::string& path, const std::string& folder) {
   return path == folder || path.starts_with(folder + "/");
 }
 
-// A FIFO never answers, so a run on it ends only when killed at this limit. A busy machine may
-// make other runs time out too, which only makes more checkouts unknown, never one look safe.
+// A FIFO never answers, so a run on it ends only when killed at this limit.
 constexpr std::chrono::milliseconds kShortRun{1000};
 
-ScanOutcome scan_home(const HostileHome& home, std::chrono::milliseconds run_timeout,
+// Each git run's limit by its folder: limit_by_waiting() cuts short only the runs in folders
+// where git can only wait.
+ScanOutcome scan_home(const HostileHome& home, const GitBudget::RunLimit& run_limit,
                       std::chrono::milliseconds budget) {
   ScanOptions options;
   options.workspaceRoots = home.workspace_roots();
   options.pinnedPaths = home.pinned_paths();
   options.githubIntegrationEnabled = false;
-  options.gitRunTimeout = run_timeout;
+  options.gitRunLimit = run_limit;
   options.gitTimeBudget = budget;
   return scan_environment(options, home.fake_home().folders());
 }
@@ -42,7 +45,7 @@ TEST(HostileHomeScanTest, NothingHoldingAKeptPathLooksSafe) {
                          test_support::kDietVenvClone | test_support::kDietTrackedCoverage |
                          test_support::kDietDistWorktree;
   HostileHome home(parts);
-  const ScanOutcome outcome = scan_home(home, kShortRun, std::chrono::hours(1));
+  const ScanOutcome outcome = scan_home(home, limit_by_waiting(), std::chrono::hours(1));
   ASSERT_TRUE(outcome.ok()) << outcome.error;
 
   for (const test_support::KeptPath& kept : home.kept()) {
@@ -64,7 +67,7 @@ TEST(HostileHomeScanTest, NothingHoldingAKeptPathLooksSafe) {
 // A link in place of a folder nested in a tool's own lists nothing behind it, nor the link.
 TEST(HostileHomeScanTest, ALinkAtANestedAgentRootListsNothing) {
   HostileHome home(test_support::kNestedRootLink);
-  const ScanOutcome outcome = scan_home(home, std::chrono::seconds(60), std::chrono::hours(1));
+  const ScanOutcome outcome = scan_home(home, limit_by_waiting(), std::chrono::hours(1));
   ASSERT_TRUE(outcome.ok()) << outcome.error;
   const std::string link = home.home() + "/.local/share/Cursor/AgentStores";
   const std::string target = home.home() + "/Documents";
@@ -76,9 +79,12 @@ TEST(HostileHomeScanTest, ALinkAtANestedAgentRootListsNothing) {
 
 TEST(HostileHomeScanTest, TheScanWideLimitEndsAScanWhoseGitNeverAnswers) {
   HostileHome home(test_support::kFifoHead);
-  const ScanOutcome outcome = scan_home(home, std::chrono::hours(1), kShortRun);
+  const ScanOutcome outcome = scan_home(
+      home, [](const std::string&) { return std::chrono::hours(1); }, kShortRun);
   ASSERT_TRUE(outcome.ok()) << outcome.error;
-  EXPECT_GE(outcome.git.timeouts, 1u);
+  // The stuck checkout was cut short at the scan's limit, or not asked at all once the limit had
+  // passed: a busy machine can spend it on the runs that answer before the stuck one is asked.
+  EXPECT_GE(outcome.git.timeouts + outcome.git.refused, 1u);
   bool seen = false;
   for (const ScanItem& item : outcome.report->items) {
     if (!item.path.ends_with("/ws-trees/fifo-stuck")) continue;
@@ -95,7 +101,7 @@ TEST(HostileHomeScanTest, TheScanWideLimitEndsAScanWhoseGitNeverAnswers) {
 // it once.
 TEST(HostileHomeScanTest, ARepositoryWhoseConfigNeverAnswersCostsOneTimeOut) {
   HostileHome home(test_support::kFifoConfig);
-  const ScanOutcome outcome = scan_home(home, kShortRun, std::chrono::hours(1));
+  const ScanOutcome outcome = scan_home(home, limit_by_waiting(), std::chrono::hours(1));
   ASSERT_TRUE(outcome.ok()) << outcome.error;
   EXPECT_EQ(outcome.git.timeouts, 1u);
   for (const test_support::KeptPath& kept : home.kept()) {

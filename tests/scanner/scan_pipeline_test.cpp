@@ -17,6 +17,7 @@
 #include "scanner/scan_roots.h"
 #include "support/fake_home.h"
 #include "support/git_fixture.h"
+#include "support/waiting_git.h"
 
 namespace quillmere {
 namespace {
@@ -381,7 +382,7 @@ TEST_F(ScanPipelineTest, ACheckoutWhoseGitNeverAnswersCostsOneTimeOut) {
   options_.workspaceRoots = {git_.path("work")};
   const std::string stuck = git_.add_worktree(repo, git_.path("trees/stuck"), {"-b", "s"}, "main");
   git_.make_head_a_fifo(repo, stuck);
-  options_.gitRunTimeout = std::chrono::seconds(1);
+  options_.gitRunLimit = test_support::limit_by_waiting();
   options_.gitTimeBudget = std::chrono::hours(1);
 
   ScanOutcome outcome = scan_environment(options_, folders_);
@@ -406,7 +407,7 @@ TEST_F(ScanPipelineTest, ARepositoryWhoseGitNeverAnswersCostsOneTimeOutAcrossPas
   const std::string registration = git_.registration_of(repo, gone);
   GitSandbox::remove_tree(gone);
   git_.make_config_a_fifo(repo);
-  options_.gitRunTimeout = std::chrono::seconds(1);
+  options_.gitRunLimit = test_support::limit_by_waiting();
   options_.gitTimeBudget = std::chrono::hours(1);
 
   ScanOutcome outcome = scan_environment(options_, folders_);

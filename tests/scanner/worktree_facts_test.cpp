@@ -15,6 +15,7 @@
 #include "scanner/scan_profile.h"
 #include "support/git_fixture.h"
 #include "support/private_mount.h"
+#include "support/waiting_git.h"
 
 namespace quillmere {
 namespace {
@@ -229,8 +230,9 @@ TEST_F(WorktreeInspectTest, AHeadThatNeverAnswersCostsOneTimeOutAndLeavesTheFact
   std::string stuck = sandbox_.add_worktree(repo, sandbox_.path("stuck"), {"-b", "stuck"});
   sandbox_.make_head_a_fifo(repo, stuck);
 
-  // A FIFO answers never, a healthy run within a second.
-  GitBudget budget(std::chrono::seconds(1), std::chrono::hours(1));
+  // Runs in the worktree can only wait and are cut short; the parent's are given all the time
+  // they need, so a second time-out can only come from asking the worktree again.
+  GitBudget budget(test_support::limit_by_waiting(), std::chrono::hours(1));
   WorktreeFacts facts = analyze_worktree(candidate_at(stuck, repo), nullptr, &budget);
   EXPECT_TRUE(facts.gitTimedOut);
   EXPECT_EQ(facts.branch, std::nullopt);
