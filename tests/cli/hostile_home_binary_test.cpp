@@ -64,10 +64,14 @@ constexpr unsigned kPinsAndRoots = test_support::kPinSpellings | test_support::k
 
 class HostileHomeBinaryTest : public ::testing::Test {
  protected:
+  // The probe starts a sandbox of its own: once per test binary is enough.
+  static void SetUpTestSuite() { sandbox_missing_ = test_support::sandbox_unavailable(); }
+
   void SetUp() override {
-    const std::string why = test_support::sandbox_unavailable();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!sandbox_missing_.empty()) GTEST_SKIP() << sandbox_missing_;
   }
+
+  static inline std::string sandbox_missing_;
 
   // Builds a HostileHome with `parts`, scans it, proposes and executes express, recommended and
   // deep and then a diet, all in `mode`, and checks what changed.
