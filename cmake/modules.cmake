@@ -2,6 +2,26 @@
 # Builds src/NAME/*.cpp, and src/NAME/FOLDER/*.cpp of each folder named by FOLDERS, into a
 # static library NAME, leaving out the files of src/NAME named by EXCLUDE. Headers are
 # included from src/ as "NAME/file.h" (or "NAME/FOLDER/file.h").
+# Batches of a module's sources, when the build batches them (QUILLMERE_UNITY_BUILD), never
+# mix folders: each object then belongs to one folder of the module, which the layer check
+# (scripts/check_layers.py) relies on to tell the folders' layers apart.
+function(quillmere_unity_by_folder target)
+  set(counts "")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(folder ${source} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR batch "${count_${key}} / 8")
+    get_filename_component(folder_name ${folder} NAME)
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES
+                                UNITY_GROUP "${folder_name}_${batch}")
+    math(EXPR count_${key} "${count_${key}} + 1")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+endfunction()
+
 function(quillmere_module name)
   cmake_parse_arguments(M "" "" "DEPS;FOLDERS;EXCLUDE" ${ARGN})
   set(patterns ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
@@ -14,6 +34,7 @@ function(quillmere_module name)
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
+    quillmere_unity_by_folder(${name} ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${M_DEPS})
     quillmere_warnings(${name})

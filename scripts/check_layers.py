@@ -146,8 +146,25 @@ def resolve(path, directory):
     return os.path.realpath(os.path.join(directory, path))
 
 
+# A batch of sources that the build compiles as one (CMake's unity build): a generated file
+# that includes each of them by path.
+BATCH_INCLUDE = re.compile(r'^#include "([^"]+)"$', re.MULTILINE)
+
+
+def batch_members(path):
+    """The sources a generated batch file includes, or nothing when `path` is not one."""
+    if os.sep + "Unity" + os.sep not in path:
+        return []
+    try:
+        with open(path, encoding="utf-8", errors="surrogateescape") as f:
+            return [os.path.realpath(member) for member in BATCH_INCLUDE.findall(f.read())]
+    except OSError:
+        return []
+
+
 def read_compile_commands(build):
-    """The translation units of the build: resolved source -> (directory, arguments, object)."""
+    """The translation units of the build: resolved source -> (directory, arguments, object).
+    A source compiled in a batch maps to the batch's command and object."""
     path = os.path.join(build, "compile_commands.json")
     try:
         with open(path, encoding="utf-8") as f:
@@ -163,7 +180,10 @@ def read_compile_commands(build):
         output = entry.get("output")
         if output is None and "-o" in args:
             output = args[args.index("-o") + 1]
-        units[resolve(entry["file"], directory)] = (directory, args, output)
+        file = resolve(entry["file"], directory)
+        units[file] = (directory, args, output)
+        for member in batch_members(file):
+            units.setdefault(member, (directory, args, output))
     return units
 
 
@@ -369,9 +389,13 @@ def check_symbols(tree, build, units, logged, ranks, inner_ranks):
     built, or older than what they read, are left out and counted."""
     objects = []
     skipped = 0
+    seen_objects = set()
     for source, (directory, _, output) in sorted(units.items()):
-        if not is_below(source, tree.src) or not output:
+        if not is_below(source, tree.src) or not output or output in seen_objects:
             continue
+        # A batch's object: its sources share one folder (cmake/modules.cmake), the first
+        # of them names it.
+        seen_objects.add(output)
         module = tree.module_of_source(source)
         if outer_module(module) not in ranks:
             continue
@@ -419,7 +443,8 @@ def check(tree, build, jobs):
         output = unit[2]
         record = logged.get(os.path.normpath(output)) if output else None
         if up_to_date(tree, build, output, record):
-            reads[source] = record[1]
+            # A batch's own generated file is no include of the source.
+            reads[source] = [dep for dep in record[1] if not batch_members(dep)]
 
     read_by_own_module = {}
     for file, deps in reads.items():
@@ -460,32 +485,52 @@ def check(tree, build, jobs):
         if unit is not None:
             reads[file] = list(reads[file]) + written_includes(file, unit)
 
-    seen = set()
+    # A source compiled in a batch was given what the whole batch read: where that breaks a
+    # layer, the source alone is read again, so that only the file at fault is named.
+    suspects = [(file, units[file]) for file in sorted(reads)
+                if file in units and batch_members_of(units, file)
+                and layer_problems(tree, file, reads[file], ranks, inner_ranks)]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        for (file, unit), deps in zip(suspects, pool.map(lambda job: preprocess(*job), suspects)):
+            reads[file] = list(deps) + written_includes(file, unit)
     for file in sorted(reads):
-        module = tree.module_of_source(file)
-        outer = outer_module(module)
-        if outer not in ranks:
-            problems.append(f"{rel(tree, file)}: module '{module}' has no layer")
-            continue
-        for dep in reads[file]:
-            place = tree.place(dep)
-            if place is None or (file, dep) in seen:
-                continue
-            seen.add((file, dep))
-            kind, name = place
-            if kind == "foreign":
-                problems.append(f"{rel(tree, file)}: reads {rel(tree, dep)}, which belongs "
-                                f"to no module of src/")
-            elif name == module:
-                continue
-            elif outer_module(name) not in ranks:
-                problems.append(f"{rel(tree, file)}: reads {rel(tree, dep)} of module "
-                                f"'{name}', which has no layer")
-            elif is_not_below(name, module, ranks, inner_ranks):
-                problems.append(f"{rel(tree, file)}: {module} must not read {rel(tree, dep)} "
-                                f"({name} is not below it)")
+        problems += layer_problems(tree, file, reads[file], ranks, inner_ranks)
     symbol_problems, unchecked = check_symbols(tree, build, units, logged, ranks, inner_ranks)
-    return problems + symbol_problems, len(pending), unchecked
+    return problems + symbol_problems, len(pending) + len(suspects), unchecked
+
+
+def batch_members_of(units, file):
+    """True when `file` is compiled as part of a batch (its object is not its own)."""
+    output = units[file][2]
+    return bool(output) and "/Unity/" in output.replace(os.sep, "/")
+
+
+def layer_problems(tree, file, deps, ranks, inner_ranks):
+    """What `file`, which read `deps`, reads that its module must not."""
+    problems = []
+    module = tree.module_of_source(file)
+    outer = outer_module(module)
+    if outer not in ranks:
+        return [f"{rel(tree, file)}: module '{module}' has no layer"]
+    seen = set()
+    for dep in deps:
+        place = tree.place(dep)
+        if place is None or (file, dep) in seen:
+            continue
+        seen.add((file, dep))
+        kind, name = place
+        if kind == "foreign":
+            problems.append(f"{rel(tree, file)}: reads {rel(tree, dep)}, which belongs "
+                            f"to no module of src/")
+        elif name == module:
+            continue
+        elif outer_module(name) not in ranks:
+            problems.append(f"{rel(tree, file)}: reads {rel(tree, dep)} of module "
+                            f"'{name}', which has no layer")
+        elif is_not_below(name, module, ranks, inner_ranks):
+            problems.append(f"{rel(tree, file)}: {module} must not read {rel(tree, dep)} "
+                            f"({name} is not below it)")
+    return problems
 
 
 def rel(tree, path):

@@ -9,6 +9,7 @@
 #include "cleanup/fresh_worktree_check.h"
 #include "cleanup/worktree_registration.h"
 #include "cleanup/worktree_removal.h"
+#include "files/source_fs.h"
 
 namespace quillmere {
 namespace {
@@ -21,11 +22,6 @@ constexpr const char* kNotFoundText = "not found";
 bool is_file_followed(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(fs::status(path, ec));
-}
-
-bool is_link(const std::string& path) {
-  std::error_code ec;
-  return fs::is_symlink(fs::symlink_status(path, ec));
 }
 
 // The failure text of `item`'s removal in `mode`, with "{}" for the reason.

@@ -10,6 +10,7 @@
 #include "cleanup/removal_funnel.h"
 #include "cleanup/step_result.h"
 #include "files/path_key.h"
+#include "files/source_fs.h"
 #include "model/impact_codes.h"
 #include "platform/mounts.h"
 #include "platform/tree_size.h"
@@ -78,13 +79,6 @@ Collected collect_in(const std::string& folder, std::size_t depth) {
     return platform::WalkStep::kSkip;
   });
   return collected;
-}
-
-bool is_link(const std::string& path) {
-  std::string own = path;
-  while (own.size() > 1 && own.back() == '/') own.pop_back();
-  std::error_code ec;
-  return fs::is_symlink(fs::symlink_status(own, ec));
 }
 
 // The warning for an item the diet leaves alone for `reason`.

@@ -103,6 +103,10 @@ std::optional<EntryKind> entry_kind(const std::string& path) {
   return EntryKind::kOther;
 }
 
+bool is_link(const std::string& path) {
+  return entry_kind(path) == EntryKind::kLink;
+}
+
 bool is_regular_file(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(fs::status(path, ec));

@@ -60,6 +60,9 @@ bool is_real_nested_root(const std::string& root, std::string_view nested);
 // missing or its metadata cannot be read.
 std::optional<EntryKind> entry_kind(const std::string& path);
 
+// True when `path` itself is a link (trailing "/" ignored).
+bool is_link(const std::string& path);
+
 // True when `path` is a regular file, following links.
 bool is_regular_file(const std::string& path);
 

@@ -24,7 +24,6 @@ namespace {
 using platform::join_path;
 
 constexpr const char* kActiveReason = "Antigravity em execução com conversa recente";
-constexpr double kRecentHours = 2.0;
 constexpr std::uint64_t kMinBrainBytes = 10240;  // an item needs more than this
 
 std::string id8(std::string_view id) {

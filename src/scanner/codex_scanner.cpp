@@ -17,8 +17,6 @@ namespace {
 
 using platform::join_path;
 
-constexpr double kRecentHours = 2.0;
-
 }  // namespace
 
 SourceScanResult scan_codex(const std::string& home, const std::string& local_data,

@@ -22,7 +22,6 @@ namespace {
 
 using platform::join_path;
 
-constexpr double kRecentHours = 2.0;
 constexpr std::uint64_t kMinStoreBytes = 4096;
 
 bool holds_git(const std::string& folder) {

@@ -12,6 +12,9 @@
 
 namespace quillmere {
 
+// An agent's folder touched within this many hours while the agent runs is in use.
+inline constexpr double kRecentHours = 2.0;
+
 // A regenerable cache folder of `app`: prefix "cache", "cache_regenerable", safe_zero_loss,
 // category cache, state safe_cache, safe by default, no minimum age.
 inline FolderCandidate cache_candidate(AppKind app, std::string name, std::string path,

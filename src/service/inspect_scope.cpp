@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "cleanup/inspect.h"
+#include "files/source_fs.h"
 #include "scanner/agent_folders.h"
 
 namespace quillmere {
@@ -21,12 +22,6 @@ std::optional<std::string> canonical_text(const std::string& path) {
 }
 
 // True when `path` names a link itself (a trailing "/" ignored).
-bool is_link(const std::string& path) {
-  std::string own = path;
-  while (own.size() > 1 && own.back() == '/') own.pop_back();
-  std::error_code ec;
-  return fs::is_symlink(fs::symlink_status(own, ec));
-}
 
 // Where the entry `path` itself sits: its folder resolved through links, then its own name, not
 // followed. Nothing when the folder cannot be resolved or the path has no last name.

@@ -295,6 +295,35 @@ class CheckLayersTest(unittest.TestCase):
                     self.settle()
                 self.assert_passes(self.check(), preprocessed=0)
 
+    def test_a_file_compiled_in_a_batch_is_named_alone(self):
+        # The scanner's two files compile as one (CMake's unity build): the dependency log
+        # holds what both read, and only the file at fault may be named.
+        tree = os.path.join(self.temp, "batched")
+        build = os.path.join(tree, "build", "release")
+        shutil.copytree(self.root, tree, ignore=shutil.ignore_patterns("build"))
+        with open(os.path.join(tree, "CMakeLists.txt"), "a") as f:
+            f.write("set_target_properties(scanner_scan PROPERTIES UNITY_BUILD ON)\n"
+                    "target_sources(scanner_scan PRIVATE src/scanner/walk.cpp)\n")
+        walk = os.path.join(tree, "src", "scanner", "walk.cpp")
+        for include, fails in (('#include "platform/path.h"', False),
+                               ('#include "service/session.h"', True)):
+            with self.subTest(include):
+                with open(walk, "w") as f:
+                    f.write(f"{include}\nint walk() {{ return 2; }}\n")
+                configured = run([CMAKE, "-S", tree, "-B", build, "-G", "Ninja",
+                                  f"-DCMAKE_MAKE_PROGRAM={NINJA}", f"-DCMAKE_CXX_COMPILER={CXX}"])
+                self.assertEqual(configured.returncode, 0, configured.stderr)
+                built = run([NINJA, "-C", build])
+                self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
+                self.assertTrue(any(os.path.basename(o) == "Unity" for o, _, _ in os.walk(build)),
+                                "no batch")
+                result = run([CHECK, "--source", tree, build])
+                if not fails:
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    continue
+                self.assert_fails_naming(result, "src/scanner/walk.cpp", None, include)
+                self.assertNotIn("src/scanner/scan.cpp", result.stdout)
+
 
 if __name__ == "__main__":
     CHECK, CMAKE, NINJA, CXX = sys.argv[1:5]

@@ -8,18 +8,13 @@
 
 #include "platform/child_process.h"
 #include "platform/https_client.h"
+#include "support/fake_home.h"
 
 namespace quillmere::test_support {
 namespace {
 
 // Debian's own Python, whatever else PATH offers.
 constexpr const char* kPython = "/usr/bin/python3";
-
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) ADD_FAILURE() << "cannot write " << path;
-}
 
 }  // namespace
 
