@@ -154,11 +154,24 @@ def show_report(driver, report):
     "--hold-scans" (ProgramSession(..., hold_scans=True)), so that no scan of its own replaces
     the report; the page's own scans are waited for first."""
     count = str(len(report["items"]))
-    h.wait_until("the page's own scans to end", lambda: page_idle(driver), timeout=60)
-    driver.script("window.__quillmereEvent('scan-updated', arguments[0]); return null;",
-                  json.dumps(report))
-    h.wait_until("the report given", lambda: driver.script(
-        "return document.querySelector('[data-tab=all] .tab-count')?.textContent;") == count)
+
+    def shown():
+        return driver.script(
+            "return document.querySelector('[data-tab=all] .tab-count')?.textContent;") == count
+
+    # A scan the program started before (one answering a settings save, say) can still land
+    # after the report on a slow machine and replace it: then the report is handed again, once
+    # the page is idle.
+    for attempt in range(3):
+        h.wait_until("the page's own scans to end", lambda: page_idle(driver), timeout=60)
+        driver.script("window.__quillmereEvent('scan-updated', arguments[0]); return null;",
+                      json.dumps(report))
+        try:
+            h.wait_until("the report given", shown, timeout=20)
+            return
+        except AssertionError:
+            if attempt == 2:
+                raise
 
 
 def process_exists(pid):
