@@ -6,14 +6,13 @@
 # mix folders: each object then belongs to one folder of the module, which the layer check
 # (scripts/check_layers.py) relies on to tell the folders' layers apart.
 function(quillmere_unity_by_folder target)
-  set(counts "")
   foreach(source IN LISTS ARGN)
     get_filename_component(folder ${source} DIRECTORY)
     string(MAKE_C_IDENTIFIER "${folder}" key)
     if(NOT DEFINED count_${key})
       set(count_${key} 0)
     endif()
-    math(EXPR batch "${count_${key}} / 8")
+    math(EXPR batch "${count_${key}} / ${CMAKE_UNITY_BUILD_BATCH_SIZE}")
     get_filename_component(folder_name ${folder} NAME)
     set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES
                                 UNITY_GROUP "${folder_name}_${batch}")

@@ -151,9 +151,14 @@ def resolve(path, directory):
 BATCH_INCLUDE = re.compile(r'^#include "([^"]+)"$', re.MULTILINE)
 
 
+def is_batch_path(path):
+    """True for a generated batch file or its object (they sit in a "Unity" folder)."""
+    return "/Unity/" in path.replace(os.sep, "/")
+
+
 def batch_members(path):
     """The sources a generated batch file includes, or nothing when `path` is not one."""
-    if os.sep + "Unity" + os.sep not in path:
+    if not is_batch_path(path):
         return []
     try:
         with open(path, encoding="utf-8", errors="surrogateescape") as f:
@@ -444,7 +449,7 @@ def check(tree, build, jobs):
         record = logged.get(os.path.normpath(output)) if output else None
         if up_to_date(tree, build, output, record):
             # A batch's own generated file is no include of the source.
-            reads[source] = [dep for dep in record[1] if not batch_members(dep)]
+            reads[source] = [dep for dep in record[1] if not is_batch_path(dep)]
 
     read_by_own_module = {}
     for file, deps in reads.items():
@@ -488,7 +493,7 @@ def check(tree, build, jobs):
     # A source compiled in a batch was given what the whole batch read: where that breaks a
     # layer, the source alone is read again, so that only the file at fault is named.
     suspects = [(file, units[file]) for file in sorted(reads)
-                if file in units and batch_members_of(units, file)
+                if file in units and units[file][2] and is_batch_path(units[file][2])
                 and layer_problems(tree, file, reads[file], ranks, inner_ranks)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         for (file, unit), deps in zip(suspects, pool.map(lambda job: preprocess(*job), suspects)):
@@ -497,12 +502,6 @@ def check(tree, build, jobs):
         problems += layer_problems(tree, file, reads[file], ranks, inner_ranks)
     symbol_problems, unchecked = check_symbols(tree, build, units, logged, ranks, inner_ranks)
     return problems + symbol_problems, len(pending) + len(suspects), unchecked
-
-
-def batch_members_of(units, file):
-    """True when `file` is compiled as part of a batch (its object is not its own)."""
-    output = units[file][2]
-    return bool(output) and "/Unity/" in output.replace(os.sep, "/")
 
 
 def layer_problems(tree, file, deps, ranks, inner_ranks):

@@ -1,7 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_context.h"
 #include "model/cleanup_json.h"
-#include "service/inspect_scope.h"
+#include "service/xray_access.h"
 
 namespace quillmere {
 

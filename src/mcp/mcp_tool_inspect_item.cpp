@@ -1,6 +1,6 @@
 #include "mcp/mcp_tools.h"
 #include "model/cleanup_json.h"
-#include "service/inspect_scope.h"
+#include "service/xray_access.h"
 
 namespace quillmere {
 

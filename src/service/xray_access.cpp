@@ -1,4 +1,4 @@
-#include "service/inspect_scope.h"
+#include "service/xray_access.h"
 
 #include <filesystem>
 #include <optional>
@@ -20,8 +20,6 @@ std::optional<std::string> canonical_text(const std::string& path) {
   if (ec) return std::nullopt;
   return resolved.string();
 }
-
-// True when `path` names a link itself (a trailing "/" ignored).
 
 // Where the entry `path` itself sits: its folder resolved through links, then its own name, not
 // followed. Nothing when the folder cannot be resolved or the path has no last name.

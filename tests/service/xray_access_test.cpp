@@ -1,4 +1,4 @@
-#include "service/inspect_scope.h"
+#include "service/xray_access.h"
 
 #include <gtest/gtest.h>
 
